@@ -14,7 +14,13 @@ World* g_current = nullptr;
 World::World() { g_current = this; }
 
 World::~World() {
-    // Free routines first: their frames may refer to components.
+    // Everything goes through its destroy steps, so registries that components keep are left clean.
+    for (const auto& obj : objects_) {
+        MarkForDestroy(*obj);
+    }
+    anyMarked_ = true;
+    Sweep();
+    // Free the remaining routines: their frames may refer to components.
     for (auto& entry : routines_) {
         if (entry->handle) {
             entry->handle.destroy();

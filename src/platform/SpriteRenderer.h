@@ -1,0 +1,44 @@
+// Draws a sprite in the world with its object's full transform (mirror, rotation, scale).
+// World sprites are drawn in ascending sorting order; equal orders keep creation order.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/Color.h"
+#include "platform/Component.h"
+#include "platform/Inspectable.h"
+#include "platform/Sprite.h"
+
+namespace pm {
+
+class SpriteRenderer : public Component, public Inspectable {
+public:
+    std::shared_ptr<Sprite> sprite;
+    Color color = Color::white;
+    int sortingOrder = 0;
+    // When set, the sprite is stretched to this size in local units instead of its own size.
+    std::optional<glm::vec2> drawSize;
+
+    // Corners in world space: bottom-left, bottom-right, top-right, top-left of the sprite.
+    std::array<glm::vec3, 4> WorldCorners() const;
+    std::optional<ScreenRect> screenRect() const override;
+
+    // Every SpriteRenderer that is drawn (active, enabled, with a sprite), sorted for drawing.
+    static std::vector<SpriteRenderer*> DrawList();
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    friend struct SpriteRegistry;
+    std::uint64_t creationIndex_ = 0;
+};
+
+}  // namespace pm
