@@ -1,0 +1,189 @@
+#include "board/BoardLayout.h"
+
+#include <cassert>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace pm {
+
+// Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
+// results are kept wider: float must be evaluated as float (SSE, not x87).
+static_assert(FLT_EVAL_METHOD == 0, "board arithmetic needs float evaluated as float");
+
+namespace {
+
+// A product rounded to float before it is added to, so that no build (-march with FMA,
+// -ffp-contract=fast) fuses it into a multiply-add with one rounding fewer.
+float Rounded(float value) {
+    volatile float stored = value;
+    return stored;
+}
+
+constexpr std::array<std::int32_t, 2> kStateTable{1, -1};
+
+// Slot pitch of the scatter bands, also their row pitch, world units.
+constexpr float kSlotPitch = 1.115f;
+constexpr float kHalfSlotPitch = 0.5575f;
+
+std::int32_t DrawState(Random& random) { return kStateTable[random.Range(0, 2)]; }
+
+}  // namespace
+
+std::vector<EdgeStates> GenerateStates(int devision, int devisionHeight, Random& random) {
+    assert(devision >= 0 && devisionHeight >= 0);
+    if (devision <= 0 || devisionHeight <= 0) {
+        return {};
+    }
+    const int count = devision * devisionHeight;
+    std::vector<EdgeStates> states;
+    states.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        states.push_back(std::make_shared<EdgeStateArray>(EdgeStateArray{0, 0, 0, 0}));
+    }
+    for (int r = 0; r < devisionHeight; ++r) {
+        for (int c = 0; c < devision; ++c) {
+            const int id = r * devision + c;
+            EdgeStateArray& piece = *states[id];
+            if (r == 0) {
+                piece[kSideDown] = 0;
+            }
+            if (r != devisionHeight - 1) {
+                const std::int32_t up = DrawState(random);
+                piece[kSideUp] = up;
+                (*states[id + devision])[kSideDown] = -up;
+            } else {
+                piece[kSideUp] = 0;
+            }
+            if (c == 0) {
+                piece[kSideLeft] = 0;
+            }
+            if (c != devision - 1) {
+                const std::int32_t right = DrawState(random);
+                piece[kSideRight] = right;
+                (*states[id + 1])[kSideLeft] = -right;
+            } else {
+                piece[kSideRight] = 0;
+            }
+        }
+    }
+    return states;
+}
+
+BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, float cameraAspect) {
+    BoardGrid grid;
+    grid.devision = devision;
+    assert(devision >= 1 && pictureWidth >= devision && pictureHeight >= 1);
+    if (devision < 1 || pictureWidth < devision || pictureHeight < 1) {
+        return grid;
+    }
+
+    // Cell width in pixels, kept as a float: rows come from its truncation, the extra row from
+    // the float itself, which is why 1024 / 10 = 102.4000015 adds a row to 1024 / 102 = 10.
+    const float c = static_cast<float>(pictureWidth) / static_cast<float>(devision);
+    grid.devisionHeight = pictureHeight / static_cast<int>(c);
+    const float remainder = std::fmod(static_cast<float>(pictureHeight), c);
+    if (remainder > c * 0.5f) {
+        ++grid.devisionHeight;
+    }
+
+    grid.startPoint = {0.5f - static_cast<float>(devision) * 0.5f,
+                       0.5f - static_cast<float>(grid.devisionHeight) * 0.5f};
+
+    // 0 for portrait pictures, 1 for most landscape ones, 2 from twice as wide.
+    const int wholeAspect = pictureWidth / pictureHeight;
+    const float columns = static_cast<float>(devision);
+    if (cameraAspect < static_cast<float>(wholeAspect)) {
+        grid.orthographicSize = columns * 1.115f / (2.0f * cameraAspect) + columns / 2.25f;
+    } else {
+        grid.orthographicSize = columns / 2.25f + static_cast<float>(grid.devisionHeight) * 1.115f * 0.5f;
+    }
+
+    grid.cellPixelWidth = pictureWidth / devision;
+    grid.cellPixelHeight = grid.devisionHeight >= 1 ? pictureHeight / grid.devisionHeight : 0;
+    return grid;
+}
+
+glm::vec2 CellCentre(const BoardGrid& grid, int column, int row) {
+    return {grid.startPoint.x + static_cast<float>(column), grid.startPoint.y + static_cast<float>(row)};
+}
+
+MarginAmounts CalculateMarginAmounts(int cellPixelWidth, int cellPixelHeight, float innerFactor,
+                                     float outerFactor) {
+    const auto amount = [](int size, float factor) {
+        const float s = static_cast<float>(size);
+        return static_cast<int>(Rounded(s * factor) - s);
+    };
+    return {amount(cellPixelHeight, innerFactor), amount(cellPixelHeight, outerFactor),
+            amount(cellPixelWidth, innerFactor), amount(cellPixelWidth, outerFactor)};
+}
+
+std::array<int, kSideCount> PieceMargins(const EdgeStateArray& states, const MarginAmounts& amounts) {
+    std::array<int, kSideCount> margins{0, 0, 0, 0};
+    for (int side = 0; side < kSideCount; ++side) {
+        const bool across = side == kSideUp || side == kSideDown;
+        if (states[side] < 0) {
+            margins[side] += across ? amounts.blankAcross : amounts.blankAlong;
+        } else if (states[side] >= 1) {
+            margins[side] += across ? amounts.tabAcross : amounts.tabAlong;
+        }
+    }
+    return margins;
+}
+
+PixelRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
+                           const std::array<int, kSideCount>& margins) {
+    return {column * cellPixelWidth - margins[kSideLeft], row * cellPixelHeight - margins[kSideDown],
+            cellPixelWidth + margins[kSideRight] + margins[kSideLeft],
+            cellPixelHeight + margins[kSideUp] + margins[kSideDown]};
+}
+
+std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop, float yBottom) {
+    assert(pieceCount >= 0);
+    std::vector<glm::vec2> slots;
+    if (pieceCount <= 0) {
+        return slots;
+    }
+    const int n = pieceCount;
+    const int h = n / 2;  // slots in the top band
+
+    // Left slot: centred rows at the plain pitch when half the pieces fit in one row, otherwise
+    // a quarter unit in from the left edge of the view.
+    const float halfWidth = Rounded(orthoSize * aspect) - kHalfSlotPitch;
+    float x0;
+    if (static_cast<float>(h) * kSlotPitch < 2.0f * halfWidth) {
+        x0 = kHalfSlotPitch - Rounded(static_cast<float>(n) * 0.25f * kSlotPitch);
+    } else {
+        x0 = 0.25f - halfWidth;
+    }
+
+    const float usableWidth = Rounded(2.0f * orthoSize * aspect) - 0.5f;
+    const int columns = static_cast<int>(usableWidth / kSlotPitch);
+    // A view too narrow for one slot: the game's float division by 0 gives an endless pitch,
+    // which puts every slot on a row of its own.
+    const float pitch = columns >= 1 ? usableWidth / static_cast<float>(columns)
+                                     : std::numeric_limits<float>::infinity();
+
+    slots.reserve(n);
+    float x = x0;
+    float y = yTop;
+    bool bottomBand = false;
+    for (int i = 0; i < n; ++i) {
+        slots.emplace_back(x, y);
+        const bool first = i < h - 1;
+        if (first || bottomBand) {
+            x += pitch;
+        } else {
+            x = x0;
+            y = yBottom;
+            bottomBand = true;
+        }
+        if (x > -x0) {
+            x = x0;
+            y += first ? -kSlotPitch : kSlotPitch;
+        }
+    }
+    return slots;
+}
+
+}  // namespace pm

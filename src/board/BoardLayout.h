@@ -1,0 +1,93 @@
+// The arithmetic of a board: edge states, the grid of cells and the camera size that frames it,
+// the picture margins of each piece's texture block, and the scatter slots. Free functions with
+// no scene objects, so the board's numbers can be checked headless.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/Random.h"
+
+namespace pm {
+
+// Side indices of an edge-state array. In the world: 0 up, 1 right, 2 down, 3 left.
+inline constexpr int kSideUp = 0;
+inline constexpr int kSideRight = 1;
+inline constexpr int kSideDown = 2;
+inline constexpr int kSideLeft = 3;
+inline constexpr int kSideCount = 4;
+
+// One piece's edge states, by side index: 1 tab, -1 blank, 0 straight border.
+using EdgeStateArray = std::array<std::int32_t, kSideCount>;
+
+// Shared, never copied: the board, the piece and the saved record hold the same array, so the
+// shapes that rewrite a piece's states (variant 2) are seen by all three.
+using EdgeStates = std::shared_ptr<EdgeStateArray>;
+
+// Edge states for a fresh board of `devision` columns by `devisionHeight` rows, indexed by piece
+// id (row * devision + column, row 0 at the bottom). Border sides are 0; the two sides of every
+// inner edge hold opposite values. Random draws happen per piece in id order, the up side first,
+// then the right side, each a Range(0, 2) mapped through {1, -1}.
+std::vector<EdgeStates> GenerateStates(int devision, int devisionHeight, Random& random);
+
+// The board grid of one picture: 1-unit cells centred on the world origin.
+struct BoardGrid {
+    int devision = 0;           // columns
+    int devisionHeight = 0;     // rows
+    glm::vec2 startPoint{0.0f}; // world centre of cell (0, 0)
+    float orthographicSize = 0.0f;  // camera half height, world units
+    int cellPixelWidth = 0;     // pw: picture width / devision, truncated
+    int cellPixelHeight = 0;    // ph: picture height / devisionHeight, truncated (0 with no rows)
+};
+
+// Rows, start point, camera size and cell pixel size for a picture cut `devision` across, seen
+// by a camera of aspect `cameraAspect` (width / height). Everything is 32-bit float arithmetic
+// as the game has always done it; the row count depends on it (1024 px cut 10 gets 11 rows).
+// Needs a picture at least `devision` pixels wide and 1 pixel high; otherwise an empty grid.
+[[nodiscard]] BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision,
+                                           float cameraAspect);
+
+// World centre of cell (column, row): the start point moved by whole cells.
+[[nodiscard]] glm::vec2 CellCentre(const BoardGrid& grid, int column, int row);
+
+// The four margin amounts of a board, in pixels: how far a texture block reaches beyond its cell
+// on a side with a blank or a tab. "Across" sides (up, down) scale the cell's pixel height,
+// "along" sides (right, left) its pixel width. Each is trunc(size * factor - size) in float.
+struct MarginAmounts {
+    int blankAcross = 0;
+    int tabAcross = 0;
+    int blankAlong = 0;
+    int tabAlong = 0;
+};
+
+[[nodiscard]] MarginAmounts CalculateMarginAmounts(int cellPixelWidth, int cellPixelHeight, float innerFactor,
+                                                   float outerFactor);
+
+// Margins of one piece by side index, from its states as generated (before a shape rewrites
+// them): a negative state takes the blank amount, 1 or more the tab amount, 0 none.
+[[nodiscard]] std::array<int, kSideCount> PieceMargins(const EdgeStateArray& states,
+                                                       const MarginAmounts& amounts);
+
+// A rectangle of picture pixels, y counted from the picture's bottom row.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The pixels a piece's texture block is copied from: its cell grown by its margins.
+[[nodiscard]] PixelRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
+                                         const std::array<int, kSideCount>& margins);
+
+// Scatter slots for `pieceCount` pieces, in the order the scatter hands them out: the first
+// pieceCount / 2 fill the top band in rows going down from `yTop`, the rest the bottom band in
+// rows going up from `yBottom`. `orthoSize` and `aspect` are the camera's; world units.
+[[nodiscard]] std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop,
+                                                  float yBottom);
+
+}  // namespace pm

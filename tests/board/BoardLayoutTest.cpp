@@ -1,0 +1,174 @@
+#include "board/BoardLayout.h"
+
+#include <gtest/gtest.h>
+
+#include "board/PieceShapes.h"
+
+namespace pm {
+namespace {
+
+struct GridCase {
+    int width, height, devision;
+    float aspect;
+    int rows, pw, ph;
+    float startX, startY;
+    double orthoSize;
+};
+
+TEST(BoardGrid, RowsStartPointCellPixelsAndCameraSize) {
+    const GridCase cases[] = {
+        // Remainder 75 above half of 125: one more row.
+        {1000, 700, 8, 0.5f, 6, 125, 116, -3.5f, -2.5f, 8 * 1.115 / 1.0 + 8 / 2.25},
+        // Remainder 120, exactly half a cell: no extra row. Landscape screen: second formula.
+        {1920, 1080, 8, 16.0f / 9.0f, 4, 240, 270, -3.5f, -1.5f, 8 / 2.25 + 4 * 0.5575},
+        {1024, 1024, 8, 0.5f, 8, 128, 128, -3.5f, -3.5f, 8 * 1.115 + 8 / 2.25},
+        {1024, 1024, 16, 2.0f, 16, 64, 64, -7.5f, -7.5f, 16 / 2.25 + 16 * 0.5575},
+        // 102.4 is held as 102.4000015: 10 rows of 102 plus one for the remainder of ~102.4.
+        {1024, 1024, 10, 0.5f, 11, 102, 93, -4.5f, -5.0f, 10 * 1.115 + 10 / 2.25},
+        // Remainder ~51.19999 stays below half of 102.4000015.
+        {1024, 768, 10, 0.5f, 7, 102, 109, -4.5f, -3.0f, 10 * 1.115 + 10 / 2.25},
+        // Portrait picture (whole aspect 0): always the second formula.
+        {700, 1000, 8, 0.5f, 11, 87, 90, -3.5f, -5.0f, 8 / 2.25 + 11 * 0.5575},
+        // Aspect 1 is not below the whole aspect 1 of a 1000 x 700 picture.
+        {1000, 700, 8, 1.0f, 6, 125, 116, -3.5f, -2.5f, 8 / 2.25 + 6 * 0.5575},
+    };
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.devision << " aspect "
+                                        << c.aspect);
+        const BoardGrid grid = CalculateDevisions(c.width, c.height, c.devision, c.aspect);
+        EXPECT_EQ(grid.devision, c.devision);
+        EXPECT_EQ(grid.devisionHeight, c.rows);
+        EXPECT_EQ(grid.cellPixelWidth, c.pw);
+        EXPECT_EQ(grid.cellPixelHeight, c.ph);
+        EXPECT_EQ(grid.startPoint, glm::vec2(c.startX, c.startY));
+        EXPECT_NEAR(grid.orthographicSize, c.orthoSize, 1e-4);
+    }
+}
+
+TEST(BoardGrid, CellCentresSpanTheBoardAroundTheOrigin) {
+    const BoardGrid grid = CalculateDevisions(1000, 700, 8, 0.5f);
+    EXPECT_EQ(CellCentre(grid, 0, 0), glm::vec2(-3.5f, -2.5f));
+    EXPECT_EQ(CellCentre(grid, 7, 5), glm::vec2(3.5f, 2.5f));
+}
+
+TEST(BoardGrid, PictureNarrowerThanTheCutGivesNoRows) {
+    const BoardGrid grid = CalculateDevisions(5, 700, 8, 0.5f);
+    EXPECT_EQ(grid.devisionHeight, 0);
+    EXPECT_EQ(grid.cellPixelHeight, 0);
+}
+
+TEST(GenerateStates, BordersStraightNeighboursOppositeNoInnerZero) {
+    const std::pair<int, int> grids[] = {{1, 1}, {1, 4}, {4, 1}, {2, 2}, {3, 5}, {8, 6}};
+    for (const auto& [columns, rows] : grids) {
+        for (std::uint64_t seed : {1u, 7u, 12345u}) {
+            SCOPED_TRACE(testing::Message() << columns << " x " << rows << " seed " << seed);
+            Random random(seed);
+            const std::vector<EdgeStates> states = GenerateStates(columns, rows, random);
+            ASSERT_EQ(states.size(), static_cast<std::size_t>(columns * rows));
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    const EdgeStateArray& s = *states[r * columns + c];
+                    SCOPED_TRACE(testing::Message() << "piece (" << c << ", " << r << ")");
+                    EXPECT_EQ(s[kSideUp] == 0, r == rows - 1);
+                    EXPECT_EQ(s[kSideDown] == 0, r == 0);
+                    EXPECT_EQ(s[kSideLeft] == 0, c == 0);
+                    EXPECT_EQ(s[kSideRight] == 0, c == columns - 1);
+                    for (std::int32_t v : s) {
+                        EXPECT_TRUE(v == 1 || v == -1 || v == 0) << v;
+                    }
+                    if (r + 1 < rows) {
+                        EXPECT_EQ(s[kSideUp], -(*states[(r + 1) * columns + c])[kSideDown]);
+                    }
+                    if (c + 1 < columns) {
+                        EXPECT_EQ(s[kSideRight], -(*states[r * columns + c + 1])[kSideLeft]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(GenerateStates, ArraysAreDistinctAndShared) {
+    Random random(3);
+    const std::vector<EdgeStates> states = GenerateStates(3, 3, random);
+    const EdgeStates held = states[4];
+    (*held)[kSideUp] = 5;
+    EXPECT_EQ((*states[4])[kSideUp], 5);
+    EXPECT_NE(states[4].get(), states[5].get());
+}
+
+TEST(Margins, CornerPieceWithTabUpAndBlankRight) {
+    const BoardGrid grid = CalculateDevisions(1000, 700, 8, 0.5f);  // pw 125, ph 116
+    const MarginFactors factors = kRecommendedFactors[kType1Puzzle];
+    const MarginAmounts amounts =
+        CalculateMarginAmounts(grid.cellPixelWidth, grid.cellPixelHeight, factors.innerFactor, factors.outerFactor);
+    EXPECT_EQ(amounts.tabAcross, 20);   // 116 * 1.175 - 116 = 20.3
+    EXPECT_EQ(amounts.blankAcross, 3);  // 116 * (1 + 8/270) - 116 = 3.44
+    EXPECT_EQ(amounts.tabAlong, 21);    // 125 * 0.175 = 21.875
+    EXPECT_EQ(amounts.blankAlong, 3);   // 3.70
+
+    const std::array<int, 4> margins = PieceMargins({1, -1, 0, 0}, amounts);
+    EXPECT_EQ(margins, (std::array<int, 4>{20, 3, 0, 0}));
+    const PixelRect block = TextureBlockRect(0, 0, grid.cellPixelWidth, grid.cellPixelHeight, margins);
+    EXPECT_EQ(block.x, 0);
+    EXPECT_EQ(block.y, 0);
+    EXPECT_EQ(block.width, 125 + 3);
+    EXPECT_EQ(block.height, 116 + 20);
+
+    // An inner piece reaches into its left and lower neighbours' pixels.
+    const PixelRect inner = TextureBlockRect(2, 1, 125, 116, PieceMargins({-1, 1, 1, -1}, amounts));
+    EXPECT_EQ(inner.x, 250 - 3);
+    EXPECT_EQ(inner.y, 116 - 20);
+    EXPECT_EQ(inner.width, 125 + 21 + 3);
+    EXPECT_EQ(inner.height, 116 + 3 + 20);
+}
+
+// Counts slots per row, rows in the order they are filled.
+std::vector<std::pair<float, int>> RowsOf(const std::vector<glm::vec2>& slots) {
+    std::vector<std::pair<float, int>> rows;
+    for (const glm::vec2& s : slots) {
+        if (rows.empty() || rows.back().first != s.y) {
+            rows.emplace_back(s.y, 0);
+        }
+        ++rows.back().second;
+    }
+    return rows;
+}
+
+TEST(ScatterSlots, FortyEightPiecesOnAPortraitScreen) {
+    const float size = CalculateDevisions(1000, 700, 8, 0.5f).orthographicSize;  // about 12.48
+    const float yTop = 9.0f;
+    const float yBottom = -9.0f;
+    const std::vector<glm::vec2> slots = ScatterSlots(size, 0.5f, 48, yTop, yBottom);
+    ASSERT_EQ(slots.size(), 48u);
+
+    const float x0 = slots[0].x;
+    EXPECT_NEAR(x0, 0.25 - (size * 0.5 - 0.5575), 1e-5);  // about -5.43
+    EXPECT_NEAR(slots[1].x - x0, (2 * size * 0.5 - 0.5) / 10, 1e-4);  // pitch about 1.20
+
+    const std::vector<std::pair<float, int>> rows = RowsOf(slots);
+    ASSERT_EQ(rows.size(), 6u);
+    const float expectedY[] = {yTop, yTop - 1.115f, yTop - 2.23f, yBottom, yBottom + 1.115f, yBottom + 2.23f};
+    const int expectedCount[] = {10, 10, 4, 10, 10, 4};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(rows[i].first, expectedY[i], 1e-5) << "row " << i;
+        EXPECT_EQ(rows[i].second, expectedCount[i]) << "row " << i;
+    }
+    for (const glm::vec2& s : slots) {
+        EXPECT_GE(s.x, x0);
+        EXPECT_LE(s.x, -x0);
+    }
+}
+
+TEST(ScatterSlots, OddCountPutsTheExtraPieceInTheBottomBand) {
+    const std::vector<glm::vec2> slots = ScatterSlots(12.4756f, 0.5f, 7, 9.0f, -9.0f);
+    ASSERT_EQ(slots.size(), 7u);
+    int top = 0;
+    for (const glm::vec2& s : slots) {
+        top += s.y > 0.0f ? 1 : 0;
+    }
+    EXPECT_EQ(top, 3);
+}
+
+}  // namespace
+}  // namespace pm
