@@ -26,7 +26,9 @@ constexpr std::array<std::int32_t, 2> kStateTable{1, -1};
 constexpr float kSlotPitch = 1.115f;
 constexpr float kHalfSlotPitch = 0.5575f;
 
-std::int32_t DrawState(Random& random) { return kStateTable[random.Range(0, 2)]; }
+std::int32_t DrawState(Random& random) {
+    return kStateTable[random.Range(0, 2)];
+}
 
 }  // namespace
 
@@ -138,7 +140,8 @@ PixelRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixe
             cellPixelHeight + margins[kSideUp] + margins[kSideDown]};
 }
 
-std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop, float yBottom) {
+std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop,
+                                    float yBottom) {
     assert(pieceCount >= 0);
     std::vector<glm::vec2> slots;
     if (pieceCount <= 0) {
@@ -161,8 +164,8 @@ std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCoun
     const int columns = static_cast<int>(usableWidth / kSlotPitch);
     // A view too narrow for one slot: the game's float division by 0 gives an endless pitch,
     // which puts every slot on a row of its own.
-    const float pitch = columns >= 1 ? usableWidth / static_cast<float>(columns)
-                                     : std::numeric_limits<float>::infinity();
+    const float pitch =
+        columns >= 1 ? usableWidth / static_cast<float>(columns) : std::numeric_limits<float>::infinity();
 
     slots.reserve(n);
     float x = x0;

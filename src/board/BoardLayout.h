@@ -36,12 +36,12 @@ std::vector<EdgeStates> GenerateStates(int devision, int devisionHeight, Random&
 
 // The board grid of one picture: 1-unit cells centred on the world origin.
 struct BoardGrid {
-    int devision = 0;           // columns
-    int devisionHeight = 0;     // rows
-    glm::vec2 startPoint{0.0f}; // world centre of cell (0, 0)
+    int devision = 0;               // columns
+    int devisionHeight = 0;         // rows
+    glm::vec2 startPoint{0.0f};     // world centre of cell (0, 0)
     float orthographicSize = 0.0f;  // camera half height, world units
-    int cellPixelWidth = 0;     // pw: picture width / devision, truncated
-    int cellPixelHeight = 0;    // ph: picture height / devisionHeight, truncated (0 with no rows)
+    int cellPixelWidth = 0;         // pw: picture width / devision, truncated
+    int cellPixelHeight = 0;        // ph: picture height / devisionHeight, truncated (0 with no rows)
 };
 
 // Rows, start point, camera size and cell pixel size for a picture cut `devision` across, seen

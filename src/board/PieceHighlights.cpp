@@ -21,12 +21,13 @@ constexpr std::array<std::array<float, 3>, kSideCount> kAngleDeg{{
 }};
 
 // Unit direction from the piece centre to each side in the local frame.
-constexpr std::array<glm::vec2, kSideCount> kDirection{{{0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}}};
+constexpr std::array<glm::vec2, kSideCount> kDirection{
+    {{0.0f, -1.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}}};
 
 struct VariantLook {
-    std::array<float, 3> offset;                      // distance from the centre, by kind
-    std::array<std::optional<glm::vec3>, 3> scale;    // by kind
-    bool whiteFirst;                                  // colour set to white, alpha 0.5, first
+    std::array<float, 3> offset;                    // distance from the centre, by kind
+    std::array<std::optional<glm::vec3>, 3> scale;  // by kind
+    bool whiteFirst;                                // colour set to white, alpha 0.5, first
 };
 
 const std::array<VariantLook, 3>& Looks() {
@@ -60,10 +61,20 @@ HighlightChange HighlightForSide(int variantIndex, int side, std::int32_t state)
 
     Kind kind;
     switch (state) {
-        case 1: kind = kTab; change.sprite = HighlightSprite::Outer; break;
-        case -1: kind = kBlank; change.sprite = HighlightSprite::Inner; break;
-        case 0: kind = kFlat; change.sprite = HighlightSprite::Flat; break;
-        default: return change;
+        case 1:
+            kind = kTab;
+            change.sprite = HighlightSprite::Outer;
+            break;
+        case -1:
+            kind = kBlank;
+            change.sprite = HighlightSprite::Inner;
+            break;
+        case 0:
+            kind = kFlat;
+            change.sprite = HighlightSprite::Flat;
+            break;
+        default:
+            return change;
     }
     change.localPosition = kDirection[side] * look.offset[kind];
     change.localAngleDeg = kAngleDeg[side][kind];

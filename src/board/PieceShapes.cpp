@@ -41,7 +41,8 @@ Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float ra
     for (int i = 0; i < pieces; ++i) {
         const float a0 = startAngleRad + step * static_cast<float>(i);
         const float a1 = startAngleRad + step * static_cast<float>(i + 1);
-        arc.push_back({pointAt(a0), pointAt(a0) + handle * tangentAt(a0), pointAt(a1) - handle * tangentAt(a1)});
+        arc.push_back(
+            {pointAt(a0), pointAt(a0) + handle * tangentAt(a0), pointAt(a1) - handle * tangentAt(a1)});
     }
     arc.push_back({pointAt(startAngleRad + sweepRad), glm::vec2(0.0f), glm::vec2(0.0f)});
     return arc;
@@ -65,7 +66,9 @@ Outline Scaled(Outline outline, int factor) {
     return outline;
 }
 
-void Append(Outline& outline, const Outline& part) { outline.insert(outline.end(), part.begin(), part.end()); }
+void Append(Outline& outline, const Outline& part) {
+    outline.insert(outline.end(), part.begin(), part.end());
+}
 
 }  // namespace
 
@@ -80,7 +83,8 @@ glm::vec2 ReversableDot(float x, float y, int reverse, int axis, float axisFlatV
     if (reverse == 0) {
         return {axisFlatValue, y};
     }
-    return glm::vec2(x * t + (2.0f * axisFlatValue - x) * (1.0f - t), y) * static_cast<float>(std::abs(reverse));
+    return glm::vec2(x * t + (2.0f * axisFlatValue - x) * (1.0f - t), y) *
+           static_cast<float>(std::abs(reverse));
 }
 
 Outline CreateType1Shape(EdgeStateArray& states, int factor) {
@@ -132,10 +136,10 @@ Outline CreateType2Shape(EdgeStateArray& states, int factor) {
 Outline CreateType3Shape(EdgeStateArray& states, int factor) {
     const SidePoints R{states};
     const std::vector<glm::vec2> p{
-        {-15, -15}, {-4, -15},   R(0, -4, -22), R(0, 4, -22), {4, -15},   //
-        {15, -15},  {15, -4},    R(1, 22, -4),  R(1, 22, 4),  {15, 4},    //
-        {15, 15},   {4, 15},     R(2, 4, 22),   R(2, -4, 22), {-4, 15},   //
-        {-15, 15},  {-15, 4},    R(3, -22, 4),  R(3, -22, -4), {-15, -4},  //
+        {-15, -15}, {-4, -15}, R(0, -4, -22), R(0, 4, -22),  {4, -15},   //
+        {15, -15},  {15, -4},  R(1, 22, -4),  R(1, 22, 4),   {15, 4},    //
+        {15, 15},   {4, 15},   R(2, 4, 22),   R(2, -4, 22),  {-4, 15},   //
+        {-15, 15},  {-15, 4},  R(3, -22, 4),  R(3, -22, -4), {-15, -4},  //
         {-15, -15},
     };
     // Straight segments: the controls sit on the segment's own ends.
@@ -183,10 +187,18 @@ Outline CreateType4Shape(EdgeStateArray& states, int factor) {
         // Start angles put the arc's first point on the first neck point for either state.
         float startDeg = 0.0f;
         switch (side) {
-            case kSideUp: startDeg = (openingDeg / 2.0f + 90.0f) * state; break;
-            case kSideRight: startDeg = state * (s >= 0 ? openingDeg / 2.0f + 180.0f : openingDeg / 2.0f); break;
-            case kSideDown: startDeg = (openingDeg / 2.0f + 270.0f) * state; break;
-            default: startDeg = state * (s < 1 ? openingDeg / 2.0f + 180.0f : openingDeg / 2.0f); break;
+            case kSideUp:
+                startDeg = (openingDeg / 2.0f + 90.0f) * state;
+                break;
+            case kSideRight:
+                startDeg = state * (s >= 0 ? openingDeg / 2.0f + 180.0f : openingDeg / 2.0f);
+                break;
+            case kSideDown:
+                startDeg = (openingDeg / 2.0f + 270.0f) * state;
+                break;
+            default:
+                startDeg = state * (s < 1 ? openingDeg / 2.0f + 180.0f : openingDeg / 2.0f);
+                break;
         }
         Append(outline, BuildLine(a.from * f, neck1));
         Append(outline, BuildArc(centre, startDeg * kDegToRad, sweepDeg * state * kDegToRad, radius));
@@ -197,11 +209,17 @@ Outline CreateType4Shape(EdgeStateArray& states, int factor) {
 
 Outline CreatePuzzleShape(int variantIndex, EdgeStateArray& states, int factor) {
     switch (variantIndex) {
-        case kType1Puzzle: return CreateType1Shape(states, factor);
-        case kType2Puzzle: return CreateType2Shape(states, factor);
-        case kType3Puzzle: return CreateType3Shape(states, factor);
-        case kType4Puzzle: return CreateType4Shape(states, factor);
-        default: assert(false && "puzzle variant out of range"); return {};
+        case kType1Puzzle:
+            return CreateType1Shape(states, factor);
+        case kType2Puzzle:
+            return CreateType2Shape(states, factor);
+        case kType3Puzzle:
+            return CreateType3Shape(states, factor);
+        case kType4Puzzle:
+            return CreateType4Shape(states, factor);
+        default:
+            assert(false && "puzzle variant out of range");
+            return {};
     }
 }
 

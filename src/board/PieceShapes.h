@@ -58,7 +58,9 @@ struct MarginFactors {
 
 // A side's margin should stand to the cell as the outline's reach beyond the side line stands to
 // the cell's 30 base units.
-constexpr float FactorForReach(float reachBaseUnits) { return 1.0f + reachBaseUnits / 30.0f; }
+constexpr float FactorForReach(float reachBaseUnits) {
+    return 1.0f + reachBaseUnits / 30.0f;
+}
 
 // Reach beyond the side line, base units, tab / blank: variant 1 5.25 / 8/9 (the blank's corner
 // curves bulge out a little), variant 2 sqrt(3)/2 both (its margins are taken before the states

@@ -33,8 +33,8 @@ TEST(BoardGrid, RowsStartPointCellPixelsAndCameraSize) {
         {1000, 700, 8, 1.0f, 6, 125, 116, -3.5f, -2.5f, 8 / 2.25 + 6 * 0.5575},
     };
     for (const GridCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.devision << " aspect "
-                                        << c.aspect);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " cut " << c.devision << " aspect " << c.aspect);
         const BoardGrid grid = CalculateDevisions(c.width, c.height, c.devision, c.aspect);
         EXPECT_EQ(grid.devision, c.devision);
         EXPECT_EQ(grid.devisionHeight, c.rows);
@@ -100,8 +100,8 @@ TEST(GenerateStates, ArraysAreDistinctAndShared) {
 TEST(Margins, CornerPieceWithTabUpAndBlankRight) {
     const BoardGrid grid = CalculateDevisions(1000, 700, 8, 0.5f);  // pw 125, ph 116
     const MarginFactors factors = kRecommendedFactors[kType1Puzzle];
-    const MarginAmounts amounts =
-        CalculateMarginAmounts(grid.cellPixelWidth, grid.cellPixelHeight, factors.innerFactor, factors.outerFactor);
+    const MarginAmounts amounts = CalculateMarginAmounts(grid.cellPixelWidth, grid.cellPixelHeight,
+                                                         factors.innerFactor, factors.outerFactor);
     EXPECT_EQ(amounts.tabAcross, 20);   // 116 * 1.175 - 116 = 20.3
     EXPECT_EQ(amounts.blankAcross, 3);  // 116 * (1 + 8/270) - 116 = 3.44
     EXPECT_EQ(amounts.tabAlong, 21);    // 125 * 0.175 = 21.875
@@ -143,7 +143,7 @@ TEST(ScatterSlots, FortyEightPiecesOnAPortraitScreen) {
     ASSERT_EQ(slots.size(), 48u);
 
     const float x0 = slots[0].x;
-    EXPECT_NEAR(x0, 0.25 - (size * 0.5 - 0.5575), 1e-5);  // about -5.43
+    EXPECT_NEAR(x0, 0.25 - (size * 0.5 - 0.5575), 1e-5);              // about -5.43
     EXPECT_NEAR(slots[1].x - x0, (2 * size * 0.5 - 0.5) / 10, 1e-4);  // pitch about 1.20
 
     const std::vector<std::pair<float, int>> rows = RowsOf(slots);

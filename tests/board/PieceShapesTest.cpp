@@ -57,7 +57,9 @@ float DistanceToPolyline(glm::vec2 p, const std::vector<glm::vec2>& line) {
     return best;
 }
 
-Outline Shape(int variant, EdgeStateArray states) { return CreatePuzzleShape(variant, states, kFactor); }
+Outline Shape(int variant, EdgeStateArray states) {
+    return CreatePuzzleShape(variant, states, kFactor);
+}
 
 TEST(PuzzleShape, AllStraightIsTheSquareForVariants1And3) {
     for (int variant : {kType1Puzzle, kType3Puzzle}) {
@@ -66,7 +68,8 @@ TEST(PuzzleShape, AllStraightIsTheSquareForVariants1And3) {
         for (const glm::vec2& p : points) {
             ASSERT_NEAR(std::max(std::fabs(p.x), std::fabs(p.y)), 45.0f, 1e-4f) << p.x << ", " << p.y;
         }
-        for (glm::vec2 corner : {glm::vec2(-45, -45), glm::vec2(45, -45), glm::vec2(45, 45), glm::vec2(-45, 45)}) {
+        for (glm::vec2 corner :
+             {glm::vec2(-45, -45), glm::vec2(45, -45), glm::vec2(45, 45), glm::vec2(-45, 45)}) {
             EXPECT_LT(DistanceToPolyline(corner, points), 1e-3f);
         }
     }
@@ -133,11 +136,11 @@ struct PairCase {
 // to the right is +90 in x; one cell up is -90 in y, because the frame's y points down.
 TEST(PuzzleShape, NeighboursTraceTheSameCurve) {
     const PairCase cases[] = {
-        {kType1Puzzle, kSideUp, 1, -1},   {kType1Puzzle, kSideUp, -1, 1},
+        {kType1Puzzle, kSideUp, 1, -1},    {kType1Puzzle, kSideUp, -1, 1},
         {kType1Puzzle, kSideRight, 1, -1}, {kType1Puzzle, kSideRight, -1, 1},
-        {kType2Puzzle, kSideUp, 1, 1},    {kType2Puzzle, kSideRight, 1, 1},
-        {kType3Puzzle, kSideUp, 1, -1},   {kType3Puzzle, kSideRight, -1, 1},
-        {kType4Puzzle, kSideUp, 1, -1},   {kType4Puzzle, kSideUp, -1, 1},
+        {kType2Puzzle, kSideUp, 1, 1},     {kType2Puzzle, kSideRight, 1, 1},
+        {kType3Puzzle, kSideUp, 1, -1},    {kType3Puzzle, kSideRight, -1, 1},
+        {kType4Puzzle, kSideUp, 1, -1},    {kType4Puzzle, kSideUp, -1, 1},
         {kType4Puzzle, kSideRight, 1, -1}, {kType4Puzzle, kSideRight, -1, 1},
     };
     for (const PairCase& c : cases) {
