@@ -173,6 +173,10 @@ float Transform::AngleZOf(const glm::quat& q) {
     // The z angle of the rotated x axis, projected on the plane.
     const glm::vec3 x = q * glm::vec3(1.0f, 0.0f, 0.0f);
     float deg = glm::degrees(std::atan2(x.y, x.x));
+    // Quarter turns come back exact, so repeated turns by 90 degrees do not drift.
+    if (const float whole = std::round(deg); std::fabs(deg - whole) < 1e-3f) {
+        deg = whole;
+    }
     if (deg < 0.0f) {
         deg += 360.0f;
     }

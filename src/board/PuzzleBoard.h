@@ -1,0 +1,44 @@
+// What the board's pieces and builder share with the game's controller: the piece list in
+// drawing order, the grid size, the picture, the input and camera blocks and the game's record.
+// The game scene's controller derives from this and registers itself as the current board, so
+// the board code needs nothing from the play code above it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Texture.h"
+#include "saves/SaveStruct.h"
+
+namespace pm {
+
+class PuzzlePiece;
+
+class PuzzleBoard : public Component {
+public:
+    // Bottom first: list position k is drawn at sorting order 2k, its highlights at 2k + 1.
+    std::vector<PuzzlePiece*> puzzlePieces;
+    std::int32_t width = 0;   // pieces across
+    std::int32_t height = 0;  // rows of pieces
+    std::shared_ptr<Texture> tex;
+    bool blockInput = false;   // the board ignores touches (scatter, completion)
+    bool blockCamera = false;  // a group is held: the camera ignores one-finger pans
+    SaveStruct saveStruct;
+
+    // Run after every drop of a piece.
+    virtual void CheckForEndGame() {}
+
+    // The board of the running game scene, or null.
+    static PuzzleBoard* Current() { return current_.get(); }
+
+protected:
+    static void SetCurrent(PuzzleBoard* board) { current_ = board; }
+
+private:
+    static inline Ref<PuzzleBoard> current_;
+};
+
+}  // namespace pm

@@ -1,0 +1,384 @@
+#include "board/PuzzlePiece.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "board/ConnectEffect.h"
+#include "board/PuzzleBoard.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/World.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+// Two directions are the same side when they differ by less than this, squared.
+constexpr float kSameSideSq = 1e-10f;
+// Two rotations are the same when their unit quaternions' dot product exceeds this.
+constexpr float kSameRotationDot = 0.999999f;
+// How far two centres may differ across a side and still join, in world units.
+constexpr float kAlignmentTolerance = 0.2f;
+
+bool SameVector(const glm::vec3& a, const glm::vec3& b, float toleranceSq) {
+    const glm::vec3 d = a - b;
+    return glm::dot(d, d) < toleranceSq;
+}
+
+bool UseRotation() {
+    PersistantData* data = PersistantData::Instance();
+    return data && data->useRotation;
+}
+
+PuzzlePiece* PieceOf(Transform* t) { return t ? t->gameObject().GetComponent<PuzzlePiece>() : nullptr; }
+
+// The child pieces of an object, in child order, as they stand now.
+std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
+    std::vector<PuzzlePiece*> out;
+    for (Transform* child : obj.transform().children()) {
+        if (PuzzlePiece* p = PieceOf(child)) {
+            out.push_back(p);
+        }
+    }
+    return out;
+}
+
+void ForEachPieceBelow(GameObject& obj, const std::function<void(PuzzlePiece&)>& fn) {
+    if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
+        fn(*p);
+    }
+    for (PuzzlePiece* child : ChildPieces(obj)) {
+        ForEachPieceBelow(child->gameObject(), fn);
+    }
+}
+
+}  // namespace
+
+int PuzzlePiece::TouchesDown() {
+    int n = 0;
+    for (const Touch& t : World::Current().input().touches()) {
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+Collider2D* PuzzlePiece::collider() const { return gameObject().GetComponent<Collider2D>(); }
+
+float PuzzlePiece::LiftDistance() const {
+    return shadow ? std::fabs(shadow->transform().localPosition().x) : 0.0f;
+}
+
+int PuzzlePiece::sortingOrder() const { return spriteRenderer ? spriteRenderer->sortingOrder : 0; }
+
+void PuzzlePiece::SetSortingOrder(int order) {
+    if (spriteRenderer) {
+        spriteRenderer->sortingOrder = order;
+    }
+    for (SpriteRenderer* h : highlights) {
+        h->sortingOrder = order + 1;
+    }
+}
+
+void PuzzlePiece::Start() {
+    PersistantData* data = PersistantData::Instance();
+    if (data && data->devision > 10) {
+        for (SpriteRenderer* h : highlights) {
+            h->gameObject().SetActive(false);
+        }
+    }
+    scaleFactor = 1.0f - transform().localScale().x;
+    connectedDirections.clear();
+    spriteRenderer = gameObject().GetComponent<SpriteRenderer>();
+    if (shadow && spriteRenderer) {
+        shadow->sprite = spriteRenderer->sprite;
+    }
+    SetSortingOrder(sortingOrder());
+}
+
+// --- Pick-up, drag and tap ---------------------------------------------------------------
+
+void PuzzlePiece::Select() {
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (board) {
+        board->blockCamera = true;
+    }
+    SetOnTopChildren(GetParent(gameObject()));
+    if (shadow) {
+        shadow->SetEnabled(true);
+    }
+    moveRoutine = StartCoroutine(Move());
+}
+
+glm::vec3 PuzzlePiece::GetWorldPost_NoZ(const glm::vec3& input) const {
+    Camera* cam = Camera::main();
+    glm::vec3 world = cam ? cam->ScreenToWorldPoint(input) : input;
+    world.z = transform().position().z;
+    return world;
+}
+
+namespace {
+glm::vec3 FirstTouchPosition() {
+    const Input& input = World::Current().input();
+    if (input.touchCount() > 0) {
+        const glm::vec2 p = input.GetTouch(0).position;
+        return {p.x, p.y, 0.0f};
+    }
+    const glm::vec2 m = input.mousePosition();
+    return {m.x, m.y, 0.0f};
+}
+}  // namespace
+
+Routine PuzzlePiece::Move() {
+    GameObject& root = GetParent(gameObject());
+    Ref<GameObject> rootRef(&root);
+    const float lift = LiftDistance();
+    root.transform().SetPosition(root.transform().position() + glm::vec3(-1.0f, 1.0f, 0.0f) * lift);
+    Shadow(root, true);
+    const glm::vec3 offset = root.transform().position() - GetWorldPost_NoZ(FirstTouchPosition());
+    StartCoroutine(ClickCheck());
+    for (;;) {
+        const glm::vec3 touch = FirstTouchPosition();
+        if (TouchesDown() > 1) {
+            co_return;
+        }
+        if (GameObject* r = rootRef.get()) {
+            r->transform().SetPosition(GetWorldPost_NoZ(touch) + offset);
+        }
+        co_await NextFrame{};
+    }
+}
+
+Routine PuzzlePiece::ClickCheck() {
+    float time = 0.2f;
+    for (;;) {
+        if (TouchesDown() == 0) {
+            Rotate();
+            co_return;
+        }
+        time -= Time::deltaTime();
+        co_await NextFrame{};
+        if (time <= 0.0f) {
+            co_return;
+        }
+    }
+}
+
+void PuzzlePiece::Rotate() {
+    if (!UseRotation()) {
+        return;
+    }
+    GameObject& root = GetParent(gameObject());
+    const float a = std::fmod(root.transform().angleZDeg() + 90.0f, 360.0f);
+    root.transform().SetRotation(Transform::AngleZ(a));
+    IsRotated = a != 0.0f;
+}
+
+void PuzzlePiece::Deselect() {
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (board) {
+        board->blockCamera = false;
+    }
+    if (shadow) {
+        shadow->SetEnabled(false);
+    }
+    if (moveRoutine) {
+        StopCoroutine(moveRoutine);
+    }
+    GameObject& root = GetParent(gameObject());
+    root.transform().SetPosition(root.transform().position() + glm::vec3(1.0f, -1.0f, 0.0f) * LiftDistance());
+    Shadow(root, false);
+    CheckChildren(root);
+    if (board) {
+        board->CheckForEndGame();
+    }
+}
+
+// --- Drawing order -----------------------------------------------------------------------
+
+void PuzzlePiece::SetOnTop() {
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board || board->puzzlePieces.empty()) {
+        return;
+    }
+    auto& list = board->puzzlePieces;
+    PuzzlePiece* top = list.back();
+    if (top == this) {
+        return;
+    }
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end()) {
+        return;
+    }
+    const std::size_t k = static_cast<std::size_t>(it - list.begin());
+    list.erase(it);
+    SetSortingOrder(top->sortingOrder());
+    // The pieces that were above this one each step down by one place.
+    for (std::size_t i = list.size(); i-- > k;) {
+        list[i]->SetSortingOrder(list[i]->sortingOrder() - 2);
+    }
+    list.push_back(this);
+}
+
+void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+    if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
+        p->SetOnTop();
+    }
+    for (PuzzlePiece* child : ChildPieces(obj)) {
+        child->SetOnTop();
+        SetOnTopChildren(child->gameObject());
+    }
+}
+
+GameObject& PuzzlePiece::GetParent(GameObject& obj) { return obj.transform().root()->gameObject(); }
+
+// --- Joining -----------------------------------------------------------------------------
+
+void PuzzlePiece::CheckConnections() {
+    Collider2D* own = collider();
+    if (own) {
+        own->SetEnabled(false);
+    }
+    GameObject& objToMove = GetParent(gameObject());
+    const EdgeStateArray s = states ? *states : EdgeStateArray{0, 0, 0, 0};
+    const int w = PuzzleBoard::Current() ? PuzzleBoard::Current()->width : 0;
+    const glm::vec3 right = transform().right();
+    const glm::vec3 up = transform().up();
+    if (s[3] != 0) {
+        Connect(-right, +1, objToMove);
+    }
+    if (s[1] != 0) {
+        Connect(right, -1, objToMove);
+    }
+    if (s[0] != 0) {
+        Connect(up, -w, objToMove);
+    }
+    if (s[2] != 0) {
+        Connect(-up, +w, objToMove);
+    }
+    if (own) {
+        own->SetEnabled(true);
+    }
+}
+
+void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objToMove) {
+    const glm::quat inv = Transform::AngleZ(-transform().angleZDeg());
+    const glm::vec3 side = inv * dir;
+    for (const glm::vec3& joined : connectedDirections) {
+        if (SameVector(joined, side, kSameSideSq)) {
+            return;
+        }
+    }
+    const glm::vec3 origin = transform().position();
+    const float length = 0.5f * transform().localScale().x + 0.2f;
+    const auto hits = Physics2D::RaycastAll({origin.x, origin.y}, {dir.x, dir.y}, length);
+    const int axis = static_cast<int>(std::lround(dir.y));
+    Ref<GameObject> objToMoveRef(&objToMove);
+    for (const RaycastHit2D& hit : hits) {
+        PuzzlePiece* other = hit.collider->gameObject().GetComponent<PuzzlePiece>();
+        if (!other || other == this || other->id + id_offset != id || !CheckAllingment(other->gameObject(), axis)) {
+            continue;
+        }
+        GameObject* target = nullptr;
+        for (GameObject* connector : other->connectorObjects) {
+            if (SameVector(connector->transform().right(), -dir, 1e-4f)) {
+                target = connector;
+                break;
+            }
+        }
+        if (!target) {
+            Log::Error("piece " + std::to_string(other->id) + " has no connector facing its neighbour");
+            continue;
+        }
+        transform().SetParent(nullptr);
+        if (GameObject* mover = objToMoveRef.get(); mover && mover != &gameObject()) {
+            mover->transform().SetParent(&transform());
+        }
+        transform().SetPosition(target->transform().position());
+        transform().SetParent(&other->transform());
+        connectedDirections.push_back(side);
+        other->connectedDirections.push_back(inv * -dir);
+        PlayConnectEffectOnAllChildren(GetParent(gameObject()));
+        SetOnTopChildren(other->gameObject());
+        CheckConnections();
+    }
+}
+
+bool PuzzlePiece::CheckAllingment(GameObject& otherPiece, int axis) const {
+    const glm::quat a = otherPiece.transform().rotation();
+    const glm::quat b = GetParent(const_cast<GameObject&>(gameObject())).transform().rotation();
+    if (std::fabs(glm::dot(a, b)) <= kSameRotationDot) {
+        return false;
+    }
+    const glm::vec3 mine = transform().position();
+    const glm::vec3 theirs = otherPiece.transform().position();
+    if (axis != 0) {
+        return std::fabs(mine.x - theirs.x) < kAlignmentTolerance;
+    }
+    return std::fabs(mine.y - theirs.y) < kAlignmentTolerance;
+}
+
+void PuzzlePiece::CheckChildren(GameObject& obj) {
+    if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
+        p->CheckConnections();
+    }
+    for (PuzzlePiece* child : ChildPieces(obj)) {
+        child->CheckConnections();
+        CheckChildren(child->gameObject());
+    }
+}
+
+void PuzzlePiece::Shadow(GameObject& obj, bool enable) {
+    // Shadows of a group lie just below the group's lowest piece, so none covers its own group.
+    int lowest = INT32_MAX;
+    ForEachPieceBelow(obj, [&](PuzzlePiece& p) { lowest = std::min(lowest, p.sortingOrder()); });
+    ForEachPieceBelow(obj, [&](PuzzlePiece& p) {
+        if (p.shadow) {
+            p.shadow->SetEnabled(enable);
+            p.shadow->sortingOrder = lowest - 1;
+        }
+    });
+}
+
+void PuzzlePiece::PlayConnectEffectOnAllChildren(GameObject& parent) {
+    ForEachPieceBelow(parent, [](PuzzlePiece& p) {
+        if (p.connectEffect) {
+            p.connectEffect->Play();
+        }
+    });
+}
+
+bool PuzzlePiece::IsFullyConnected() const {
+    if (!states) {
+        return connectedDirections.empty();
+    }
+    const auto nonZero = std::count_if(states->begin(), states->end(), [](std::int32_t v) { return v != 0; });
+    return static_cast<std::size_t>(nonZero) == connectedDirections.size();
+}
+
+GameObject* PuzzlePiece::GetEmptyConnection() const {
+    if (!states) {
+        return nullptr;
+    }
+    const EdgeStateArray& s = *states;
+    for (GameObject* connector : connectorObjects) {
+        const glm::vec3 n = glm::normalize(connector->transform().localPosition());
+        const bool joined = std::any_of(connectedDirections.begin(), connectedDirections.end(),
+                                        [&](const glm::vec3& d) { return SameVector(d, n, kSameSideSq); });
+        if (joined) {
+            continue;
+        }
+        if ((SameVector(n, {-1, 0, 0}, 1e-6f) && s[3] != 0) || (SameVector(n, {1, 0, 0}, 1e-6f) && s[1] != 0) ||
+            (SameVector(n, {0, 1, 0}, 1e-6f) && s[0] != 0) || (SameVector(n, {0, -1, 0}, 1e-6f) && s[2] != 0)) {
+            return connector;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace pm

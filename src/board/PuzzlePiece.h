@@ -1,0 +1,80 @@
+// One piece of the board: its record (identity, edge states, joined sides) and what it does in
+// play — picked up and dragged with its group, turned by a tap, kept in drawing order, and
+// joined to each true neighbour that lies close enough at the same angle.
+//
+// A group is a tree of pieces held together by parenting; the piece without a parent is the
+// group root and moves and turns the whole group. Groups only grow.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/Component.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+#include "saves/SaveStruct.h"
+
+namespace pm {
+
+class ConnectEffect;
+class GameObject;
+class SpriteRenderer;
+class Collider2D;
+class Transform;
+
+class PuzzlePiece : public Component {
+public:
+    // --- Record (set by the board builder and the piece template) ---------------------
+    std::int32_t id = 0;
+    // Joined sides as unit directions in the piece's own unturned frame.
+    std::vector<glm::vec3> connectedDirections;
+    float scaleFactor = 0.0f;
+    // One per side; local position normalised = the side's direction in the grid frame.
+    std::vector<GameObject*> connectorObjects;
+    ConnectEffect* connectEffect = nullptr;
+    SpriteRenderer* shadow = nullptr;
+    SpriteRenderer* spriteRenderer = nullptr;
+    // Exactly four, list index = side index (0 up, 1 right, 2 down, 3 left).
+    std::vector<SpriteRenderer*> highlights;
+    bool IsRotated = false;
+    EdgeStates states;
+    RoutineHandle moveRoutine;
+
+    // --- Play -------------------------------------------------------------------------
+    void Select();
+    void Deselect();
+    void Rotate();
+    void Click() { Rotate(); }
+    glm::vec3 GetWorldPost_NoZ(const glm::vec3& input) const;
+    static GameObject& GetParent(GameObject& obj);
+    void SetOnTop();
+    static void SetOnTopChildren(GameObject& obj);
+    void CheckConnections();
+    void Connect(const glm::vec3& dir, int id_offset, GameObject& objToMove);
+    bool CheckAllingment(GameObject& otherPiece, int axis) const;
+    static void CheckChildren(GameObject& obj);
+    static void Shadow(GameObject& obj, bool enable);
+    static void PlayConnectEffectOnAllChildren(GameObject& parent);
+    bool IsFullyConnected() const;
+    GameObject* GetEmptyConnection() const;
+
+    // The lift of a held group, in world units: the shadow's local x offset.
+    float LiftDistance() const;
+    // Sets this piece's sorting order and keeps its highlights one above.
+    void SetSortingOrder(int order);
+    int sortingOrder() const;
+    // Touches that are down (not ending this frame).
+    static int TouchesDown();
+
+protected:
+    void Start() override;
+
+private:
+    Routine Move();
+    Routine ClickCheck();
+    Collider2D* collider() const;
+};
+
+}  // namespace pm

@@ -1,0 +1,19 @@
+#include "saves/PersistantData.h"
+
+#include "platform/Preferences.h"
+#include "platform/World.h"
+
+namespace pm {
+
+void PersistantData::Awake() {
+    if (instance_ && instance_.get() != this) {
+        World::Current().Destroy(gameObject());
+        return;
+    }
+    instance_ = this;
+    World::Current().DontDestroyOnLoad(gameObject());
+}
+
+void PersistantData::Start() { coinsCount = Preferences::Instance().GetInt("Coins", 0); }
+
+}  // namespace pm
