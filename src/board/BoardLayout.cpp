@@ -75,7 +75,7 @@ std::vector<EdgeStates> GenerateStates(int devision, int devisionHeight, Random&
 BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, float cameraAspect) {
     BoardGrid grid;
     grid.devision = devision;
-    assert(devision >= 1 && pictureWidth >= devision && pictureHeight >= 1);
+    // Picture sizes and the cut come from outside (imports, saved records): no assertion here.
     if (devision < 1 || pictureWidth < devision || pictureHeight < 1) {
         return grid;
     }

@@ -47,7 +47,7 @@ struct BoardGrid {
 // Rows, start point, camera size and cell pixel size for a picture cut `devision` across, seen
 // by a camera of aspect `cameraAspect` (width / height). Everything is 32-bit float arithmetic
 // as the game has always done it; the row count depends on it (1024 px cut 10 gets 11 rows).
-// Needs a picture at least `devision` pixels wide and 1 pixel high; otherwise an empty grid.
+// A picture narrower than `devision` pixels, or with no rows, gives an empty grid (no rows).
 [[nodiscard]] BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision,
                                            float cameraAspect);
 
