@@ -133,7 +133,7 @@ std::array<int, kSideCount> PieceMargins(const EdgeStateArray& states, const Mar
     return margins;
 }
 
-PixelRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
+BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
                            const std::array<int, kSideCount>& margins) {
     return {column * cellPixelWidth - margins[kSideLeft], row * cellPixelHeight - margins[kSideDown],
             cellPixelWidth + margins[kSideRight] + margins[kSideLeft],

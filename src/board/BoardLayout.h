@@ -11,6 +11,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/Random.h"
+#include "saves/SaveStruct.h"
 
 namespace pm {
 
@@ -21,12 +22,8 @@ inline constexpr int kSideDown = 2;
 inline constexpr int kSideLeft = 3;
 inline constexpr int kSideCount = 4;
 
-// One piece's edge states, by side index: 1 tab, -1 blank, 0 straight border.
-using EdgeStateArray = std::array<std::int32_t, kSideCount>;
-
-// Shared, never copied: the board, the piece and the saved record hold the same array, so the
-// shapes that rewrite a piece's states (variant 2) are seen by all three.
-using EdgeStates = std::shared_ptr<EdgeStateArray>;
+// EdgeStateArray and EdgeStates (shared between board, pieces and the saved record) come
+// from the saved record's header.
 
 // Edge states for a fresh board of `devision` columns by `devisionHeight` rows, indexed by piece
 // id (row * devision + column, row 0 at the bottom). Border sides are 0; the two sides of every
@@ -73,7 +70,7 @@ struct MarginAmounts {
                                                        const MarginAmounts& amounts);
 
 // A rectangle of picture pixels, y counted from the picture's bottom row.
-struct PixelRect {
+struct BlockRect {
     int x = 0;
     int y = 0;
     int width = 0;
@@ -81,7 +78,7 @@ struct PixelRect {
 };
 
 // The pixels a piece's texture block is copied from: its cell grown by its margins.
-[[nodiscard]] PixelRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
+[[nodiscard]] BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
                                          const std::array<int, kSideCount>& margins);
 
 // Scatter slots for `pieceCount` pieces, in the order the scatter hands them out: the first

@@ -109,14 +109,14 @@ TEST(Margins, CornerPieceWithTabUpAndBlankRight) {
 
     const std::array<int, 4> margins = PieceMargins({1, -1, 0, 0}, amounts);
     EXPECT_EQ(margins, (std::array<int, 4>{20, 3, 0, 0}));
-    const PixelRect block = TextureBlockRect(0, 0, grid.cellPixelWidth, grid.cellPixelHeight, margins);
+    const BlockRect block = TextureBlockRect(0, 0, grid.cellPixelWidth, grid.cellPixelHeight, margins);
     EXPECT_EQ(block.x, 0);
     EXPECT_EQ(block.y, 0);
     EXPECT_EQ(block.width, 125 + 3);
     EXPECT_EQ(block.height, 116 + 20);
 
     // An inner piece reaches into its left and lower neighbours' pixels.
-    const PixelRect inner = TextureBlockRect(2, 1, 125, 116, PieceMargins({-1, 1, 1, -1}, amounts));
+    const BlockRect inner = TextureBlockRect(2, 1, 125, 116, PieceMargins({-1, 1, 1, -1}, amounts));
     EXPECT_EQ(inner.x, 250 - 3);
     EXPECT_EQ(inner.y, 116 - 20);
     EXPECT_EQ(inner.width, 125 + 21 + 3);
