@@ -1,0 +1,323 @@
+#include "board/PuzzleCutter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "board/BoardLayout.h"
+#include "board/PieceShapes.h"
+#include "board/PuzzleBoard.h"
+#include "board/PuzzlePiece.h"
+#include "board/PuzzleType.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/VectorFill.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+constexpr int kOutlineFactor = 3;
+constexpr float kOutlineUnitsPerCell = 90.0f;
+constexpr float kOutlineUnitsPerSpriteUnit = 100.0f;
+constexpr float kStartWaitSec = 1.0f;
+constexpr int kQuarterAngles[4] = {0, 90, 180, 270};
+
+}  // namespace
+
+PuzzleCutter::PuzzleCutter() = default;
+PuzzleCutter::~PuzzleCutter() = default;
+
+void PuzzleCutter::Start() {
+    PersistantData* data = PersistantData::Instance();
+    if (data) {
+        texture = data->texutre;
+        devision = data->devision;
+    }
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board || !texture || texture->empty()) {
+        Log::Error("the board cannot be built: no picture or no game controller");
+        return;
+    }
+    board->tex = texture;
+    const auto whole = Sprite::Whole(texture);
+    for (const auto& show : previewImages) {
+        if (show) {
+            show(whole);
+        }
+    }
+    board->blockInput = true;
+    Init();
+    if (!data || !data->useLoadedData) {
+        StartCoroutine(ScrambleAll());
+        RotatePuzzles();
+    }
+}
+
+void PuzzleCutter::CreateComponents() { filler_ = std::make_unique<VectorFiller>(); }
+
+void PuzzleCutter::CalculateDevisionsAndStartPoint() {
+    Camera* cam = Camera::main();
+    const float aspect = cam ? cam->aspect() : 1.0f;
+    const BoardGrid grid = CalculateDevisions(texture->width(), texture->height(), devision, aspect);
+    devisionHeight = grid.devisionHeight;
+    if (startPoint) {
+        const float z = startPoint->transform().position().z;
+        startPoint->transform().SetPosition({grid.startPoint.x, grid.startPoint.y, z});
+    }
+    if (cam) {
+        cam->orthographicSize = grid.orthographicSize;
+    }
+    if (PuzzleBoard* board = PuzzleBoard::Current()) {
+        board->width = devision;
+        board->height = devisionHeight;
+    }
+}
+
+std::vector<EdgeStates> PuzzleCutter::GenerateStates() {
+    return pm::GenerateStates(devision, devisionHeight, Random::Global());
+}
+
+PuzzleType* PuzzleCutter::Variant() const {
+    PersistantData* data = PersistantData::Instance();
+    const int index = data ? data->puzzleType : 0;
+    if (!puzzleTypeData || index < 0 || index >= static_cast<int>(puzzleTypeData->puzzleTypes.size())) {
+        return nullptr;
+    }
+    return puzzleTypeData->puzzleTypes[static_cast<std::size_t>(index)];
+}
+
+void PuzzleCutter::Init() {
+    PersistantData* data = PersistantData::Instance();
+    PuzzleBoard* board = PuzzleBoard::Current();
+    const bool restore = data && data->useLoadedData;
+    CreateComponents();
+    if (restore) {
+        devision = board->saveStruct.devisions;
+        data->devision = devision;
+    }
+    if (devision < 1 || texture->width() < devision) {
+        Log::Error("the picture is too small to cut " + std::to_string(devision) + " pieces across");
+        return;
+    }
+    CalculateDevisionsAndStartPoint();
+    const glm::vec3 start = startPoint ? startPoint->transform().position() : glm::vec3(0.0f);
+    const int W = texture->width();
+    const int H = texture->height();
+    PuzzleType* variant = Variant();
+    if (!variant) {
+        Log::Error("no piece shape at index " + std::to_string(data ? data->puzzleType : 0));
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(devision) * static_cast<std::size_t>(devisionHeight);
+    std::vector<EdgeStates> states;
+    if (restore) {
+        const SaveStruct& record = board->saveStruct;
+        const bool rotationsFit = !record.rotationList || record.rotationList->size() >= count;
+        if (record.states.size() < count || record.puzzleList.size() < count || !rotationsFit) {
+            Log::Error("the saved puzzle does not match its board: " + std::to_string(count) + " pieces needed");
+            return;
+        }
+        states = record.states;
+        for (EdgeStates& s : states) {
+            if (!s) {
+                s = std::make_shared<EdgeStateArray>(EdgeStateArray{0, 0, 0, 0});
+            }
+        }
+    } else {
+        states = GenerateStates();
+        board->saveStruct.states = states;
+    }
+
+    if (devisionHeight >= 1) {
+        const int pw = W / devision;
+        const int ph = H / devisionHeight;
+        const MarginAmounts amounts = CalculateMarginAmounts(pw, ph, variant->innerFactor, variant->outerFactor);
+        int k = 0;
+        for (int r = 0; r < devisionHeight; ++r) {
+            const float y = start.y + static_cast<float>(r);
+            for (int c = 0; c < devision; ++c, ++k) {
+                const float x = start.x + static_cast<float>(c);
+                EdgeStates& pieceStates = states[static_cast<std::size_t>(k)];
+                const auto m = PieceMargins(*pieceStates, amounts);
+                const BlockRect rect = TextureBlockRect(c, r, pw, ph, m);
+                Texture block(rect.width, rect.height, TextureFormat::RGB24);
+                block.CopyRect(*texture, rect.x, rect.y, rect.width, rect.height, 0, 0);
+
+                GameObject& obj = World::Current().Instantiate(testSpriteRend, {x, y, 0.0f}, glm::quat(1, 0, 0, 0));
+                auto* sprite = obj.GetComponent<SpriteRenderer>();
+                auto* piece = obj.GetComponent<PuzzlePiece>();
+                if (!sprite || !piece) {
+                    Log::Error("the piece template needs a sprite and a piece record");
+                    return;
+                }
+                sprite->sortingOrder = 2 * k;
+                piece->id = k;
+                piece->states = pieceStates;
+                piece->spriteRenderer = sprite;
+                for (SpriteRenderer* h : piece->highlights) {
+                    h->sortingOrder = sprite->sortingOrder + 1;
+                }
+                const glm::vec3 s = obj.transform().localScale();
+                obj.transform().SetLocalScale({s.x, -s.y, s.z});
+                CreatePuzzlePiece(block, pieceStates, *sprite);
+                board->puzzlePieces.push_back(piece);
+            }
+        }
+    }
+
+    if (!restore) {
+        return;
+    }
+    const SaveStruct& record = board->saveStruct;
+    for (std::size_t i = 0; i < board->puzzlePieces.size(); ++i) {
+        Transform& t = board->puzzlePieces[i]->transform();
+        const Vector3Serializable& p = record.puzzleList[i];
+        t.SetPosition({p.x, p.y, p.z});
+        if (record.rotationList) {
+            const Vector3Serializable& e = (*record.rotationList)[i];
+            t.SetRotation(Transform::Euler({e.x, e.y, e.z}));
+        }
+    }
+    board->blockInput = false;
+    StartCoroutine(LoadConnections());
+}
+
+void PuzzleCutter::CreatePuzzlePiece(const Texture& tex, EdgeStates states, SpriteRenderer& spriteRenderer) {
+    PuzzleType* variant = Variant();
+    if (!variant || !states) {
+        return;
+    }
+    const Outline outline = variant->CreatePuzzleShape(*states, kOutlineFactor);
+    const float b = 1.0f - 1.2f * std::sqrt(static_cast<float>(devision)) / 100.0f;
+    FillTransform m;
+    m.column0 = {1.0f, 0.0f};
+    m.column1 = {0.0f, b};
+    m.translation = {0.0f, (1.0f - b) * 0.5f};
+    // One picture pixel per pixel: the cell's pixel size spreads over its 90 outline units.
+    const int pw = texture->width() / std::max(devision, 1);
+    const int ph = devisionHeight > 0 ? texture->height() / devisionHeight : pw;
+    const float pixelsPerOutlineUnit = static_cast<float>(std::max({pw, ph, 1})) / kOutlineUnitsPerCell;
+    if (!filler_) {
+        CreateComponents();
+    }
+    VectorSprite vs = filler_->Fill(outline, tex, m, pixelsPerOutlineUnit);
+    if (!vs.texture || vs.texture->empty()) {
+        Log::Error("a piece outline could not be filled");
+        return;
+    }
+    vs.texture->name = texture->name;
+    const glm::vec2 size(static_cast<float>(vs.texture->width()), static_cast<float>(vs.texture->height()));
+    spriteRenderer.sprite = Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()},
+                                           vs.pivotPixels / size, kOutlineUnitsPerSpriteUnit * pixelsPerOutlineUnit);
+    if (auto* pp = spriteRenderer.gameObject().GetComponent<PuzzlePiece>()) {
+        variant->ApplyHighlights(*states, *pp);
+    }
+}
+
+Routine PuzzleCutter::LoadConnections() {
+    co_await NextFrame{};
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board) {
+        co_return;
+    }
+    const std::vector<PuzzlePiece*> pieces = board->puzzlePieces;
+    for (PuzzlePiece* piece : pieces) {
+        piece->CheckConnections();
+    }
+}
+
+// --- Scatter and initial turn ------------------------------------------------------------
+
+Routine PuzzleCutter::ScrambleAll() {
+    co_await NextFrame{};
+    PuzzleBoard* board = PuzzleBoard::Current();
+    Camera* cam = Camera::main();
+    if (!board || !cam) {
+        co_return;
+    }
+    const int n = static_cast<int>(board->puzzlePieces.size());
+    const float yTop = upperRight ? upperRight->transform().position().y : 0.0f;
+    const float yBottom = lowerLeft ? lowerLeft->transform().position().y : 0.0f;
+    const std::vector<glm::vec2> slots = ScatterSlots(cam->orthographicSize, cam->aspect(), n, yTop, yBottom);
+
+    std::vector<glm::vec3> starts(static_cast<std::size_t>(n));
+    std::vector<glm::vec3> targets(static_cast<std::size_t>(n));
+    std::vector<int> remaining(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        remaining[static_cast<std::size_t>(i)] = i;
+    }
+    Random& random = Random::Global();
+    for (int i = 0; i < n; ++i) {
+        const int pick = random.Range(0, static_cast<int>(remaining.size()));
+        const int k = remaining[static_cast<std::size_t>(pick)];
+        remaining.erase(remaining.begin() + pick);
+        const glm::vec3 here = board->puzzlePieces[static_cast<std::size_t>(k)]->transform().position();
+        starts[static_cast<std::size_t>(k)] = here;
+        const glm::vec2 slot = slots[static_cast<std::size_t>(i)];
+        targets[static_cast<std::size_t>(k)] = {slot.x, slot.y, here.z};
+    }
+
+    co_await Seconds{kStartWaitSec};
+    float lerp = 0.0f;
+    while (lerp < 1.0f) {
+        const float t = std::clamp(lerp, 0.0f, 1.0f);
+        for (int k = 0; k < n; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            board->puzzlePieces[i]->transform().SetPosition(starts[i] + (targets[i] - starts[i]) * t);
+        }
+        lerp += Time::deltaTime() * scrambleSpeed;
+        co_await NextFrame{};
+    }
+    for (int k = 0; k < n; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        board->puzzlePieces[i]->transform().SetPosition(targets[i]);
+    }
+    board->blockInput = false;
+}
+
+void PuzzleCutter::RotatePuzzles() {
+    PersistantData* data = PersistantData::Instance();
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!data || !data->useRotation || !board) {
+        return;
+    }
+    initialRotation.clear();
+    for (PuzzlePiece* piece : board->puzzlePieces) {
+        const int angle = kQuarterAngles[Random::Global().Range(0, 4)];
+        initialRotation.push_back(angle);
+        piece->IsRotated = angle != 0;
+    }
+    StartCoroutine(RotatePieces());
+}
+
+Routine PuzzleCutter::RotatePieces() {
+    co_await Seconds{kStartWaitSec};
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board) {
+        co_return;
+    }
+    const std::size_t n = std::min(board->puzzlePieces.size(), initialRotation.size());
+    const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
+    float lerp = 0.0f;
+    while (lerp < 1.0f) {
+        const float t = std::clamp(lerp, 0.0f, 1.0f);
+        for (std::size_t i = 0; i < n; ++i) {
+            glm::quat target = Transform::AngleZ(static_cast<float>(initialRotation[i]));
+            if (glm::dot(none, target) < 0.0f) {
+                target = -target;  // the shorter way round
+            }
+            board->puzzlePieces[i]->transform().SetRotation(glm::normalize(none * (1.0f - t) + target * t));
+        }
+        lerp += Time::deltaTime() * rotationSpeed;
+        co_await NextFrame{};
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        board->puzzlePieces[i]->transform().SetRotation(Transform::AngleZ(static_cast<float>(initialRotation[i])));
+    }
+}
+
+}  // namespace pm

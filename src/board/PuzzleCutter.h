@@ -1,0 +1,67 @@
+// The board builder of the game scene: turns the chosen picture into a board of pieces — the
+// grid and the camera, every piece's edge states, outline, picture and highlights — then, for
+// a fresh game, scatters the pieces into two bands and turns them, or, for a continued game,
+// puts them back where the record left them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Sprite.h"
+#include "platform/Texture.h"
+#include "platform/World.h"
+#include "saves/SaveStruct.h"
+
+namespace pm {
+
+class GameObject;
+class PuzzleTypeData;
+class PuzzleType;
+class SpriteRenderer;
+class VectorFiller;
+
+class PuzzleCutter : public Component {
+public:
+    PuzzleCutter();
+    ~PuzzleCutter() override;
+
+    // --- Scene data -------------------------------------------------------------------
+    ObjectTemplate testSpriteRend;  // the piece template, instantiated once per piece
+    GameObject* startPoint = nullptr;
+    float scrambleSpeed = 1.0f;  // progress of the scatter per second
+    // Widgets showing the whole picture: each is handed the picture's sprite.
+    std::vector<std::function<void(const std::shared_ptr<Sprite>&)>> previewImages;
+    PuzzleTypeData* puzzleTypeData = nullptr;
+    GameObject* upperRight = nullptr;  // world y of the top band's first row
+    GameObject* lowerLeft = nullptr;   // world y of the bottom band's first row
+    float rotationSpeed = 1.0f;        // progress of the initial turn per second
+
+    // --- State ------------------------------------------------------------------------
+    std::shared_ptr<Texture> texture;
+    std::int32_t devision = 8;
+    std::int32_t devisionHeight = 0;
+    std::vector<std::int32_t> initialRotation;
+
+    void CreateComponents();
+    void CalculateDevisionsAndStartPoint();
+    std::vector<EdgeStates> GenerateStates();
+    void Init();
+    void CreatePuzzlePiece(const Texture& tex, EdgeStates states, SpriteRenderer& spriteRenderer);
+    void RotatePuzzles();
+
+    Routine LoadConnections();
+    Routine ScrambleAll();
+    Routine RotatePieces();
+
+protected:
+    void Start() override;
+
+private:
+    PuzzleType* Variant() const;
+    std::unique_ptr<VectorFiller> filler_;  // the one fill scene reused for every piece
+};
+
+}  // namespace pm
