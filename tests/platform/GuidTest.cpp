@@ -1,9 +1,9 @@
 // GUIDs: the textual form and no repeats, also when the game generator is seeded alike.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Guid.h"
@@ -12,14 +12,32 @@
 namespace pm {
 namespace {
 
+// 8-4-4-4-12 lowercase hex, version digit 4, variant digit one of 8 9 a b.
+bool HasGuidForm(const std::string& text) {
+    const std::string_view shape = "xxxxxxxx-xxxx-4xxx-vxxx-xxxxxxxxxxxx";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = text[i];
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        const bool ok = shape[i] == 'x'   ? hex
+                        : shape[i] == 'v' ? (c == '8' || c == '9' || c == 'a' || c == 'b')
+                                          : c == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(Guid, VersionFourFormatAndNoRepeats) {
-    const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;
     std::set<char> variants;
     constexpr int kCount = 5000;
     for (int i = 0; i < kCount; ++i) {
         const std::string guid = NewGuid();
-        ASSERT_TRUE(std::regex_match(guid, form)) << guid;
+        ASSERT_TRUE(HasGuidForm(guid)) << guid;
         variants.insert(guid[19]);
         ASSERT_TRUE(seen.insert(guid).second) << "repeated " << guid << " after " << i;
     }
