@@ -15,11 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
 
 // Closes the descriptor on every path out of a function.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -38,7 +40,7 @@ public:
         return result;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -92,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> ReadFileBytes(const fs::path& path, std
         }
         return std::nullopt;
     }
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
         Log::Warning("cannot read " + path.string() + ": " + ErrnoText(errno));
         return std::nullopt;
@@ -154,7 +156,7 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) 
     };
 
     // Keep the permissions of the file being replaced, so a save does not widen or narrow them.
-    struct stat old{};
+    struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         (void)::fchmod(fd.get(), old.st_mode & 07777);
     }

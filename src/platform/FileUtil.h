@@ -19,8 +19,8 @@ inline constexpr std::size_t kDefaultMaxFileBytes = std::size_t{256} << 20;
 // The whole content of a regular file. nullopt when the file is missing (silently: that is often
 // the normal case), and with one Log::Warning naming the file when it exists but is not a regular
 // file, cannot be read, or is larger than maxBytes.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path,
-                                                                     std::size_t maxBytes = kDefaultMaxFileBytes);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadFileBytes(
+    const std::filesystem::path& path, std::size_t maxBytes = kDefaultMaxFileBytes);
 [[nodiscard]] std::optional<std::string> ReadFileText(const std::filesystem::path& path,
                                                       std::size_t maxBytes = kDefaultMaxFileBytes);
 

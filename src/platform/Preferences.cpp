@@ -27,7 +27,9 @@ Preferences& Preferences::Instance() {
     return instance;
 }
 
-fs::path Preferences::FilePath() const { return (folder_ ? *folder_ : DataFolder::Path()) / kFileName; }
+fs::path Preferences::FilePath() const {
+    return (folder_ ? *folder_ : DataFolder::Path()) / kFileName;
+}
 
 int Preferences::GetInt(std::string_view key, int defaultValue) const {
     auto it = values_.find(key);
@@ -38,7 +40,9 @@ int Preferences::GetInt(std::string_view key, int defaultValue) const {
     return value != nullptr ? *value : defaultValue;
 }
 
-void Preferences::SetInt(std::string_view key, int value) { values_.insert_or_assign(std::string(key), value); }
+void Preferences::SetInt(std::string_view key, int value) {
+    values_.insert_or_assign(std::string(key), value);
+}
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
     auto it = values_.find(key);
@@ -53,7 +57,9 @@ void Preferences::SetString(std::string_view key, std::string_view value) {
     values_.insert_or_assign(std::string(key), std::string(value));
 }
 
-bool Preferences::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool Preferences::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void Preferences::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
@@ -62,7 +68,9 @@ void Preferences::DeleteKey(std::string_view key) {
     }
 }
 
-void Preferences::DeleteAll() { values_.clear(); }
+void Preferences::DeleteAll() {
+    values_.clear();
+}
 
 nlohmann::json Preferences::ToJson() const {
     nlohmann::json ints = nlohmann::json::object();
@@ -92,7 +100,8 @@ bool Preferences::FromJson(const nlohmann::json& document, std::map<std::string,
             // Unsigned and signed whole numbers are told apart by the parser; both must fit an int.
             bool fits = false;
             if (value.is_number_unsigned()) {
-                fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+                fits =
+                    value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
             } else if (value.is_number_integer()) {
                 const auto number = value.get<std::int64_t>();
                 fits = number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();

@@ -33,7 +33,8 @@ TEST(DataFolder, ResolutionOrder) {
         {"then the home folder", unset, unset, unset, "/h", "/h/.local/share/piecemere"},
         {"empty XDG counts as unset", unset, unset, "", "/h", "/h/.local/share/piecemere"},
         {"relative XDG is ignored", unset, unset, "rel/dir", "/h", "/h/.local/share/piecemere"},
-        {"no HOME: the account's home", unset, unset, unset, unset, AccountHome() + "/.local/share/piecemere"},
+        {"no HOME: the account's home", unset, unset, unset, unset,
+         AccountHome() + "/.local/share/piecemere"},
     };
     for (const Case& c : cases) {
         test::EnvGuard env;

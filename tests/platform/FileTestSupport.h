@@ -18,7 +18,7 @@ namespace pm::test {
 
 // A fresh folder under the system temporary folder, removed with everything in it afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "piecemere-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -45,16 +45,17 @@ public:
         return names;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Records log lines (and keeps them off stderr) while it lives.
 class LogRecorder {
-public:
+  public:
     LogRecorder() {
         Log::SetEcho(false);
-        token_ = Log::AddListener([this](LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
+        token_ = Log::AddListener(
+            [this](LogLevel level, const std::string& text) { lines.emplace_back(level, text); });
     }
     ~LogRecorder() {
         Log::RemoveListener(token_);
@@ -64,18 +65,19 @@ public:
     LogRecorder& operator=(const LogRecorder&) = delete;
 
     int Count(LogLevel level) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [level](const auto& l) { return l.first == level; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [level](const auto& l) { return l.first == level; }));
     }
 
     std::vector<std::pair<LogLevel, std::string>> lines;
 
-private:
+  private:
     int token_ = 0;
 };
 
 // Sets or clears environment variables for one test and puts the old values back afterwards.
 class EnvGuard {
-public:
+  public:
     ~EnvGuard() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second) {
@@ -97,7 +99,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

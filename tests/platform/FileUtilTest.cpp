@@ -68,7 +68,8 @@ TEST(FileUtil, ReadRefusesWhatIsNotAReadableFile) {
         EXPECT_FALSE(ReadFileBytes(folder.path() / c.name, c.maxBytes).has_value()) << c.name;
         EXPECT_EQ(log.Count(LogLevel::Warning), c.warnings) << c.name;
     }
-    EXPECT_TRUE(ReadFileBytes(folder.path() / "big.bin", 101).has_value()) << "a file of exactly the limit reads";
+    EXPECT_TRUE(ReadFileBytes(folder.path() / "big.bin", 101).has_value())
+        << "a file of exactly the limit reads";
 }
 
 TEST(FileUtil, AtomicWriteReplacesContentAndLeavesNoTemporary) {
@@ -97,7 +98,7 @@ TEST(FileUtil, FailedAtomicWriteKeepsOldFile) {
     }
     {
         // A disk that fills up mid-write, made real with a file size limit (works as root too).
-        struct rlimit old{};
+        struct rlimit old {};
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
         struct rlimit tiny = old;
         tiny.rlim_cur = 4096;
@@ -118,7 +119,8 @@ TEST(FileUtil, FailedAtomicWriteKeepsOldFile) {
         EXPECT_EQ(log.Count(LogLevel::Error), 1);
     }
     EXPECT_EQ(ReadWithStream(file), "old content");
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"state.json", "taken"})) << "no temporary left behind";
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"state.json", "taken"}))
+        << "no temporary left behind";
 }
 
 }  // namespace

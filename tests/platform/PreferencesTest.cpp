@@ -100,7 +100,8 @@ TEST(Preferences, HandWrittenFilesOfTheRightShapeLoad) {
         {R"({})", R"({"ints": {}, "strings": {}})"},
         {R"({"ints": {"A": 1}})", R"({"ints": {"A": 1}, "strings": {}})"},
         {R"({"strings": {"S": "x"}})", R"({"ints": {}, "strings": {"S": "x"}})"},
-        {R"({"ints": {"A": -5}, "strings": {}, "version": 3})", R"({"ints": {"A": -5}, "strings": {}})"},  // unknown members are ignored
+        {R"({"ints": {"A": -5}, "strings": {}, "version": 3})",
+         R"({"ints": {"A": -5}, "strings": {}})"},  // unknown members are ignored
     };
     for (const Case& c : cases) {
         test::TempFolder folder;
