@@ -6,6 +6,7 @@
 #include <string>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/Texture.h"
 
@@ -23,6 +24,9 @@ struct Sprite {
     PixelRect rect;
     glm::vec2 pivot{0.5f, 0.5f};  // fraction of the rectangle, from its bottom-left corner
     float pixelsPerUnit = 100.0f;
+    // 9-slice insets in texture pixels (left, bottom, right, top): the corners keep their size
+    // when a UI image stretches the sprite. Zero means the sprite stretches as a whole.
+    glm::vec4 border{0.0f};
     std::string name;
 
     static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture> texture, PixelRect rect,
