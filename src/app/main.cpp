@@ -1,1 +1,61 @@
-int main() { return 0; }
+// The desktop program: reads the command line, opens the window and runs the game from its
+// splash scene (or a script, for tests).
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/Scenes.h"
+#include "platform/App.h"
+#include "platform/CommandLine.h"
+#include "platform/DataFolder.h"
+#include "platform/LaunchOptions.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Random.h"
+#include "platform/ScriptRunner.h"
+#include "platform/World.h"
+
+int main(int argc, char** argv) {
+    using namespace pm;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<AppOptions> options = ParseCommandLine(args, &error);
+    if (!options) {
+        std::fprintf(stderr, "piecemere: %s\n\n%s", error.c_str(), UsageText("piecemere").c_str());
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(UsageText("piecemere").c_str(), stdout);
+        return 0;
+    }
+    // The whole script is read before the window opens, so a mistake in it costs no run.
+    std::optional<Script> script;
+    if (options->script) {
+        script = LoadScript(*options->script, &error);
+        if (!script) {
+            Log::Error(error);
+            return 2;
+        }
+    }
+    if (options->dataDir) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*options->dataDir, ec);
+        DataFolder::SetOverride(ec ? *options->dataDir : absolute);
+    }
+    Random::Global().Seed(options->seed ? *options->seed : std::random_device{}());
+    LaunchOptions::Current() = options->launch;
+
+    // The app outlives the world, so the world's textures are freed while their renderer lives.
+    App app(*options);
+    World world;
+    if (!app.Open(world, &error)) {
+        Log::Error(error);
+        return 1;
+    }
+    Preferences::Instance().Load();
+    RegisterScenes(world);
+    world.LoadSceneNow("Splash");
+    return app.Run(world, script ? &*script : nullptr);
+}

@@ -32,6 +32,14 @@ public:
                                const std::vector<int>& indices) = 0;
     // Drawing is clipped to `rect` (window pixels, top-left origin) until cleared.
     virtual void SetClip(std::optional<ScreenRect> rect) = 0;
+    // Fills the whole target with `color`, replacing what was there (no blending). The default
+    // draws one window-sized quad, which blends; devices that can clear do so instead.
+    virtual void Clear(Color color) {
+        const float w = static_cast<float>(width());
+        const float h = static_cast<float>(height());
+        DrawTriangles(nullptr, {{{0, 0}, color}, {{w, 0}, color}, {{w, h}, color}, {{0, h}, color}},
+                      {0, 1, 2, 0, 2, 3});
+    }
 };
 
 // Passes drawn after the world sprites, in ascending order (the UI canvases register one).

@@ -1,0 +1,109 @@
+// Scripted runs (--script FILE): one action a line, fed through the same input layer as real
+// events, with frames run in between so that every press, move and release is seen in a frame
+// of its own.
+//
+//   wait SECONDS        run frames until that much game time has passed
+//   frames N            run N frames
+//   press X Y           the primary pointer (finger 0, the mouse) goes down, then one frame
+//   move X Y            finger 0 moves (hovers when it is up), then one frame
+//   release             finger 0 goes up, then one frame
+//   press2 / move2 / release2   the same for a second finger (id 1), for pinches
+//   tap OBJECT/PATH     press at the centre of the object's screen rectangle, a frame, release,
+//                       a frame
+//   key NAME            a key press (SDL key names: Escape, F11, Space, Return, A), then one frame
+//   screenshot FILE     the screen as PNG
+//   dump FILE           the state as JSON (StateDump)
+//
+// Positions are window pixels from the top-left corner, as in a screenshot. Blank lines and
+// lines starting with '#' are skipped. Files are relative to the current folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace pm {
+
+class InputTranslator;
+class World;
+
+struct ScriptAction {
+    enum class Kind {
+        Wait,
+        Frames,
+        Press,
+        Move,
+        Release,
+        Press2,
+        Move2,
+        Release2,
+        Tap,
+        Key,
+        Screenshot,
+        Dump
+    };
+
+    Kind kind = Kind::Frames;
+    int line = 0;             // 1-based, for messages
+    double seconds = 0.0;     // Wait
+    std::uint64_t count = 0;  // Frames
+    glm::vec2 point{0.0f};    // Press, Move, Press2, Move2: top-left window pixels
+    std::string text;         // Tap: object path; Key: key name; Screenshot, Dump: file
+};
+
+struct Script {
+    std::string fileName;  // as given, for messages
+    std::vector<ScriptAction> actions;
+};
+
+// Reads every line before anything runs, so a mistake late in a script costs no run. The error
+// names the file and line: "menu.script:7: unknown action jump".
+[[nodiscard]] std::optional<Script> ParseScript(std::string_view text, const std::string& fileName,
+                                                std::string* error);
+[[nodiscard]] std::optional<Script> LoadScript(const std::filesystem::path& path, std::string* error);
+
+// What the runner needs from the app.
+class ScriptHost {
+  public:
+    virtual ~ScriptHost() = default;
+    // One whole frame: events, input, updates, drawing, end of frame. False when the app is
+    // closing (the window was closed, --frames was reached); the script then stops.
+    virtual bool RunFrame() = 0;
+    virtual bool Screenshot(const std::filesystem::path& path, std::string* error) = 0;
+};
+
+class ScriptRunner {
+  public:
+    struct Result {
+        bool ok = true;
+        bool stoppedEarly = false;  // the app closed before the last action
+        std::string message;        // "file:line: reason" when !ok
+    };
+
+    ScriptRunner(const Script& script, World& world, InputTranslator& input, ScriptHost& host)
+        : script_(script), world_(world), input_(input), host_(host) {}
+
+    Result Run();
+
+  private:
+    // Empty when the action was carried out, else the reason.
+    std::string Do(const ScriptAction& action);
+    std::string CheckInWindow(glm::vec2 point) const;
+    bool Frames(std::uint64_t n);
+
+    const Script& script_;
+    World& world_;
+    InputTranslator& input_;
+    ScriptHost& host_;
+    bool closing_ = false;
+    bool finger0Down_ = false;
+    bool finger1Down_ = false;
+    glm::vec2 lastPoint_{0.0f};  // where finger 0 was last put, for its release
+};
+
+}  // namespace pm
