@@ -12,10 +12,10 @@ namespace pm {
 
 template <class T>
 class AwakeSingleton : public Component {
-  public:
+public:
     static T* Instance() { return instance_.get(); }
 
-  protected:
+protected:
     // Classes that override this call it first; a copy that destroyed itself has
     // gameObject().destroyMarked() set.
     void Awake() override {
@@ -26,7 +26,7 @@ class AwakeSingleton : public Component {
         instance_ = World::Current().FindObjectOfType<T>();
     }
 
-  private:
+private:
     static inline Ref<T> instance_;
 };
 

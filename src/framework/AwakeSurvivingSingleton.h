@@ -11,10 +11,10 @@ namespace pm {
 
 template <class T>
 class AwakeSurvivingSingleton : public Component {
-  public:
+public:
     static T* Instance() { return instance_.get(); }
 
-  protected:
+protected:
     // Classes that override this call it first; a copy that destroyed itself has
     // gameObject().destroyMarked() set.
     void Awake() override {
@@ -27,7 +27,7 @@ class AwakeSurvivingSingleton : public Component {
         world.DontDestroyOnLoad(gameObject());
     }
 
-  private:
+private:
     static inline Ref<T> instance_;
 };
 

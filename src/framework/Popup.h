@@ -9,7 +9,7 @@ namespace pm {
 
 template <class T>
 class Popup : public SceneSingleton<T> {
-  public:
+public:
     virtual void ShowPopup() { this->gameObject().SetActive(true); }
     virtual void HidePopup() { this->gameObject().SetActive(false); }
 };

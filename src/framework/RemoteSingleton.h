@@ -12,7 +12,7 @@ namespace pm {
 
 template <class T>
 class RemoteSingleton : public RemoteSingletonBase {
-  public:
+public:
     static T* Instance() { return instance_.get(); }
 
     // `other` must be a T. Anything else is a wiring mistake: it is logged and nothing changes,
@@ -26,7 +26,7 @@ class RemoteSingleton : public RemoteSingletonBase {
         Init(*single);
     }
 
-  protected:
+protected:
     // A live instance means this is a second copy: this component's object goes.
     void Init(T& other) {
         if (instance_) {
@@ -36,7 +36,7 @@ class RemoteSingleton : public RemoteSingletonBase {
         instance_ = &other;
     }
 
-  private:
+private:
     static inline Ref<T> instance_;
 };
 

@@ -8,7 +8,7 @@
 namespace pm {
 
 class RemoteSingletonBase : public Component {
-  public:
+public:
     virtual void Initialize(Component& other) = 0;
 };
 

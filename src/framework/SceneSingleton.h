@@ -15,7 +15,7 @@ namespace pm {
 
 template <class T>
 class SceneSingleton : public SingletonBase {
-  public:
+public:
     // The registered object, or null before registration and once it is destroyed.
     static T* Instance() { return instance_.get(); }
 
@@ -24,11 +24,11 @@ class SceneSingleton : public SingletonBase {
         detail::RegisterFirstInScene(instance_, static_cast<T&>(*this));
     }
 
-  protected:
+protected:
     // Classes that override this call it first.
     void OnDestroy() override { detail::ReleaseOnDestroy(instance_, static_cast<const T&>(*this)); }
 
-  private:
+private:
     static inline Ref<T> instance_;
 };
 

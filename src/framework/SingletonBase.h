@@ -7,7 +7,7 @@
 namespace pm {
 
 class SingletonBase : public Component {
-  public:
+public:
     // Registers this component as its class's single instance, or removes a second copy.
     virtual void Initialize() = 0;
 };

@@ -16,7 +16,7 @@ namespace pm {
 class World;
 
 class SingletonExecutionManager {
-  public:
+public:
     SingletonExecutionManager() = delete;
 
     // Hooks OnRuntimeInitialization to the world's start-up. Called once, before the first

@@ -15,7 +15,7 @@ namespace pm {
 
 template <class T>
 class SurvivingSingleton : public SingletonBase {
-  public:
+public:
     // The registered object, or null before registration and once it is destroyed.
     static T* Instance() { return instance_.get(); }
 
@@ -29,11 +29,11 @@ class SurvivingSingleton : public SingletonBase {
                                        *this);
     }
 
-  protected:
+protected:
     // Classes that override this call it first.
     void OnDestroy() override { detail::ReleaseOnDestroy(instance_, static_cast<const T&>(*this)); }
 
-  private:
+private:
     static inline Ref<T> instance_;
 };
 

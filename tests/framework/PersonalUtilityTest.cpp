@@ -17,7 +17,7 @@ namespace pm {
 namespace {
 
 class Marker : public Component {
-  public:
+public:
     explicit Marker(std::string t) : tag(std::move(t)) {}
     std::string tag;
 };
@@ -39,7 +39,7 @@ GameObject& MarkedObject(const std::string& name, Transform* parent = nullptr) {
 }
 
 class PersonalUtilityTest : public ::testing::Test {
-  protected:
+protected:
     PersonalUtilityTest() { Log::SetEcho(false); }
     ~PersonalUtilityTest() override { Log::SetEcho(true); }
 
@@ -175,7 +175,9 @@ TEST_F(PersonalUtilityTest, FindComponentsInDDOLSearchesBelowEverySingleInstance
     world.LoadScene("Second");
     world.Frame(0.016f);
     ASSERT_EQ(world.activeSceneName(), "Second");
-    ASSERT_EQ(world.FindByPath("overlay")->scene(), World::kSurvivingScene);
+    GameObject* overlay = world.FindByPath("overlay");
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_EQ(overlay->scene(), World::kSurvivingScene);
 
     EXPECT_EQ(Tags(PersonalUtility::FindComponentsInDDOL<Marker>()),
               (std::vector<std::string>{"overlay", "hidden", "shown", "panelChild"}));

@@ -29,12 +29,12 @@ class OtherPanel : public RemoteSingleton<OtherPanel> {};
 
 // What the single instances looked like from another component's creation and start steps.
 class Reader : public Component {
-  public:
+public:
     Screen* screenInAwake = nullptr;
     Screen* screenInStart = nullptr;
     EarlyService* serviceInStart = nullptr;
 
-  protected:
+protected:
     void Awake() override { screenInAwake = Screen::Instance(); }
     void Start() override {
         screenInStart = Screen::Instance();
@@ -44,11 +44,11 @@ class Reader : public Component {
 
 // Sees Screen::Instance during the same destroy sweep, after the screen's own destroy step.
 class Watcher : public Component {
-  public:
+public:
     static inline int destroyed = 0;
     static inline Screen* seenOnDestroy = nullptr;
 
-  protected:
+protected:
     void OnDestroy() override {
         ++destroyed;
         seenOnDestroy = Screen::Instance();
@@ -67,7 +67,7 @@ std::uint64_t IdOf(const Object* object) {
 }
 
 class SingletonTest : public ::testing::Test {
-  protected:
+protected:
     SingletonTest() {
         Log::SetEcho(false);
         SingletonExecutionManager::Install(world);
@@ -156,7 +156,7 @@ TEST_F(SingletonTest, InactivePopupRegistersAndShowsThroughItsInstance) {
     popup->ShowPopup();
     EXPECT_TRUE(popup->gameObject().activeInHierarchy());
     world.Frame(0.016f);
-    Confirm::Instance()->HidePopup();
+    popup->HidePopup();
     EXPECT_FALSE(popup->gameObject().activeSelf());
     EXPECT_EQ(Confirm::Instance(), popup);
 }
@@ -234,6 +234,7 @@ TEST_F(SingletonTest, AwakeSingletonCopyDestroysItselfAndADestroyedInstanceCount
     });
     world.LoadSceneNow("A");
     EarlyService* first = Find<EarlyService>("first");
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(EarlyService::Instance(), first);
     EXPECT_TRUE(MarkedForDestroy("second"));
 
