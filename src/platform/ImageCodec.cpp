@@ -28,9 +28,13 @@ void SetError(std::string* error, std::string message) {
     }
 }
 
-std::string SizeText(long long w, long long h) { return std::to_string(w) + "x" + std::to_string(h); }
+std::string SizeText(long long w, long long h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
-bool SideOk(long long side) { return side >= 1 && side <= kMaxImageSide; }
+bool SideOk(long long side) {
+    return side >= 1 && side <= kMaxImageSide;
+}
 
 // ---------------------------------------------------------------------------------------------
 // PNG
@@ -114,8 +118,8 @@ bool DecodePngSteps(PngState& s) {
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
     if (!SideOk(w) || !SideOk(h)) {
-        std::snprintf(s.message, sizeof s.message, "PNG size %ux%u is outside 1..%d", static_cast<unsigned>(w),
-                      static_cast<unsigned>(h), kMaxImageSide);
+        std::snprintf(s.message, sizeof s.message, "PNG size %ux%u is outside 1..%d",
+                      static_cast<unsigned>(w), static_cast<unsigned>(h), kMaxImageSide);
         return false;
     }
     // Everything becomes 8-bit RGB or RGBA: palettes and low-bit grey expand, a tRNS chunk
@@ -283,8 +287,8 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
         return std::nullopt;
     }
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), w, 0, h,
-                      pixelFormat, flags) != 0 &&
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), w,
+                      0, h, pixelFormat, flags) != 0 &&
         tjGetErrorCode(handle.get()) != TJERR_WARNING) {
         // Warnings (stray bytes between markers and the like) leave a complete picture.
         SetError(error, "bad JPEG: " + TjMessage(handle.get()));
@@ -294,7 +298,8 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
         // Photoshop-style CMYK JPEGs (practically all of them) store inverted values.
         const std::size_t count = static_cast<std::size_t>(w) * h;
         for (std::size_t i = 0; i < count; ++i) {
-            const unsigned c = pixels[i * 4], m = pixels[i * 4 + 1], y = pixels[i * 4 + 2], k = pixels[i * 4 + 3];
+            const unsigned c = pixels[i * 4], m = pixels[i * 4 + 1], y = pixels[i * 4 + 2],
+                           k = pixels[i * 4 + 3];
             pixels[i * 3] = static_cast<std::uint8_t>((c * k + 127) / 255);
             pixels[i * 3 + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
             pixels[i * 3 + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
@@ -336,7 +341,8 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
         return false;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, "cannot rename " + temp.string() + " to " + path.string() + ": " + std::strerror(errno));
+        SetError(error,
+                 "cannot rename " + temp.string() + " to " + path.string() + ": " + std::strerror(errno));
         ::unlink(temp.c_str());
         return false;
     }
@@ -442,9 +448,9 @@ std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Texture& texture, int 
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;
     const int pixelFormat = texture.format() == TextureFormat::RGBA32 ? TJPF_RGBA : TJPF_RGB;
-    const int result = tjCompress2(handle.get(), texture.data().data(), texture.width(), 0, texture.height(),
-                                   pixelFormat, &jpeg, &jpegSize, TJSAMP_420, std::clamp(quality, 1, 100),
-                                   TJFLAG_BOTTOMUP);
+    const int result =
+        tjCompress2(handle.get(), texture.data().data(), texture.width(), 0, texture.height(), pixelFormat,
+                    &jpeg, &jpegSize, TJSAMP_420, std::clamp(quality, 1, 100), TJFLAG_BOTTOMUP);
     std::unique_ptr<unsigned char, void (*)(unsigned char*)> owned(jpeg, &tjFree);
     if (result != 0) {
         SetError(error, "JPEG encoding failed: " + TjMessage(handle.get()));

@@ -19,8 +19,12 @@ enum class TextureFormat : int {
     RGBA32 = 4,  // r, g, b, a (straight alpha)
 };
 
-inline constexpr int BytesPerPixel(TextureFormat format) { return static_cast<int>(format); }
-inline constexpr bool IsKnownTextureFormat(int code) { return code == 3 || code == 4; }
+inline constexpr int BytesPerPixel(TextureFormat format) {
+    return static_cast<int>(format);
+}
+inline constexpr bool IsKnownTextureFormat(int code) {
+    return code == 3 || code == 4;
+}
 
 // Pixels are tightly packed (row stride = width × bytes per pixel) and rows are stored BOTTOM-UP:
 // row 0 is the picture's bottom row and pixel (x, y) counts y from the bottom, as the game's

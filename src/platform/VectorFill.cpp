@@ -138,8 +138,11 @@ constexpr int kOneShift = 16;
 constexpr std::int32_t kOne = 1 << kOneShift;
 constexpr int kBlockShift = 3;
 constexpr int kBlock = 1 << kBlockShift;
-// Largest distance, in pixels, between a curve and the lines that replace it.
-constexpr float kFlatteningTolerancePx = 0.2f;
+// Largest distance, in pixels, between a curve and the lines that replace it: edges move by
+// at most a tenth of a pixel (Part 1.4's tessellator allowed a whole outline unit, ~0.8 px).
+constexpr float kFlatteningTolerancePx = 0.1f;
+// The cairo reference flattens much finer, so that it stays the more exact of the two.
+constexpr float kReferenceTolerancePx = 0.01f;
 
 // floor and ceil for the small, finite values of the raster (std::floor is a library call on
 // plain x86-64).
@@ -199,7 +202,8 @@ struct Raster {
         for (; y < rows && static_cast<float>(y) < yEnd; ++y) {
             std::int32_t* row = cells + static_cast<std::size_t>(y) * cellStride;
             std::uint8_t* flags = blockFlags + static_cast<std::size_t>(y) * flagStride;
-            const float dy = std::min(static_cast<float>(y + 1), yEnd) - std::max(static_cast<float>(y), yStart);
+            const float dy =
+                std::min(static_cast<float>(y + 1), yEnd) - std::max(static_cast<float>(y), yStart);
             const float xNext = std::min(std::max(x + dxdy * dy, 0.0f), maxX);
             const float d = dy * dir;
             const std::int32_t total = ToFixed(d);
@@ -252,7 +256,8 @@ struct Raster {
         const vec2 dd0 = p0 - 2.0f * p1 + p2;
         const vec2 dd1 = p1 - 2.0f * p2 + p3;
         const float dd = std::sqrt(std::max(glm::dot(dd0, dd0), glm::dot(dd1, dd1)));
-        const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75f * dd / kFlatteningTolerancePx))), 1, 500);
+        const int n =
+            std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75f * dd / kFlatteningTolerancePx))), 1, 500);
         vec2 previous = p0;
         const Cubic c{p0, p1, p2, p3};
         for (int i = 1; i < n; ++i) {
@@ -299,8 +304,8 @@ void ResolveCoverageRow(std::int32_t* acc, std::uint8_t* flags, int stride, std:
 inline __m128i LerpHalves(__m128i a, __m128i b, __m128i wa, __m128i wb, __m128i zero, bool high) {
     const __m128i a16 = high ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
     const __m128i b16 = high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
-    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, wa), _mm_mullo_epi16(b16, wb)),
-                                      _mm_set1_epi16(128));
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, wa), _mm_mullo_epi16(b16, wb)), _mm_set1_epi16(128));
     return _mm_srli_epi16(sum, 8);
 }
 
@@ -361,8 +366,8 @@ void LerpBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, 
 }
 
 // The same with a weight per byte (`w` in 0..255), always with overrun (w included).
-void LerpBytesWeighted(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* w, std::uint8_t* out,
-                       std::size_t count) {
+void LerpBytesWeighted(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* w,
+                       std::uint8_t* out, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -405,7 +410,8 @@ inline void SplitPosition(double position, int& index, int& weight) {
     }
 }
 
-inline void StorePixel(std::uint8_t* out, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+inline void StorePixel(std::uint8_t* out, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                       std::uint32_t a) {
     out[0] = static_cast<std::uint8_t>(r);
     out[1] = static_cast<std::uint8_t>(g);
     out[2] = static_cast<std::uint8_t>(b);
@@ -477,8 +483,8 @@ struct FillImage {
 
 // Columns of the blended fill row [first, first + count), clamped to the region: the middle run
 // is contiguous in the fill, the ends repeat the edge pixels. wy weighs row r1 against r0.
-void BlendColumns(const FillImage& image, const std::uint8_t* r0, const std::uint8_t* r1, unsigned wy, int first,
-                  int count, std::uint8_t* out) {
+void BlendColumns(const FillImage& image, const std::uint8_t* r0, const std::uint8_t* r1, unsigned wy,
+                  int first, int count, std::uint8_t* out) {
     const std::uint8_t* const end = image.pixels + image.byteCount;
     const int bpp = image.bpp;
     const int left = std::clamp(image.x0 - first, 0, count);
@@ -528,8 +534,8 @@ struct VectorFiller::Scratch {
     std::vector<std::int32_t> acc;
     std::vector<std::uint8_t> touched;
     std::vector<std::uint8_t> coverage;
-    std::vector<std::uint8_t> blended;  // fill columns blended between two rows
-    std::vector<std::uint8_t> line;     // the fill resampled to one output row
+    std::vector<std::uint8_t> blended;   // fill columns blended between two rows
+    std::vector<std::uint8_t> line;      // the fill resampled to one output row
     std::vector<std::uint16_t> weights;  // horizontal weight per output byte
     std::vector<ColumnRun> runs;
 };
@@ -546,7 +552,9 @@ struct SpriteFrame {
     float scale = 1.0f;  // pixels per outline unit
     vec2 origin{0.0f};   // outline point at pixel (padding, padding)
 
-    vec2 ToPixels(vec2 p) const { return (p - origin) * scale + vec2(static_cast<float>(kVectorSpritePadding)); }
+    vec2 ToPixels(vec2 p) const {
+        return (p - origin) * scale + vec2(static_cast<float>(kVectorSpritePadding));
+    }
 };
 
 bool MakeFrame(const OutlineBox& box, float grow, float pixelsPerOutlineUnit, SpriteFrame& frame) {
@@ -572,7 +580,9 @@ bool MakeFrame(const OutlineBox& box, float grow, float pixelsPerOutlineUnit, Sp
     return true;
 }
 
-VectorSprite EmptySprite() { return {std::make_shared<Texture>(0, 0, TextureFormat::RGBA32), {}, {}}; }
+VectorSprite EmptySprite() {
+    return {std::make_shared<Texture>(0, 0, TextureFormat::RGBA32), {}, {}};
+}
 
 VectorSprite SpriteFor(const SpriteFrame& frame) {
     VectorSprite sprite;
@@ -615,10 +625,10 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     // Clip the region to the texture; an empty fill is a programmer error.
     const int rx0 = std::max(region.x, 0);
     const int ry0 = std::max(region.y, 0);
-    const int rx1 =
-        static_cast<int>(std::min<long long>(static_cast<long long>(region.x) + region.width, source.width()) - 1);
-    const int ry1 =
-        static_cast<int>(std::min<long long>(static_cast<long long>(region.y) + region.height, source.height()) - 1);
+    const int rx1 = static_cast<int>(
+        std::min<long long>(static_cast<long long>(region.x) + region.width, source.width()) - 1);
+    const int ry1 = static_cast<int>(
+        std::min<long long>(static_cast<long long>(region.y) + region.height, source.height()) - 1);
     const bool fillOk = rx1 >= rx0 && ry1 >= ry0;
     assert(fillOk && "FillOutline needs a non-empty fill");
     const bool finite = AllFinite(outline);
@@ -653,9 +663,14 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         raster.Curve(frame.ToPixels(c.p0), frame.ToPixels(c.p1), frame.ToPixels(c.p2), frame.ToPixels(c.p3));
     }
 
-    const FillImage image{source.data().data(), source.data().size(), source.width(), source.bytesPerPixel(),
-                          rx0,           ry0,
-                          rx1,           ry1};
+    const FillImage image{source.data().data(),
+                          source.data().size(),
+                          source.width(),
+                          source.bytesPerPixel(),
+                          rx0,
+                          ry0,
+                          rx1,
+                          ry1};
     const int bpp = image.bpp;
     SampleMap map = MakeSampleMap(frame, m, rx1 - rx0 + 1, ry1 - ry0 + 1);
     map.x0 += rx0;  // into the texture's own column and row numbers
@@ -688,7 +703,8 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             iMin = std::min(iMin, i);
             iMax = std::max(iMax, i);
             uniformWeight = uniformWeight && w == w0;
-            std::fill_n(s.weights.data() + static_cast<std::size_t>(dx) * bpp, bpp, static_cast<std::uint16_t>(w));
+            std::fill_n(s.weights.data() + static_cast<std::size_t>(dx) * bpp, bpp,
+                        static_cast<std::uint16_t>(w));
             if (s.runs.empty() || s.runs.back().shift != i - dx) {
                 s.runs.push_back({dx, dx + 1, i - dx});
             } else {
@@ -734,13 +750,15 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         if (std::clamp(row, ry0, ry1) == std::clamp(row + 1, ry0, ry1)) {
             wy = 0;
         }
-        BlendColumns(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy), firstColumn, columnCount,
-                     s.blended.data());
+        BlendColumns(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy), firstColumn,
+                     columnCount, s.blended.data());
         const std::uint8_t* line = s.line.data();
         if (s.runs.size() == 1 && uniformWeight) {
             // One shift, one weight (fill columns map 1:1 onto pixels): a single lerp.
-            const std::uint8_t* from = s.blended.data() + static_cast<std::size_t>(s.runs[0].shift - firstColumn) * bpp;
-            LerpBytes(from, from + bpp, s.line.data(), static_cast<std::size_t>(width) * bpp, s.weights[0], true);
+            const std::uint8_t* from =
+                s.blended.data() + static_cast<std::size_t>(s.runs[0].shift - firstColumn) * bpp;
+            LerpBytes(from, from + bpp, s.line.data(), static_cast<std::size_t>(width) * bpp, s.weights[0],
+                      true);
         } else {
             for (const ColumnRun& run : s.runs) {
                 const std::uint8_t* from =
@@ -755,7 +773,6 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     sprite.texture->MarkChanged();
     return sprite;
 }
-
 
 namespace {
 VectorFiller& ThreadFiller() {
@@ -870,7 +887,7 @@ VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill, c
         cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
-        cairo_set_tolerance(cr, kFlatteningTolerancePx);
+        cairo_set_tolerance(cr, kReferenceTolerancePx);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         AddCurves(cr, frame, curves, true);
         cairo_fill(cr);
@@ -889,7 +906,9 @@ VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill, c
                 StorePixel(out, 0, 0, 0, 0);
                 continue;
             }
-            auto straight = [a](std::uint32_t c) { return std::min<std::uint32_t>(255u, (c * 255u + a / 2) / a); };
+            auto straight = [a](std::uint32_t c) {
+                return std::min<std::uint32_t>(255u, (c * 255u + a / 2) / a);
+            };
             StorePixel(out, straight((p >> 16) & 255u), straight((p >> 8) & 255u), straight(p & 255u), a);
         }
     }
@@ -963,7 +982,8 @@ VectorSprite StrokeOutline(const Outline& outline, float pixelsPerOutlineUnit, f
 
 Outline BuildLine(vec2 from, vec2 to) {
     const vec2 d = to - from;
-    return {PathSegment{from, from + d / 3.0f, from + d * (2.0f / 3.0f)}, PathSegment{to, vec2(0.0f), vec2(0.0f)}};
+    return {PathSegment{from, from + d / 3.0f, from + d * (2.0f / 3.0f)},
+            PathSegment{to, vec2(0.0f), vec2(0.0f)}};
 }
 
 Outline BuildArc(vec2 centre, float startAngleRad, float sweepRad, float radius) {

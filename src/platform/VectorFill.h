@@ -89,8 +89,8 @@ inline constexpr int kMaxVectorSpriteSide = 4096;
 // `lineWidthUnits` wide, whose alpha falls linearly from 1 to 0 over `softnessUnits` centred on
 // the line's nominal edge; `closed` adds the straight edge from the last start point back to the
 // first. Ends are round. Pivot at the outline origin.
-[[nodiscard]] VectorSprite StrokeOutline(const Outline& outline, float pixelsPerOutlineUnit, float lineWidthUnits,
-                                         float softnessUnits, bool closed);
+[[nodiscard]] VectorSprite StrokeOutline(const Outline& outline, float pixelsPerOutlineUnit,
+                                         float lineWidthUnits, float softnessUnits, bool closed);
 
 // Holds the scratch memory of the fill (coverage rows, sample rows) so that building many sprites
 // in a row (a whole board) allocates only each result texture. FillOutline uses one per thread.

@@ -1,0 +1,475 @@
+#include "platform/ImageCodec.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace pm {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------------------------------------
+// A minimal PNG writer independent of libpng: stored (uncompressed) deflate blocks, filter 0, so
+// the tests can make any colour type and bit depth and know exactly which pixel sits where.
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t n, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void Put32(Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& body) {
+    Put32(png, static_cast<std::uint32_t>(body.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    Put32(png, Crc32(typed.data(), typed.size()));
+}
+
+Bytes ZlibStored(const Bytes& data) {
+    Bytes z = {0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(65535, data.size() - at);
+        const bool last = at + n == data.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<std::uint8_t>(n));
+        z.push_back(static_cast<std::uint8_t>(n >> 8));
+        z.push_back(static_cast<std::uint8_t>(~n));
+        z.push_back(static_cast<std::uint8_t>(~n >> 8));
+        z.insert(z.end(), data.begin() + at, data.begin() + at + n);
+        at += n;
+    } while (at < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : data) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    Put32(z, (b << 16) | a);
+    return z;
+}
+
+struct PngSpec {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    std::uint8_t bitDepth = 8;
+    std::uint8_t colorType = 2;      // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    std::vector<Bytes> rowsTopDown;  // raw scanline bytes, without the filter byte
+    Bytes palette;                   // PLTE body
+    Bytes transparency;              // tRNS body
+};
+
+Bytes MakePng(const PngSpec& spec) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    Put32(ihdr, spec.width);
+    Put32(ihdr, spec.height);
+    ihdr.insert(ihdr.end(), {spec.bitDepth, spec.colorType, 0, 0, 0});
+    Chunk(png, "IHDR", ihdr);
+    if (!spec.palette.empty()) {
+        Chunk(png, "PLTE", spec.palette);
+    }
+    if (!spec.transparency.empty()) {
+        Chunk(png, "tRNS", spec.transparency);
+    }
+    Bytes raw;
+    for (const Bytes& row : spec.rowsTopDown) {
+        raw.push_back(0);
+        raw.insert(raw.end(), row.begin(), row.end());
+    }
+    Chunk(png, "IDAT", ZlibStored(raw));
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+// An 8 × 16 JPEG written top-down by TurboJPEG's standard API (quality 90, 4:4:4): the top eight
+// rows white, the bottom eight black.
+const Bytes kWhiteOverBlackJpeg = {
+    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00,
+    0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x03, 0x02, 0x02, 0x03, 0x02, 0x02, 0x03, 0x03, 0x03,
+    0x03, 0x04, 0x03, 0x03, 0x04, 0x05, 0x08, 0x05, 0x05, 0x04, 0x04, 0x05, 0x0a, 0x07, 0x07, 0x06, 0x08,
+    0x0c, 0x0a, 0x0c, 0x0c, 0x0b, 0x0a, 0x0b, 0x0b, 0x0d, 0x0e, 0x12, 0x10, 0x0d, 0x0e, 0x11, 0x0e, 0x0b,
+    0x0b, 0x10, 0x16, 0x10, 0x11, 0x13, 0x14, 0x15, 0x15, 0x15, 0x0c, 0x0f, 0x17, 0x18, 0x16, 0x14, 0x18,
+    0x12, 0x14, 0x15, 0x14, 0xff, 0xdb, 0x00, 0x43, 0x01, 0x03, 0x04, 0x04, 0x05, 0x04, 0x05, 0x09, 0x05,
+    0x05, 0x09, 0x14, 0x0d, 0x0b, 0x0d, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+    0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+    0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14, 0x14,
+    0x14, 0x14, 0x14, 0x14, 0x14, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x08, 0x03, 0x01, 0x11,
+    0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xc4, 0x00, 0x1f, 0x00, 0x00, 0x01, 0x05, 0x01, 0x01,
+    0x01, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
+    0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0xff, 0xc4, 0x00, 0xb5, 0x10, 0x00, 0x02, 0x01, 0x03, 0x03, 0x02,
+    0x04, 0x03, 0x05, 0x05, 0x04, 0x04, 0x00, 0x00, 0x01, 0x7d, 0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05,
+    0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08,
+    0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17,
+    0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43,
+    0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64,
+    0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83, 0x84, 0x85,
+    0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4,
+    0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xf9, 0xfa, 0xff, 0xc4, 0x00, 0x1f, 0x01, 0x00, 0x03, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01,
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
+    0x0b, 0xff, 0xc4, 0x00, 0xb5, 0x11, 0x00, 0x02, 0x01, 0x02, 0x04, 0x04, 0x03, 0x04, 0x07, 0x05, 0x04,
+    0x04, 0x00, 0x01, 0x02, 0x77, 0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41,
+    0x51, 0x07, 0x61, 0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23,
+    0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19,
+    0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47,
+    0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
+    0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88,
+    0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7,
+    0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6,
+    0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5,
+    0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xff, 0xda, 0x00,
+    0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0xfd, 0x53, 0xa0, 0x0f, 0xe5, 0x5e,
+    0x80, 0x3f, 0xff, 0xd9,
+};
+
+Texture Noise(int w, int h, TextureFormat format, std::uint32_t seed) {
+    Texture t(w, h, format);
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < t.data().size(); ++i) {
+        t.mutableData()[i] = static_cast<std::uint8_t>(rng());
+    }
+    t.MarkChanged();
+    return t;
+}
+
+Texture Gradient(int w, int h) {
+    Texture t(w, h, TextureFormat::RGB24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            t.SetPixel(
+                x, y,
+                {static_cast<std::uint8_t>(x * 255 / (w - 1)), static_cast<std::uint8_t>(y * 255 / (h - 1)),
+                 static_cast<std::uint8_t>(128 + 60 * std::sin(x * 0.2)), 255});
+        }
+    }
+    return t;
+}
+
+double MeanAbsError(const Texture& a, const Texture& b) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const Color32 p = a.GetPixel(x, y), q = b.GetPixel(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            n += 3;
+        }
+    }
+    return sum / n;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ImageCodecTest, DetectsFormatsByMagicBytes) {
+    EXPECT_EQ(DetectImageFormat(MakePng({})), ImageFileFormat::Png);
+    EXPECT_EQ(DetectImageFormat(kWhiteOverBlackJpeg), ImageFileFormat::Jpeg);
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_EQ(DetectImageFormat(gif), ImageFileFormat::Unknown);
+    EXPECT_EQ(DetectImageFormat({}), ImageFileFormat::Unknown);
+}
+
+TEST(ImageCodecTest, PngTopRowBecomesTheTexturesTopRow) {
+    PngSpec spec;
+    spec.width = 1;
+    spec.height = 2;
+    spec.rowsTopDown = {{255, 0, 0}, {0, 0, 255}};  // red above blue
+    std::string error;
+    const auto t = DecodeImage(MakePng(spec), &error);
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(t->format(), TextureFormat::RGB24);
+    EXPECT_EQ(t->GetPixel(0, 1), (Color32{255, 0, 0, 255}));  // y counts from the bottom
+    EXPECT_EQ(t->GetPixel(0, 0), (Color32{0, 0, 255, 255}));
+}
+
+TEST(ImageCodecTest, JpegTopRowsBecomeTheTexturesTopRows) {
+    std::string error;
+    const auto t = DecodeImage(kWhiteOverBlackJpeg, &error);
+    ASSERT_TRUE(t) << error;
+    ASSERT_EQ(t->width(), 8);
+    ASSERT_EQ(t->height(), 16);
+    EXPECT_EQ(t->format(), TextureFormat::RGB24);
+    EXPECT_LT(t->GetPixel(3, 0).r, 20);    // bottom: black
+    EXPECT_GT(t->GetPixel(3, 15).r, 235);  // top: white
+}
+
+struct PngConversionCase {
+    const char* what;
+    PngSpec spec;
+    TextureFormat format;
+    std::vector<Color32> pixelsTopDown;  // expected, row by row from the top
+};
+
+TEST(ImageCodecTest, PngColourTypesAndDepthsBecomeEightBitRgbOrRgba) {
+    const PngConversionCase cases[] = {
+        {"RGBA 8",
+         {2, 1, 8, 6, {{1, 2, 3, 4, 250, 251, 252, 0}}, {}, {}},
+         TextureFormat::RGBA32,
+         {{1, 2, 3, 4}, {250, 251, 252, 0}}},
+        {"grey 8",
+         {2, 1, 8, 0, {{7, 200}}, {}, {}},
+         TextureFormat::RGB24,
+         {{7, 7, 7, 255}, {200, 200, 200, 255}}},
+        {"grey 1",
+         {8, 1, 1, 0, {{0xA0}}, {}, {}},
+         TextureFormat::RGB24,
+         {{255, 255, 255, 255},
+          {0, 0, 0, 255},
+          {255, 255, 255, 255},
+          {0, 0, 0, 255},
+          {0, 0, 0, 255},
+          {0, 0, 0, 255},
+          {0, 0, 0, 255},
+          {0, 0, 0, 255}}},
+        {"grey+alpha 8", {1, 1, 8, 4, {{90, 30}}, {}, {}}, TextureFormat::RGBA32, {{90, 90, 90, 30}}},
+        {"RGB 16",
+         {2, 1, 16, 2, {{0xFF, 0xFF, 0x80, 0x80, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0xFF, 0xFF}}, {}, {}},
+         TextureFormat::RGB24,
+         {{255, 128, 0, 255}, {0, 18, 255, 255}}},
+        {"palette 8",
+         {3, 1, 8, 3, {{2, 0, 1}}, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {}},
+         TextureFormat::RGB24,
+         {{70, 80, 90, 255}, {10, 20, 30, 255}, {40, 50, 60, 255}}},
+        {"palette 2 + tRNS",
+         {4, 1, 2, 3, {{0x1B}}, {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3}, {0, 128}},
+         TextureFormat::RGBA32,
+         {{10, 20, 30, 0}, {40, 50, 60, 128}, {70, 80, 90, 255}, {1, 2, 3, 255}}},
+        {"RGB 8 + tRNS",
+         {2, 1, 8, 2, {{5, 6, 7, 8, 9, 10}}, {}, {0, 5, 0, 6, 0, 7}},
+         TextureFormat::RGBA32,
+         {{5, 6, 7, 0}, {8, 9, 10, 255}}},
+    };
+    for (const PngConversionCase& c : cases) {
+        std::string error;
+        const auto t = DecodeImage(MakePng(c.spec), &error);
+        ASSERT_TRUE(t) << c.what << ": " << error;
+        EXPECT_EQ(t->format(), c.format) << c.what;
+        ASSERT_EQ(t->width() * t->height(), static_cast<int>(c.pixelsTopDown.size())) << c.what;
+        for (int i = 0; i < static_cast<int>(c.pixelsTopDown.size()); ++i) {
+            const int x = i % t->width();
+            const int y = t->height() - 1 - i / t->width();
+            EXPECT_EQ(t->GetPixel(x, y), c.pixelsTopDown[i]) << c.what << ", pixel " << i;
+        }
+    }
+}
+
+TEST(ImageCodecTest, PngRoundTripsAreExact) {
+    for (TextureFormat format : {TextureFormat::RGB24, TextureFormat::RGBA32}) {
+        for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 23}, std::pair{256, 3}}) {
+            const Texture original = Noise(w, h, format, w * 31 + h);
+            std::string error;
+            const auto png = EncodePng(original, &error);
+            ASSERT_TRUE(png) << error;
+            const auto back = DecodeImage(*png, &error);
+            ASSERT_TRUE(back) << error;
+            EXPECT_EQ(back->format(), format) << w << "x" << h;
+            EXPECT_EQ(back->width(), w);
+            EXPECT_EQ(back->height(), h);
+            EXPECT_EQ(back->data(), original.data())
+                << w << "x" << h << " format " << static_cast<int>(format);
+        }
+    }
+}
+
+TEST(ImageCodecTest, JpegRoundTripIsClose) {
+    const Texture original = Gradient(64, 48);
+    std::string error;
+    const auto jpeg = EncodeJpeg(original, kDefaultJpegQuality, &error);
+    ASSERT_TRUE(jpeg) << error;
+    EXPECT_EQ(DetectImageFormat(*jpeg), ImageFileFormat::Jpeg);
+    const auto back = DecodeImage(*jpeg, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->width(), 64);
+    ASSERT_EQ(back->height(), 48);
+    EXPECT_EQ(back->format(), TextureFormat::RGB24);
+    EXPECT_LT(MeanAbsError(original, *back), 3.0);
+    // Orientation: the gradient's green grows with y.
+    EXPECT_LT(back->GetPixel(10, 2).g, 40);
+    EXPECT_GT(back->GetPixel(10, 45).g, 215);
+}
+
+TEST(ImageCodecTest, JpegQualityTradesSizeForError) {
+    const Texture original = Noise(48, 48, TextureFormat::RGB24, 3);
+    const auto low = EncodeJpeg(original, 20);
+    const auto high = EncodeJpeg(original, 95);
+    ASSERT_TRUE(low && high);
+    EXPECT_LT(low->size(), high->size());
+    const auto lowBack = DecodeImage(*low);
+    const auto highBack = DecodeImage(*high);
+    ASSERT_TRUE(lowBack && highBack);
+    EXPECT_LT(MeanAbsError(original, *highBack), MeanAbsError(original, *lowBack));
+}
+
+TEST(ImageCodecTest, JpegOfRgbaDropsAlpha) {
+    Texture rgba(16, 16, TextureFormat::RGBA32);
+    rgba.Fill({200, 100, 50, 0});
+    const auto jpeg = EncodeJpeg(rgba);
+    ASSERT_TRUE(jpeg);
+    const auto back = DecodeImage(*jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->format(), TextureFormat::RGB24);
+    const Color32 p = back->GetPixel(8, 8);
+    EXPECT_NEAR(p.r, 200, 3);
+    EXPECT_NEAR(p.g, 100, 3);
+    EXPECT_NEAR(p.b, 50, 3);
+}
+
+TEST(ImageCodecTest, EmptyTexturesAreNotEncoded) {
+    std::string error;
+    EXPECT_FALSE(EncodePng(Texture(), &error));
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(EncodeJpeg(Texture(0, 5, TextureFormat::RGB24), 75, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+// Every reader of outside data rejects what it cannot trust with a reason, and never crashes.
+void ExpectRejected(const Bytes& bytes, const std::string& what) {
+    std::string error;
+    const auto t = DecodeImage(bytes, &error);
+    EXPECT_FALSE(t) << what << " was accepted (" << bytes.size() << " bytes)";
+    EXPECT_FALSE(error.empty()) << what << " gave no reason";
+}
+
+TEST(ImageCodecTest, RejectsGarbage) {
+    ExpectRejected({}, "no bytes");
+    ExpectRejected({1, 2, 3, 4, 5, 6, 7, 8, 9}, "unknown bytes");
+    Bytes fakePng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::mt19937 rng(1);
+    for (int i = 0; i < 200; ++i) {
+        fakePng.push_back(static_cast<std::uint8_t>(rng()));
+    }
+    ExpectRejected(fakePng, "PNG signature + noise");
+    Bytes fakeJpeg = {0xFF, 0xD8, 0xFF};
+    for (int i = 0; i < 200; ++i) {
+        fakeJpeg.push_back(static_cast<std::uint8_t>(rng()));
+    }
+    ExpectRejected(fakeJpeg, "JPEG signature + noise");
+}
+
+TEST(ImageCodecTest, RejectsEveryTruncation) {
+    const auto png = EncodePng(Noise(20, 20, TextureFormat::RGBA32, 8));
+    const auto jpeg = EncodeJpeg(Gradient(40, 40));
+    ASSERT_TRUE(png && jpeg);
+    for (const Bytes* file : {&*png, &*jpeg, &kWhiteOverBlackJpeg}) {
+        for (std::size_t n = 0; n + 1 < file->size(); n += std::max<std::size_t>(1, file->size() / 97)) {
+            ExpectRejected(
+                Bytes(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(n)),
+                "a file cut to " + std::to_string(n) + " of " + std::to_string(file->size()) + " bytes");
+        }
+        ExpectRejected(Bytes(file->begin(), file->end() - 1), "a file missing its last byte");
+    }
+}
+
+TEST(ImageCodecTest, RejectsACorruptedPngChunk) {
+    PngSpec spec;
+    spec.width = 4;
+    spec.height = 4;
+    spec.rowsTopDown.assign(4, Bytes(12, 77));
+    Bytes png = MakePng(spec);
+    png[png.size() - 20] ^= 0x55;  // inside IDAT: its CRC no longer matches
+    ExpectRejected(png, "an IDAT with a bad CRC");
+}
+
+TEST(ImageCodecTest, RejectsOversizedAndEmptyPictureSizesBeforeDecoding) {
+    for (auto [w, h] : {std::pair{kMaxImageSide + 1u, 4u}, std::pair{4u, 100000u}, std::pair{0u, 4u}}) {
+        PngSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.rowsTopDown.assign(1, Bytes(3, 0));  // far too little data: must fail on the size first
+        std::string error;
+        EXPECT_FALSE(DecodeImage(MakePng(spec), &error)) << w << "x" << h;
+        EXPECT_FALSE(error.empty());
+    }
+    // JPEG: patch the frame header's height and width (SOF0: FF C0, length, precision, h, w).
+    auto jpeg = EncodeJpeg(Gradient(16, 16));
+    ASSERT_TRUE(jpeg);
+    const std::uint8_t sofMarker[] = {0xFF, 0xC0};
+    auto sof = std::search(jpeg->begin(), jpeg->end(), std::begin(sofMarker), std::end(sofMarker));
+    ASSERT_NE(sof, jpeg->end());
+    const std::size_t at = static_cast<std::size_t>(sof - jpeg->begin());
+    Bytes huge = *jpeg;
+    huge[at + 5] = static_cast<std::uint8_t>((kMaxImageSide + 8) >> 8);
+    huge[at + 6] = static_cast<std::uint8_t>((kMaxImageSide + 8) & 0xFF);
+    std::string error;
+    EXPECT_FALSE(DecodeImage(huge, &error));
+    EXPECT_NE(error.find("8200"), std::string::npos) << error;
+}
+
+class ImageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pm-codec-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(ImageFileTest, WritesAtomicallyAndReadsBack) {
+    const Texture picture = Noise(9, 7, TextureFormat::RGBA32, 4);
+    const auto path = dir_ / "thumb.png";
+    std::string error;
+    ASSERT_TRUE(WritePngFile(path, picture, &error)) << error;
+    // Overwrite with different content: the file is replaced, and nothing else is left behind.
+    const Texture second = Noise(9, 7, TextureFormat::RGBA32, 5);
+    ASSERT_TRUE(WritePngFile(path, second, &error)) << error;
+    const auto back = DecodeImageFile(path, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->data(), second.data());
+    EXPECT_EQ(back->name, "thumb");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+
+    const auto jpegPath = dir_ / "shot.jpg";
+    ASSERT_TRUE(WriteJpegFile(jpegPath, Gradient(32, 32), 90, &error)) << error;
+    const auto jpeg = DecodeImageFile(jpegPath, &error);
+    ASSERT_TRUE(jpeg) << error;
+    EXPECT_EQ(jpeg->width(), 32);
+}
+
+TEST_F(ImageFileTest, ErrorsNameTheFile) {
+    std::string error;
+    EXPECT_FALSE(DecodeImageFile(dir_ / "missing.png", &error));
+    EXPECT_NE(error.find("missing.png"), std::string::npos) << error;
+
+    const auto bad = dir_ / "bad.png";
+    std::ofstream(bad) << "not a picture";
+    EXPECT_FALSE(DecodeImageFile(bad, &error));
+    EXPECT_NE(error.find("bad.png"), std::string::npos) << error;
+
+    EXPECT_FALSE(
+        WritePngFile(dir_ / "no-such-folder" / "x.png", Noise(2, 2, TextureFormat::RGB24, 1), &error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace pm
