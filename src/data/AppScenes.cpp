@@ -1,0 +1,113 @@
+#include "data/AppScenes.h"
+
+#include "data/UiKit.h"
+#include "framework/SplashScene.h"
+#include "platform/Camera.h"
+#include "platform/ImageCodec.h"
+#include "platform/DataFolder.h"
+#include "platform/Log.h"
+#include "platform/UiCanvas.h"
+#include "platform/UiEvents.h"
+#include "platform/UiImage.h"
+#include "platform/UiLayout.h"
+#include "platform/UiRect.h"
+#include "platform/UiSelectable.h"
+#include "platform/UiText.h"
+#include "platform/World.h"
+#include "play/CommandLineStart.h"
+#include "play/GameOverPresentation.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+using namespace UiKit;
+
+GameObject& MakeCanvas() {
+    GameObject& canvasObject = GameObject::Create("Canvas");
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    return canvasObject;
+}
+
+// Starts a game on one of the pictures shipped with the game.
+void PlayBuiltIn(const std::string& file, int across) {
+    PersistantData* data = PersistantData::Instance();
+    if (!data) {
+        return;
+    }
+    std::string error;
+    auto picture = DecodeImageFile(AssetFolder::Path() / "pictures" / file, &error);
+    if (!picture) {
+        Log::Error(error);
+        return;
+    }
+    data->texutre = std::make_shared<Texture>(std::move(*picture));
+    data->devision = across;
+    data->puzzleType = 0;
+    data->useLoadedData = false;
+    World::Current().LoadScene("GameScene");
+}
+
+}  // namespace
+
+void BuildSplashScene() {
+    GameObject& shared = GameObject::Create("PersistantData");
+    shared.AddComponent<PersistantData>();
+
+    GameObject& camera = GameObject::Create("Main Camera");
+    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
+    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
+
+    GameObject& canvasObject = MakeCanvas();
+    ui::Text& title = Label(canvasObject, "Title", "Piecemere", 120, Palette::kLight,
+                            ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 80.0f}, {900.0f, 180.0f});
+    GameObject& bar = Node("LoadingBar", canvasObject);
+    RectOf(bar).Pin({0.5f, 0.5f}, {0.0f, -80.0f}, {600.0f, 24.0f});
+    Panel(bar, {1.0f, 1.0f, 1.0f, 0.15f}, 12.0f);
+    GameObject& fill = Node("Fill", bar);
+    RectOf(fill).Stretch();
+    auto& fillImage = fill.AddComponent<ui::Image>();
+    fillImage.sprite = ui::Art::RoundedRect(12.0f);
+    fillImage.color = Palette::kAccent;
+    fillImage.fillMethod = ui::Image::FillMethod::Horizontal;
+
+    GameObject& splashObject = GameObject::Create("Splash");
+    auto& splash = splashObject.AddComponent<SplashScene>();
+    splash.loadingImage = &fillImage;
+    splash.nextScene = [] { return PrepareCommandLineGame(); };
+}
+
+void BuildMenuScene() {
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->useLoadedData = false;
+    }
+    GameObject& events = GameObject::Create("EventSystem");
+    events.AddComponent<ui::EventSystem>();
+
+    GameObject& camera = GameObject::Create("Main Camera");
+    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
+    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
+
+    GameObject& canvasObject = MakeCanvas();
+    ui::Text& title = Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight,
+                            ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -360.0f}, {960.0f, 200.0f});
+    ui::Text& subtitle = Label(canvasObject, "Subtitle", "Pick a picture to start a puzzle", 52,
+                               {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
+    RectOf(subtitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -560.0f}, {960.0f, 90.0f});
+
+    GameObject& list = Node("Pictures", canvasObject);
+    RectOf(list).Pin({0.5f, 0.5f}, {0.0f, -120.0f}, {760.0f, 420.0f});
+    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
+    column.spacing = 40.0f;
+    column.childAlignment = ui::TextAnchor::MiddleCenter;
+    TextButton(list, "PlaySunset", "Sunset lake · 6 × 6", {720.0f, 150.0f}, Palette::kAccent, Palette::kLight,
+               [] { PlayBuiltIn("sunset.png", 6); });
+    TextButton(list, "PlayMosaic", "Mosaic · 8 × 6", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
+               Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
+}
+
+}  // namespace pm

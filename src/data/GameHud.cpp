@@ -1,0 +1,228 @@
+#include "data/GameHud.h"
+
+#include "board/PuzzleCutter.h"
+#include "data/UiKit.h"
+#include "platform/Camera.h"
+#include "platform/UiCanvas.h"
+#include "platform/UiEvents.h"
+#include "platform/UiImage.h"
+#include "platform/UiLayout.h"
+#include "platform/UiRect.h"
+#include "platform/UiSelectable.h"
+#include "platform/UiText.h"
+#include "platform/World.h"
+#include "play/CameraController.h"
+#include "play/GameManager.h"
+#include "play/GameOverPresentation.h"
+
+namespace pm {
+namespace {
+
+using namespace UiKit;
+using ui::Art::Icon;
+
+constexpr float kBarHeight = 150.0f;
+constexpr float kBarButton = 104.0f;
+
+void Hide(GameObject& o) { o.SetActive(false); }
+
+// The card's title, message and one or two buttons, stacked.
+void CardText(GameObject& card, const std::string& title, const std::string& message) {
+    ui::Text& t = Label(card, "Title", title, 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(t.gameObject()).SetAnchors({0, 1}, {1, 1});
+    RectOf(t.gameObject()).pivot = {0.5f, 1.0f};
+    RectOf(t.gameObject()).anchoredPosition = {0.0f, -60.0f};
+    RectOf(t.gameObject()).sizeDelta = {-100.0f, 90.0f};
+    ui::Text& m = Label(card, "Message", message, 44, Palette::kMutedInk, ui::TextAnchor::UpperCenter);
+    RectOf(m.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
+}
+
+}  // namespace
+
+void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& cameraObject) {
+    World& world = World::Current();
+
+    GameObject& events = GameObject::Create("EventSystem");
+    events.AddComponent<ui::EventSystem>();
+
+    GameObject& canvasObject = GameObject::Create("Canvas");
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    manager.uiCanvas = &canvasObject;
+
+    GameObject& safe = Node("SafeArea", canvasObject);
+    RectOf(safe).Stretch();
+    safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
+
+    // --- Top bar: exit, preview | timer | coins, lock (hint and save slots kept) -----------
+    GameObject& bar = Node("TopBar", safe);
+    RectOf(bar).SetAnchors({0, 1}, {1, 1});
+    RectOf(bar).pivot = {0.5f, 1.0f};
+    RectOf(bar).anchoredPosition = {0.0f, 0.0f};
+    RectOf(bar).sizeDelta = {0.0f, kBarHeight};
+    auto& barImage = bar.AddComponent<ui::Image>();
+    barImage.color = Palette::kBar;
+
+    GameObject& left = Node("Left", bar);
+    RectOf(left).SetAnchors({0, 0}, {0, 1});
+    RectOf(left).pivot = {0.0f, 0.5f};
+    RectOf(left).sizeDelta = {3 * kBarButton + 4 * 24.0f, 0.0f};
+    auto& leftRow = left.AddComponent<ui::HorizontalLayoutGroup>();
+    leftRow.padding = {24, 24, 23, 23};
+    leftRow.spacing = 24.0f;
+    leftRow.childAlignment = ui::TextAnchor::MiddleLeft;
+    IconButton(left, "ExitButton", Icon::Exit, kBarButton, Palette::kButtonOnBar, Palette::kLight,
+               [&manager] { manager.BackButton(); });
+    IconButton(left, "PreviewButton", Icon::Eye, kBarButton, Palette::kButtonOnBar, Palette::kLight,
+               nullptr);
+    // The hint's place, for when hints arrive.
+    GameObject& hintSlot = Node("HintSlot", left);
+    RectOf(hintSlot).sizeDelta = {kBarButton, kBarButton};
+
+    ui::Text& timer = Label(bar, "Timer", "0:00", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(timer.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {260.0f, 100.0f});
+    manager.timerText = &timer;
+
+    GameObject& right = Node("Right", bar);
+    RectOf(right).SetAnchors({1, 0}, {1, 1});
+    RectOf(right).pivot = {1.0f, 0.5f};
+    RectOf(right).sizeDelta = {3 * kBarButton + 150.0f + 5 * 24.0f, 0.0f};
+    auto& rightRow = right.AddComponent<ui::HorizontalLayoutGroup>();
+    rightRow.padding = {24, 24, 23, 23};
+    rightRow.spacing = 24.0f;
+    rightRow.childAlignment = ui::TextAnchor::MiddleRight;
+    GameObject& coins = Node("Coins", right);
+    RectOf(coins).sizeDelta = {190.0f, kBarButton};
+    Panel(coins, Palette::kButtonOnBar, kBarButton * 0.5f);
+    GameObject& coinIcon = Node("CoinIcon", coins);
+    RectOf(coinIcon).Pin({0.0f, 0.5f}, {14.0f, 0.0f}, {72.0f, 72.0f});
+    auto& coinImage = coinIcon.AddComponent<ui::Image>();
+    coinImage.sprite = ui::Art::IconSprite(Icon::Coin, 72.0f);
+    coinImage.color = Palette::kGold;
+    coinImage.raycastTarget = false;
+    ui::Text& coinText = Label(coins, "CoinText", "0", 48, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(coinText.gameObject()).Stretch(86.0f, 0.0f, 16.0f, 0.0f);
+    coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
+    // The save control's place, for when saving arrives.
+    GameObject& saveSlot = Node("SaveSlot", right);
+    RectOf(saveSlot).sizeDelta = {kBarButton, kBarButton};
+    ui::Button& lockButton = IconButton(right, "LockButton", Icon::LockClosed, kBarButton, Palette::kButtonOnBar,
+                                        Palette::kLight, nullptr);
+    auto& lock = lockButton.gameObject().AddComponent<LockFieldMove>();
+    auto* lockDisc = lockButton.gameObject().GetComponent<ui::Image>();
+    auto* lockGlyph = lockButton.gameObject().transform().Find("Icon")->gameObject().GetComponent<ui::Image>();
+    lock._ButtonImage = [lockDisc, lockGlyph](bool locked) {
+        lockGlyph->sprite = ui::Art::IconSprite(locked ? Icon::LockClosed : Icon::LockOpen, kBarButton * 0.56f);
+        lockDisc->color = locked ? Palette::kButtonOnBar : Palette::kAccent;
+    };
+    lockButton.onClick.AddListener([&lock] { lock.Button_OnClickEvent(); });
+
+    // --- The camera -------------------------------------------------------------------
+    auto& cameraControl = cameraObject.AddComponent<CameraController>();
+    GameObject& zoomFocus = world.CreateObject("ZoomFocus");
+    cameraControl.zoomInObj = &zoomFocus;
+
+    // --- Picture preview --------------------------------------------------------------
+    GameObject& preview = Overlay(safe, "PreviewPanel", {940.0f, 1100.0f});
+    GameObject& previewCard = CardOf(preview);
+    GameObject& previewPicture = Node("Picture", previewCard);
+    RectOf(previewPicture).Stretch(40.0f, 180.0f, 40.0f, 40.0f);
+    auto& previewImage = previewPicture.AddComponent<ui::Image>();
+    previewImage.preserveAspect = true;
+    previewImage.raycastTarget = false;
+    cutter.previewImages.push_back([&previewImage](const std::shared_ptr<Sprite>& s) { previewImage.sprite = s; });
+    ui::Button& closePreview = TextButton(previewCard, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                          Palette::kLight, [&preview] { preview.SetActive(false); });
+    RectOf(closePreview.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {420.0f, 110.0f});
+    auto* previewButton = left.transform().Find("PreviewButton")->gameObject().GetComponent<ui::Button>();
+    previewButton->onClick.RemoveAllListeners();
+    previewButton->onClick.AddListener([&preview] { preview.SetActive(true); });
+
+    // --- Exit panel -------------------------------------------------------------------
+    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 720.0f});
+    GameObject& exitCard = CardOf(exitPanel);
+    CardText(exitCard, "Leave this puzzle?", "Pieces you have placed on this board will not be kept.");
+    ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
+                                   Palette::kInk, [] { World::Current().LoadScene("MainMenu"); });
+    RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+    ui::Button& stay = TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
+                                  Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
+    RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+    manager.ExitPanel = &exitPanel;
+
+    // --- First-game tutorial ----------------------------------------------------------
+    GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 900.0f});
+    GameObject& tutorialCard = CardOf(tutorial);
+    CardText(tutorialCard, "How to play",
+             "Drag a piece next to its neighbour: when they fit, they join. Tap a piece to turn it. "
+             "Finish the picture as fast as you can to earn three stars.");
+    ui::Button& gotIt = TextButton(tutorialCard, "OkButton", "Got it", {420.0f, 116.0f}, Palette::kAccent,
+                                   Palette::kLight, [&tutorial] { tutorial.SetActive(false); });
+    RectOf(gotIt.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
+    manager.tutorial = &tutorial;
+
+    // --- Lock overlay -----------------------------------------------------------------
+    GameObject& lockTutorial = Overlay(safe, "LockTutorial", {900.0f, 760.0f});
+    GameObject& lockCard = CardOf(lockTutorial);
+    CardText(lockCard, "The board is locked", "Tap the lock in the top bar to pan and zoom the board.");
+    ui::Button& lockOk = TextButton(lockCard, "OkButton", "OK", {420.0f, 116.0f}, Palette::kAccent,
+                                    Palette::kLight, [&lockTutorial] { lockTutorial.SetActive(false); });
+    RectOf(lockOk.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
+    cameraControl._LockScreenTutorial = &lockTutorial;
+
+    // --- End screen -------------------------------------------------------------------
+    GameObject& gameOver = Node("GameOver", safe);
+    RectOf(gameOver).Stretch();
+    GameObject& endCard = Node("Card", gameOver);
+    RectOf(endCard).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {960.0f, 700.0f});
+    Panel(endCard, Palette::kCard, 48.0f, true);
+    ui::Text& endTitle = Label(endCard, "Title", "Puzzle complete!", 68, Palette::kInk,
+                               ui::TextAnchor::MiddleCenter, true);
+    RectOf(endTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -40.0f}, {860.0f, 96.0f});
+    GameObject& starRow = Node("Stars", endCard);
+    RectOf(starRow).Pin({0.5f, 1.0f}, {0.0f, -160.0f}, {600.0f, 190.0f});
+    auto& starLayout = starRow.AddComponent<ui::HorizontalLayoutGroup>();
+    starLayout.spacing = 30.0f;
+    starLayout.childAlignment = ui::TextAnchor::MiddleCenter;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& starObject = Node("Star" + std::to_string(i + 1), starRow);
+        RectOf(starObject).sizeDelta = {170.0f, 170.0f};
+        auto& image = starObject.AddComponent<ui::Image>();
+        image.color = Palette::kGold;
+        image.preserveAspect = true;
+        auto& star = starObject.AddComponent<Star>();
+        star._Image = &image;
+        star._Filled = ui::Art::IconSprite(Icon::StarFilled, 170.0f);
+        star._Empty = ui::Art::IconSprite(Icon::StarEmpty, 170.0f);
+        star.Configure(false);
+        manager.stars.push_back(&star);
+    }
+    GameObject& reward = Node("Reward", endCard);
+    RectOf(reward).Pin({0.5f, 1.0f}, {0.0f, -380.0f}, {360.0f, 100.0f});
+    Panel(reward, Palette::kAccentSoft, 50.0f);
+    GameObject& rewardCoin = Node("CoinIcon", reward);
+    RectOf(rewardCoin).Pin({0.0f, 0.5f}, {16.0f, 0.0f}, {76.0f, 76.0f});
+    auto& rewardCoinImage = rewardCoin.AddComponent<ui::Image>();
+    rewardCoinImage.sprite = ui::Art::IconSprite(Icon::Coin, 76.0f);
+    rewardCoinImage.color = Palette::kGold;
+    ui::Text& rewardText = Label(reward, "CoinTextGameOver", "+0", 56, Palette::kInk,
+                                 ui::TextAnchor::MiddleCenter, true);
+    RectOf(rewardText.gameObject()).Stretch(96.0f, 0.0f, 20.0f, 0.0f);
+    manager.CoinTextGameOver = &rewardText;
+    ui::Button& toMenu = TextButton(endCard, "MenuButton", "Back to menu", {520.0f, 120.0f}, Palette::kAccent,
+                                    Palette::kLight, [] { World::Current().LoadScene("MainMenu"); });
+    RectOf(toMenu.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {520.0f, 120.0f});
+    // The finished picture itself shows on the board above the card; a copy for the record.
+    GameObject& endPicture = Node("Picture", gameOver);
+    RectOf(endPicture).Pin({0.5f, 1.0f}, {0.0f, -kBarHeight - 30.0f}, {10.0f, 10.0f});
+    auto& endImage = endPicture.AddComponent<ui::Image>();
+    endImage.preserveAspect = true;
+    endImage.raycastTarget = false;
+    Hide(endPicture);
+    manager.GameOverPreviewImage = &endImage;
+    manager.gameOverItems = &gameOver;
+    Hide(gameOver);
+}
+
+}  // namespace pm

@@ -1,0 +1,20 @@
+#include "framework/SplashScene.h"
+
+#include "platform/UiImage.h"
+#include "platform/World.h"
+
+namespace pm {
+
+void SplashScene::Start() {
+    if (loadingImage) {
+        loadingImage->fillAmount = 0.0f;
+    }
+    LoadScene();
+}
+
+void SplashScene::LoadScene() {
+    const std::string next = nextScene ? nextScene() : std::string();
+    World::Current().LoadScene(next.empty() ? "MainMenu" : next);
+}
+
+}  // namespace pm

@@ -1,0 +1,229 @@
+#include "play/CameraController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/PuzzleBoard.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Physics2D.h"
+#include "platform/Preferences.h"
+#include "platform/World.h"
+#include "play/UiBridge.h"
+
+namespace pm {
+
+bool CameraController::IsPointerOverUIObject() const { return PointerOverWidget(); }
+
+void CameraController::Start() {
+    cameraComponent = gameObject().GetComponent<Camera>();
+    StartCoroutine(InitDelay());
+    _lockScreenFinished = Preferences::Instance().GetInt("LockScreenTutorial", 0) == 1;
+}
+
+Routine CameraController::InitDelay() {
+    co_await EndOfFrame{};
+    if (!cameraComponent) {
+        co_return;
+    }
+    const int width = PuzzleBoard::Current() ? PuzzleBoard::Current()->width : 0;
+    originalSize = cameraComponent->orthographicSize;
+    maxZoom = MaxZoomFor(originalSize);
+    minZoom = MinZoomFor(originalSize, width);
+    const float aspect = cameraComponent->aspect();
+    const float z = transform().position().z;
+    World& world = World::Current();
+    upperRight = &world.CreateObject("CameraUpperRight");
+    upperRight->transform().SetPosition({maxZoom * aspect, maxZoom, z});
+    lowerLeft = &world.CreateObject("CameraLowerLeft");
+    lowerLeft->transform().SetPosition({-maxZoom * aspect, -maxZoom, z});
+}
+
+void CameraController::Update() {
+    if (!cameraComponent || !limitsReady()) {
+        return;
+    }
+    const Input& input = World::Current().input();
+    const int touches = input.touchCount();
+    if (BlockMovement) {
+        if (_lockScreenFinished || IsPointerOverUIObject() || touches != 2) {
+            return;
+        }
+        const Touch& second = input.GetTouch(1);
+        const bool moved = second.phase == TouchPhase::Moved;
+        if (moved && Preferences::Instance().GetInt("LockScreenTutorial", 0) != 1) {
+            if (_LockScreenTutorial) {
+                _LockScreenTutorial->SetActive(true);
+            }
+            Preferences::Instance().SetInt("LockScreenTutorial", 1);
+            Preferences::Instance().Save();
+            _lockScreenFinished = true;
+        }
+        return;
+    }
+    if (touches == 2 && !IsPointerOverUIObject()) {
+        PinchZoom();
+    } else if (touches == 1) {
+        const Touch& t = input.GetTouch(0);
+        PuzzleBoard* board = PuzzleBoard::Current();
+        if (t.phase == TouchPhase::Moved && !(board && board->blockCamera)) {
+            Pan(t.deltaPosition);
+        }
+    }
+    DesktopControls();
+}
+
+void CameraController::Pan(glm::vec2 d) {
+    const glm::vec3 pos = transform().position();
+    const glm::vec3 p = pos + glm::vec3(-d.x * zoomSpeed, -d.y * zoomSpeed, 0.0f);
+    const glm::vec3 ur = upperRight->transform().position();
+    const glm::vec3 ll = lowerLeft->transform().position();
+    if (p.x > ur.x || p.x < ll.x) {
+        d.x = 0.0f;
+    }
+    if (p.y > ur.y || p.y < ll.y) {
+        d.y = 0.0f;
+    }
+    transform().SetPosition(pos + glm::vec3(-d.x * zoomSpeed, -d.y * zoomSpeed, 0.0f));
+}
+
+namespace {
+glm::vec3 MoveTowards(glm::vec3 from, glm::vec3 to, float maxDelta) {
+    const glm::vec3 d = to - from;
+    const float len = glm::length(d);
+    if (len <= maxDelta || len < 1e-9f) {
+        return to;
+    }
+    return from + d / len * maxDelta;
+}
+}  // namespace
+
+void CameraController::PinchZoom() {
+    const Input& input = World::Current().input();
+    const Touch& a = input.GetTouch(0);
+    const Touch& b = input.GetTouch(1);
+    const float previous = glm::length((a.position - a.deltaPosition) - (b.position - b.deltaPosition));
+    const float current = glm::length(a.position - b.position);
+    const float m = previous - current;
+    cameraComponent->orthographicSize =
+        std::clamp(cameraComponent->orthographicSize + m * zoomSpeed, minZoom, maxZoom);
+    const glm::vec3 cam = transform().position();
+    if (b.phase == TouchPhase::Began && zoomInObj) {
+        const glm::vec3 wa = cameraComponent->ScreenToWorldPoint({a.position.x, a.position.y, 0.0f});
+        const glm::vec3 wb = cameraComponent->ScreenToWorldPoint({b.position.x, b.position.y, 0.0f});
+        glm::vec3 f = (wa + wb) * 0.5f;
+        f = f - (f - cam) * minZoom / cameraComponent->orthographicSize;
+        f.z = cam.z;
+        zoomInObj->transform().SetPosition(f);
+    }
+    const float dt = Time::deltaTime();
+    if (m < 0.0f) {
+        if (zoomInObj) {
+            transform().SetPosition(MoveTowards(cam, zoomInObj->transform().position(), -m * dt * panSpeed));
+        }
+    } else {
+        transform().SetPosition(MoveTowards(cam, {0.0f, 0.0f, cam.z}, m * dt * panSpeed));
+    }
+}
+
+void CameraController::DesktopControls() {
+    const Input& input = World::Current().input();
+    // Wheel: zoom about the cursor, so the point under it stays put.
+    if (const float wheel = input.mouseScrollDelta(); wheel != 0.0f && !IsPointerOverUIObject()) {
+        const glm::vec2 m = input.mousePosition();
+        const glm::vec3 before = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
+        cameraComponent->orthographicSize =
+            std::clamp(cameraComponent->orthographicSize - wheel * wheelZoomStep, minZoom, maxZoom);
+        const glm::vec3 after = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
+        glm::vec3 pos = transform().position() + (before - after);
+        const glm::vec3 ur = upperRight->transform().position();
+        const glm::vec3 ll = lowerLeft->transform().position();
+        pos.x = std::clamp(pos.x, ll.x, ur.x);
+        pos.y = std::clamp(pos.y, ll.y, ur.y);
+        transform().SetPosition(pos);
+    }
+    // Right-drag: the board follows the cursor, one world point per screen point.
+    if (const glm::vec2 d = input.rightDragDelta(); d != glm::vec2(0.0f)) {
+        const float unitsPerPixel =
+            2.0f * cameraComponent->orthographicSize / static_cast<float>(World::Current().screenHeight());
+        const float saved = zoomSpeed;
+        zoomSpeed = unitsPerPixel;
+        Pan(d);
+        zoomSpeed = saved;
+    }
+}
+
+// --- Lock button -------------------------------------------------------------------------
+
+void LockFieldMove::Activate() {
+    if (_ButtonImage) {
+        _ButtonImage(true);
+    }
+    if (CameraController* cam = CameraController::Instance()) {
+        cam->BlockMovement = true;
+    }
+    _status = true;
+}
+
+void LockFieldMove::Deactivate() {
+    if (_ButtonImage) {
+        _ButtonImage(false);
+    }
+    if (CameraController* cam = CameraController::Instance()) {
+        cam->BlockMovement = false;
+    }
+    _status = false;
+}
+
+void LockFieldMove::Button_OnClickEvent() {
+    if (_status) {
+        Deactivate();
+    } else {
+        Activate();
+    }
+}
+
+// --- Dragging the finished picture -------------------------------------------------------
+
+void MovePicture::Update() {
+    const Input& input = World::Current().input();
+    if (input.GetMouseButtonDown(0) && !held_) {
+        Camera* cam = Camera::main();
+        auto* collider = gameObject().GetComponent<Collider2D>();
+        const glm::vec2 m = input.mousePosition();
+        if (cam && collider && collider->isActiveAndEnabled()) {
+            const glm::vec3 w = cam->ScreenToWorldPoint({m.x, m.y, 0.0f});
+            if (collider->OverlapPoint({w.x, w.y})) {
+                held_ = true;
+                StartCoroutine(Follow());
+            }
+        }
+    }
+    if (input.GetMouseButtonUp(0) && held_) {
+        held_ = false;
+        StopAllCoroutines();
+    }
+}
+
+Routine MovePicture::Follow() {
+    Camera* cam = Camera::main();
+    auto pointerWorld = [cam, this] {
+        const glm::vec2 m = World::Current().input().mousePosition();
+        glm::vec3 w = cam->ScreenToWorldPoint({m.x, m.y, 0.0f});
+        w.z = transform().position().z;
+        return w;
+    };
+    const glm::vec3 offset = transform().position() - pointerWorld();
+    for (;;) {
+        transform().SetPosition(pointerWorld() + offset);
+        co_await NextFrame{};
+    }
+}
+
+void MatchPosition::Update() {
+    if (_TransformToMatch) {
+        transform().SetPosition(_TransformToMatch->transform().position());
+    }
+}
+
+}  // namespace pm

@@ -1,0 +1,41 @@
+#include "play/CommandLineStart.h"
+
+#include <memory>
+
+#include "platform/ImageCodec.h"
+#include "platform/LaunchOptions.h"
+#include "platform/Log.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+
+std::string PrepareCommandLineGame() {
+    const LaunchOptions& options = LaunchOptions::Current();
+    PersistantData* data = PersistantData::Instance();
+    if (!options.requested() || !data) {
+        return "MainMenu";
+    }
+    std::string error;
+    auto picture = DecodeImageFile(*options.picture, &error);
+    if (!picture) {
+        Log::Error(error);
+        return "MainMenu";
+    }
+    const int across = options.across.value_or(8);
+    if (picture->width() < across) {
+        Log::Error(options.picture->string() + ": the picture is narrower than " + std::to_string(across) +
+                   " pixels and cannot be cut that many pieces across");
+        return "MainMenu";
+    }
+    auto texture = std::make_shared<Texture>(std::move(*picture));
+    texture->name = options.picture->stem().string();
+    data->texutre = texture;
+    data->devision = across;
+    data->puzzleType = options.shape.value_or(0);
+    data->useRotation = options.rotate;
+    data->useLoadedData = false;
+    data->selectedImageID = texture->name;
+    return "GameScene";
+}
+
+}  // namespace pm

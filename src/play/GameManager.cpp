@@ -1,0 +1,255 @@
+#include "play/GameManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "board/PuzzlePiece.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Physics2D.h"
+#include "platform/Preferences.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/World.h"
+#include "play/GameOverPresentation.h"
+#include "play/UiBridge.h"
+#include "platform/UiImage.h"
+#include "platform/UiText.h"
+#include "play/Rating.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+Ref<GameManager> g_instance;
+}
+
+GameManager* GameManager::Instance() { return g_instance.get(); }
+
+void GameManager::Awake() {
+    if (g_instance && g_instance.get() != this) {
+        Log::Info("Two singletons");
+        return;
+    }
+    g_instance = this;
+    registered_ = true;
+    SetCurrent(this);
+    PersistantData* data = PersistantData::Instance();
+    if (data && data->useLoadedData) {
+        saveStruct = data->saveStruct;
+        data->puzzleType = saveStruct.puzzleType;
+    }
+    if (data && data->loading) {
+        data->loading->SetActive(false);
+    }
+}
+
+void GameManager::OnDestroy() {
+    if (registered_ && g_instance.stored() == this) {
+        g_instance.reset();
+        SetCurrent(nullptr);
+    }
+}
+
+void GameManager::Start() {
+    World::Current().SetTargetFrameRate(60);
+    timerRoutine = StartCoroutine(TimerRoutine());
+    if (Preferences::Instance().GetInt("FirstGame", 0) != 1) {
+        StartCoroutine(ShowTutorial());
+    }
+    StartCoroutine(ShowPreviewNextFrame());
+}
+
+Routine GameManager::ShowPreviewNextFrame() {
+    co_await NextFrame{};
+    if (tex && GameOverPreviewImage) {
+        GameOverPreviewImage->sprite = Sprite::Whole(tex);
+        GameOverPreviewImage->preserveAspect = true;
+    }
+}
+
+Routine GameManager::ShowTutorial() {
+    co_await Seconds{0.5f};
+    if (tutorial) {
+        tutorial->SetActive(true);
+    }
+    Preferences::Instance().SetInt("FirstGame", 1);
+}
+
+Routine GameManager::TimerRoutine() {
+    co_await Seconds{2.0f};
+    for (;;) {
+        co_await Seconds{1.0f};
+        if (seconds == 59) {
+            ++minutes;
+            seconds = 0;
+        } else {
+            ++seconds;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
+        SetGameText(timerText, text);
+    }
+}
+
+bool GameManager::IsPointerOverUIObject() const { return PointerOverWidget(); }
+
+void GameManager::Update() {
+    if (blockInput) {
+        return;
+    }
+    Input& input = World::Current().input();
+    if (input.GetMouseButtonDown(0) && !IsPointerOverUIObject()) {
+        Camera* cam = Camera::main();
+        const glm::vec2 screen = input.mousePosition();
+        const glm::vec3 world = cam ? cam->ScreenToWorldPoint({screen.x, screen.y, 0.0f}) : glm::vec3(0.0f);
+        int best = -1;
+        PuzzlePiece* hitPiece = nullptr;
+        for (const RaycastHit2D& hit : Physics2D::RaycastAll({world.x, world.y}, {0.0f, 0.0f}, 0.0f)) {
+            auto* piece = hit.collider->gameObject().GetComponent<PuzzlePiece>();
+            if (piece && piece->sortingOrder() > best) {
+                best = piece->sortingOrder();
+                hitPiece = piece;
+            }
+        }
+        selectedPiece = hitPiece;
+        if (selectedPiece) {
+            selectedPiece->Select();
+        }
+    }
+    if (input.GetMouseButtonUp(0) && selectedPiece) {
+        PuzzlePiece* piece = selectedPiece;
+        selectedPiece = nullptr;
+        piece->Deselect();
+    }
+    if (input.GetKeyDown("Escape")) {
+        BackButton();
+    }
+}
+
+void GameManager::BackButton() {
+    if (ExitPanel) {
+        ExitPanel->SetActive(true);
+    }
+}
+
+void GameManager::CheckForEndGame() {
+    for (PuzzlePiece* piece : puzzlePieces) {
+        if (!piece->IsFullyConnected()) {
+            return;
+        }
+    }
+    if (static_cast<std::int32_t>(puzzlePieces.size()) != width * height) {
+        return;
+    }
+    StopCoroutine(timerRoutine);
+    SetRating();
+    blockInput = true;
+    float sumX = 0.0f, sumY = 0.0f;
+    for (PuzzlePiece* piece : puzzlePieces) {
+        const glm::vec3 p = piece->transform().position();
+        sumX += p.x;
+        sumY += p.y;
+        StartCoroutine(FadeOut(piece));
+    }
+    if (fullPicture && tex) {
+        const float count = static_cast<float>(width * height);
+        fullPicture->transform().SetPosition({sumX / count, sumY / count, 0.0f});
+        fullPicture->transform().SetRotation(glm::quat(1, 0, 0, 0));
+        const glm::vec2 size(static_cast<float>(width) + 1.115f / count, static_cast<float>(height) + 1.115f / count);
+        if (auto* sr = fullPicture->GetComponent<SpriteRenderer>()) {
+            sr->sprite = Sprite::Whole(tex);
+            sr->drawSize = size;
+        }
+        if (auto* box = fullPicture->GetComponent<BoxCollider2D>()) {
+            box->size = size;
+        }
+        fullPicture->SetActive(true);
+    }
+    Invoke([this] { GameOverItemsActivate(); }, 1.0f);
+    skipSave = true;
+}
+
+void GameManager::SetRating() {
+    const float t = RatingTime(minutes, seconds);
+    Log::Info(std::to_string(t));
+    ratedStars_ = StarsFor(starRatings, width, t);
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->assignStarsNum = ratedStars_;
+    }
+    for (Star* star : stars) {
+        star->Configure(false);
+    }
+    StartCoroutine(StarAnimation());
+}
+
+void GameManager::AssignCoins() {
+    SetGameText(CoinTextGameOver, "+0");
+    const int coins = CoinsFor(ratedStars_, width);
+    PersistantData* data = PersistantData::Instance();
+    const int current = data ? data->coinsCount : Preferences::Instance().GetInt("Coins", 0);
+    Preferences::Instance().SetInt("Coins", current + coins);
+    Preferences::Instance().Save();
+    StartCoroutine(DelayCoinEffect(coins));
+}
+
+void GameManager::GameOverItemsActivate() {
+    AssignCoins();
+    if (gameOverItems) {
+        gameOverItems->SetActive(true);
+    }
+}
+
+// --- End-of-game presentation ------------------------------------------------------------
+
+Routine GameManager::FadeOut(PuzzlePiece* pp) {
+    Ref<PuzzlePiece> piece(pp);
+    std::vector<Ref<SpriteRenderer>> sprites;
+    if (pp->spriteRenderer) {
+        sprites.emplace_back(pp->spriteRenderer);
+    }
+    for (SpriteRenderer* h : pp->highlights) {
+        sprites.emplace_back(h);
+    }
+    if (pp->spriteRenderer) {
+        pp->spriteRenderer->SetEnabled(false);
+    }
+    while (piece && piece->spriteRenderer && piece->spriteRenderer->color.a > 0.0f) {
+        const float step = fadeOutSpeed * Time::deltaTime();
+        for (auto& s : sprites) {
+            if (SpriteRenderer* sr = s.get()) {
+                sr->color.a = std::max(0.0f, sr->color.a - step);
+            }
+        }
+        co_await NextFrame{};
+    }
+    co_await Seconds{1.0f};
+    if (piece) {
+        std::erase(puzzlePieces, piece.get());
+        World::Current().Destroy(piece->gameObject());
+    }
+}
+
+Routine GameManager::StarAnimation() {
+    co_await Seconds{3.0f};
+    PersistantData* data = PersistantData::Instance();
+    const int count = data ? data->assignStarsNum : ratedStars_;
+    for (int i = 0; i < count && i < static_cast<int>(stars.size()); ++i) {
+        Star* star = stars[static_cast<std::size_t>(i)];
+        star->Configure(true);
+        co_await WaitRoutine{star->StartCoroutine(star->StarActiveAnim())};
+    }
+}
+
+Routine GameManager::DelayCoinEffect(int coinscore) {
+    co_await Seconds{3.0f};
+    float lerp = 0.0f;
+    while (lerp <= 1.0f) {
+        SetGameText(CoinTextGameOver, std::to_string(static_cast<int>(static_cast<float>(coinscore) * lerp)));
+        lerp += Time::deltaTime();
+        co_await NextFrame{};
+    }
+    SetGameText(CoinTextGameOver, "+" + std::to_string(coinscore));
+}
+
+}  // namespace pm

@@ -1,0 +1,80 @@
+// The controller of one puzzle in the game scene: it takes over a continued record, runs the
+// play timer and the first-game tutorial, routes each press and release to the topmost piece
+// under the pointer, opens the exit panel on the back key, notices when the picture is whole,
+// rates the play time, credits coins and starts the end-of-game presentation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/PuzzleBoard.h"
+#include "platform/Object.h"
+#include "platform/Routine.h"
+
+namespace pm {
+
+class GameObject;
+class PuzzlePiece;
+class SpriteRenderer;
+class Star;
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+
+class GameManager : public PuzzleBoard {
+public:
+    // The registered controller, or null. A second live controller logs "Two singletons" and
+    // does not register.
+    static GameManager* Instance();
+
+    PuzzlePiece* selectedPiece = nullptr;
+    GameObject* fullPicture = nullptr;  // the whole picture shown at completion
+    float fadeOutSpeed = 1.5f;          // alpha per second of the pieces' fade at the end
+    GameObject* gameOverItems = nullptr;
+    GameObject* tutorial = nullptr;
+    GameObject* uiCanvas = nullptr;
+    GameObject* notEnoughSpacePopup = nullptr;
+    GameObject* notEnoughSpacePopupNoBack = nullptr;
+    ui::Text* timerText = nullptr;
+    ui::Text* CoinTextGameOver = nullptr;
+    RoutineHandle timerRoutine;
+    std::vector<Star*> stars;
+    GameObject* ExitPanel = nullptr;
+    ui::Image* BackgroundImage = nullptr;
+    ui::Image* GameOverPreviewImage = nullptr;
+    std::int32_t seconds = 0;
+    std::int32_t minutes = 0;
+    bool skipSave = false;
+    std::array<float, 12> starRatings{1, 2, 3, 4, 5, 7, 13, 14, 19, 22, 26, 33};
+    bool blockHintExecution = false;
+
+    bool IsPointerOverUIObject() const;
+    void BackButton();
+    void CheckForEndGame() override;
+    void SetRating();
+    void AssignCoins();
+    void GameOverItemsActivate();
+    Routine TimerRoutine();
+    Routine ShowTutorial();
+    // The stars the last rating gave (1–3), 0 before completion.
+    int ratedStars() const { return ratedStars_; }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    Routine FadeOut(PuzzlePiece* pp);
+    Routine StarAnimation();
+    Routine DelayCoinEffect(int coinscore);
+    Routine ShowPreviewNextFrame();
+    int ratedStars_ = 0;
+    bool registered_ = false;
+};
+
+}  // namespace pm

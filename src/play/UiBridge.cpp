@@ -1,0 +1,16 @@
+#include "play/UiBridge.h"
+
+#include "platform/UiEvents.h"
+#include "platform/UiText.h"
+
+namespace pm {
+
+bool PointerOverWidget() { return ui::EventSystem::IsPointerOverUIObject(); }
+
+void SetGameText(ui::Text* text, const std::string& value) {
+    if (text) {
+        text->text = value;
+    }
+}
+
+}  // namespace pm
