@@ -164,7 +164,8 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!content || !v) {
         return;
     }
-    const auto local = v->WindowToLocal(e.position);
+    // From the press, not from where the threshold was crossed: the content stays under the finger.
+    const auto local = v->WindowToLocal(e.pressPosition);
     if (!local) {
         return;
     }
