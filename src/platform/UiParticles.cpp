@@ -14,7 +14,8 @@ namespace pm::ui {
 // --- Simulation -------------------------------------------------------------------------------
 
 void ParticleSim::Play(Random& random) {
-    emitting_ = true;
+    // A lone burst has nothing more to emit; a stream or a repeating burst runs on.
+    emitting_ = settings.ratePerSec > 0.0f || settings.looping;
     streamSec_ = 0.0f;
     emitCarry_ = 0.0f;
     Emit(settings.burstCount, random);
