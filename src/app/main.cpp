@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Scenes.h"
+#include "framework/SingletonExecutionManager.h"
 #include "platform/App.h"
 #include "platform/CommandLine.h"
 #include "platform/DataFolder.h"
@@ -16,6 +17,7 @@
 #include "platform/Random.h"
 #include "platform/ScriptRunner.h"
 #include "platform/World.h"
+#include "play/GameDump.h"
 
 int main(int argc, char** argv) {
     using namespace pm;
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
     }
     Preferences::Instance().Load();
     RegisterScenes(world);
+    SingletonExecutionManager::Install(world);
+    AddGameDumpSections();
     world.LoadSceneNow("Splash");
     return app.Run(world, script ? &*script : nullptr);
 }

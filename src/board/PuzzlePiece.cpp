@@ -295,6 +295,13 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
             Log::Error("piece " + std::to_string(other->id) + " has no connector facing its neighbour");
             continue;
         }
+        if (&GetParent(other->gameObject()) == &GetParent(gameObject())) {
+            // Already one group (joined around a corner): the side is recorded on both pieces,
+            // and nothing is re-parented, which would hang the group below itself.
+            connectedDirections.push_back(side);
+            other->connectedDirections.push_back(inv * -dir);
+            continue;
+        }
         transform().SetParent(nullptr);
         if (GameObject* mover = objToMoveRef.get(); mover && mover != &gameObject()) {
             mover->transform().SetParent(&transform());

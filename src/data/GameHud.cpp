@@ -22,7 +22,8 @@ using namespace UiKit;
 using ui::Art::Icon;
 
 constexpr float kBarHeight = 150.0f;
-constexpr float kBarButton = 104.0f;
+constexpr float kBarButton = 92.0f;
+constexpr float kBarGap = 18.0f;
 
 void Hide(GameObject& o) { o.SetActive(false); }
 
@@ -67,10 +68,10 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& left = Node("Left", bar);
     RectOf(left).SetAnchors({0, 0}, {0, 1});
     RectOf(left).pivot = {0.0f, 0.5f};
-    RectOf(left).sizeDelta = {3 * kBarButton + 4 * 24.0f, 0.0f};
+    RectOf(left).sizeDelta = {3 * kBarButton + 2 * kBarGap + 48.0f, 0.0f};
     auto& leftRow = left.AddComponent<ui::HorizontalLayoutGroup>();
-    leftRow.padding = {24, 24, 23, 23};
-    leftRow.spacing = 24.0f;
+    leftRow.padding = {24, 24, 29, 29};
+    leftRow.spacing = kBarGap;
     leftRow.childAlignment = ui::TextAnchor::MiddleLeft;
     IconButton(left, "ExitButton", Icon::Exit, kBarButton, Palette::kButtonOnBar, Palette::kLight,
                [&manager] { manager.BackButton(); });
@@ -81,28 +82,28 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     RectOf(hintSlot).sizeDelta = {kBarButton, kBarButton};
 
     ui::Text& timer = Label(bar, "Timer", "0:00", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(timer.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {260.0f, 100.0f});
+    RectOf(timer.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {200.0f, 100.0f});
     manager.timerText = &timer;
 
     GameObject& right = Node("Right", bar);
     RectOf(right).SetAnchors({1, 0}, {1, 1});
     RectOf(right).pivot = {1.0f, 0.5f};
-    RectOf(right).sizeDelta = {3 * kBarButton + 150.0f + 5 * 24.0f, 0.0f};
+    RectOf(right).sizeDelta = {2 * kBarButton + 170.0f + 2 * kBarGap + 48.0f, 0.0f};
     auto& rightRow = right.AddComponent<ui::HorizontalLayoutGroup>();
-    rightRow.padding = {24, 24, 23, 23};
-    rightRow.spacing = 24.0f;
+    rightRow.padding = {24, 24, 29, 29};
+    rightRow.spacing = kBarGap;
     rightRow.childAlignment = ui::TextAnchor::MiddleRight;
     GameObject& coins = Node("Coins", right);
-    RectOf(coins).sizeDelta = {190.0f, kBarButton};
+    RectOf(coins).sizeDelta = {170.0f, kBarButton};
     Panel(coins, Palette::kButtonOnBar, kBarButton * 0.5f);
     GameObject& coinIcon = Node("CoinIcon", coins);
-    RectOf(coinIcon).Pin({0.0f, 0.5f}, {14.0f, 0.0f}, {72.0f, 72.0f});
+    RectOf(coinIcon).Pin({0.0f, 0.5f}, {12.0f, 0.0f}, {66.0f, 66.0f});
     auto& coinImage = coinIcon.AddComponent<ui::Image>();
-    coinImage.sprite = ui::Art::IconSprite(Icon::Coin, 72.0f);
+    coinImage.sprite = ui::Art::IconSprite(Icon::Coin, 66.0f);
     coinImage.color = Palette::kGold;
     coinImage.raycastTarget = false;
     ui::Text& coinText = Label(coins, "CoinText", "0", 48, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(coinText.gameObject()).Stretch(86.0f, 0.0f, 16.0f, 0.0f);
+    RectOf(coinText.gameObject()).Stretch(80.0f, 0.0f, 14.0f, 0.0f);
     coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
     // The save control's place, for when saving arrives.
     GameObject& saveSlot = Node("SaveSlot", right);
@@ -152,7 +153,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     manager.ExitPanel = &exitPanel;
 
     // --- First-game tutorial ----------------------------------------------------------
-    GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 900.0f});
+    GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 720.0f});
     GameObject& tutorialCard = CardOf(tutorial);
     CardText(tutorialCard, "How to play",
              "Drag a piece next to its neighbour: when they fit, they join. Tap a piece to turn it. "
@@ -175,19 +176,19 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& gameOver = Node("GameOver", safe);
     RectOf(gameOver).Stretch();
     GameObject& endCard = Node("Card", gameOver);
-    RectOf(endCard).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {960.0f, 700.0f});
+    RectOf(endCard).Pin({0.5f, 0.0f}, {0.0f, 36.0f}, {960.0f, 590.0f});
     Panel(endCard, Palette::kCard, 48.0f, true);
     ui::Text& endTitle = Label(endCard, "Title", "Puzzle complete!", 68, Palette::kInk,
                                ui::TextAnchor::MiddleCenter, true);
-    RectOf(endTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -40.0f}, {860.0f, 96.0f});
+    RectOf(endTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -30.0f}, {860.0f, 90.0f});
     GameObject& starRow = Node("Stars", endCard);
-    RectOf(starRow).Pin({0.5f, 1.0f}, {0.0f, -160.0f}, {600.0f, 190.0f});
+    RectOf(starRow).Pin({0.5f, 1.0f}, {0.0f, -124.0f}, {560.0f, 150.0f});
     auto& starLayout = starRow.AddComponent<ui::HorizontalLayoutGroup>();
     starLayout.spacing = 30.0f;
     starLayout.childAlignment = ui::TextAnchor::MiddleCenter;
     for (int i = 0; i < 3; ++i) {
         GameObject& starObject = Node("Star" + std::to_string(i + 1), starRow);
-        RectOf(starObject).sizeDelta = {170.0f, 170.0f};
+        RectOf(starObject).sizeDelta = {140.0f, 140.0f};
         auto& image = starObject.AddComponent<ui::Image>();
         image.color = Palette::kGold;
         image.preserveAspect = true;
@@ -199,7 +200,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
         manager.stars.push_back(&star);
     }
     GameObject& reward = Node("Reward", endCard);
-    RectOf(reward).Pin({0.5f, 1.0f}, {0.0f, -380.0f}, {360.0f, 100.0f});
+    RectOf(reward).Pin({0.5f, 1.0f}, {0.0f, -290.0f}, {340.0f, 96.0f});
     Panel(reward, Palette::kAccentSoft, 50.0f);
     GameObject& rewardCoin = Node("CoinIcon", reward);
     RectOf(rewardCoin).Pin({0.0f, 0.5f}, {16.0f, 0.0f}, {76.0f, 76.0f});
@@ -212,7 +213,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     manager.CoinTextGameOver = &rewardText;
     ui::Button& toMenu = TextButton(endCard, "MenuButton", "Back to menu", {520.0f, 120.0f}, Palette::kAccent,
                                     Palette::kLight, [] { World::Current().LoadScene("MainMenu"); });
-    RectOf(toMenu.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {520.0f, 120.0f});
+    RectOf(toMenu.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {520.0f, 116.0f});
     // The finished picture itself shows on the board above the card; a copy for the record.
     GameObject& endPicture = Node("Picture", gameOver);
     RectOf(endPicture).Pin({0.5f, 1.0f}, {0.0f, -kBarHeight - 30.0f}, {10.0f, 10.0f});

@@ -5,7 +5,8 @@ namespace pm {
 
 class World;
 
-// Registers "Splash" (the first scene, which hands over to "MainMenu" at once) and "MainMenu".
+// Registers "Splash" (the first scene: the shared services, then the hand-over), "MainMenu" and
+// "GameScene".
 void RegisterScenes(World& world);
 
 }  // namespace pm

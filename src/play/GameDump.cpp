@@ -1,0 +1,69 @@
+#include "play/GameDump.h"
+
+#include <algorithm>
+
+#include "board/PuzzlePiece.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/StateDump.h"
+#include "platform/World.h"
+#include "play/GameManager.h"
+
+namespace pm {
+
+void AddGameDumpSections() {
+    StateDump::AddSection("camera", []() -> nlohmann::json {
+        Camera* cam = Camera::main();
+        if (!cam) {
+            return nullptr;
+        }
+        const glm::vec3 p = cam->transform().position();
+        return {{"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}, {"aspect", cam->aspect()}};
+    });
+    StateDump::AddSection("board", []() -> nlohmann::json {
+        GameManager* gm = GameManager::Instance();
+        if (!gm) {
+            return nullptr;
+        }
+        return {{"columns", gm->width},
+                {"rows", gm->height},
+                {"blockInput", gm->blockInput},
+                {"minutes", gm->minutes},
+                {"seconds", gm->seconds},
+                {"stars", gm->ratedStars()},
+                {"complete", gm->skipSave}};
+    });
+    StateDump::AddSection("pieces", []() -> nlohmann::json {
+        GameManager* gm = GameManager::Instance();
+        nlohmann::json list = nlohmann::json::array();
+        if (!gm) {
+            return list;
+        }
+        std::vector<PuzzlePiece*> pieces = gm->puzzlePieces;
+        std::sort(pieces.begin(), pieces.end(), [](auto* a, auto* b) { return a->id < b->id; });
+        for (PuzzlePiece* p : pieces) {
+            const Transform& t = p->transform();
+            const glm::vec3 pos = t.position();
+            const auto* root = PuzzlePiece::GetParent(p->gameObject()).GetComponent<PuzzlePiece>();
+            nlohmann::json states = nlohmann::json::array();
+            if (p->states) {
+                for (int s : *p->states) {
+                    states.push_back(s);
+                }
+            }
+            list.push_back({{"id", p->id},
+                            {"x", pos.x},
+                            {"y", pos.y},
+                            {"z", pos.z},
+                            {"angle", t.angleZDeg()},
+                            {"root", root ? root->id : p->id},
+                            {"sortingOrder", p->sortingOrder()},
+                            {"states", states},
+                            {"joined", p->connectedDirections.size()}});
+        }
+        return list;
+    });
+}
+
+}  // namespace pm

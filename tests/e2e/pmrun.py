@@ -1,0 +1,82 @@
+"""Runs the real game binary on a script and reads back its state dumps.
+
+The game is deterministic for a given seed with a fixed frame time, so a test can run it once to
+learn where the pieces landed, then run it again with drags computed from those places.
+"""
+import json
+import os
+import subprocess
+import tempfile
+from pathlib import Path
+
+FRAME = 1.0 / 60.0
+
+
+class Game:
+    def __init__(self, binary, workdir, extra_args=(), prefs=None, window=(540, 960), seed=7):
+        self.binary = binary
+        self.workdir = Path(workdir)
+        self.extra_args = list(extra_args)
+        self.window = window
+        self.seed = seed
+        self.data_dir = self.workdir / "data"
+        self.data_dir.mkdir(parents=True, exist_ok=True)
+        # A player who has seen the first-game tutorial, unless a test says otherwise.
+        prefs = {"ints": {"FirstGame": 1}, "strings": {}} if prefs is None else prefs
+        (self.data_dir / "prefs.json").write_text(json.dumps(prefs))
+        self.runs = 0
+
+    def run(self, lines, expect_code=0):
+        """Runs the script `lines`; returns (exit code, stderr)."""
+        self.runs += 1
+        script = self.workdir / f"run{self.runs}.script"
+        script.write_text("\n".join(lines) + "\n")
+        args = [self.binary, "--headless", "--fixed-dt", repr(FRAME), "--seed", str(self.seed),
+                "--window", f"{self.window[0]}x{self.window[1]}", "--data-dir", str(self.data_dir),
+                "--script", str(script)] + self.extra_args
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        proc = subprocess.run(args, capture_output=True, text=True, env=env, timeout=300)
+        if proc.returncode != expect_code:
+            raise AssertionError(f"{' '.join(args)} exited {proc.returncode}, expected {expect_code}\n"
+                                 f"script:\n{script.read_text()}\nstderr:\n{proc.stderr[-4000:]}")
+        return proc.returncode, proc.stderr
+
+    def dump_path(self, name):
+        return self.workdir / f"{name}.json"
+
+    def load(self, name):
+        return json.loads(self.dump_path(name).read_text())
+
+
+def to_screen(dump, x, y):
+    """World point → window pixels from the top-left, through the dumped camera."""
+    cam = dump["camera"]
+    w, h = dump["screen"]["width"], dump["screen"]["height"]
+    sx = (x - cam["x"]) / (cam["size"] * cam["aspect"]) * (w / 2) + w / 2
+    sy = h / 2 - (y - cam["y"]) / cam["size"] * (h / 2)
+    return sx, sy
+
+
+def drag(dump, from_world, to_world, steps=8):
+    """Script lines that press at one world point, move to another and release there."""
+    (x0, y0), (x1, y1) = to_screen(dump, *from_world), to_screen(dump, *to_world)
+    lines = [f"press {x0:.2f} {y0:.2f}", "frames 1"]
+    for i in range(1, steps + 1):
+        t = i / steps
+        lines += [f"move {x0 + (x1 - x0) * t:.2f} {y0 + (y1 - y0) * t:.2f}", "frames 1"]
+    # Held past the tap time, so the drop never turns the group.
+    lines += ["wait 0.25", "release", "frames 2"]
+    return lines
+
+
+def tap(dump, world):
+    x, y = to_screen(dump, *world)
+    return [f"press {x:.2f} {y:.2f}", "frames 2", "release", "frames 2"]
+
+
+def pieces_by_id(dump):
+    return {p["id"]: p for p in dump["pieces"]}
+
+
+def new_workdir(prefix):
+    return tempfile.mkdtemp(prefix=prefix)
