@@ -102,10 +102,16 @@ void DrawCanvas(Canvas& canvas, RenderDevice& device) {
             if (!g->isActiveAndEnabled()) {
                 continue;
             }
-            const RectF bounds = TransformBounds(node.toCanvas, node.localRect);
-            if (node.clip && (RectF::Intersect(*node.clip, bounds).w <= 0.0f ||
-                              RectF::Intersect(*node.clip, bounds).h <= 0.0f)) {
-                continue;  // wholly clipped away
+            Color base = Modulate(g->color, g->tint);
+            base.a *= node.alpha;
+            if (base.a <= 0.0f) {
+                continue;  // invisible hit areas cost nothing to draw
+            }
+            if (node.clip) {
+                const RectF visible = RectF::Intersect(*node.clip, TransformBounds(node.toCanvas, node.localRect));
+                if (visible.w <= 0.0f || visible.h <= 0.0f) {
+                    continue;  // wholly clipped away
+                }
             }
             mesh.vertices.clear();
             mesh.indices.clear();
@@ -123,8 +129,6 @@ void DrawCanvas(Canvas& canvas, RenderDevice& device) {
                 device.SetClip(clip);
                 currentClip = clip;
             }
-            Color base = Modulate(g->color, g->tint);
-            base.a *= node.alpha;
             vertices.clear();
             vertices.reserve(mesh.vertices.size());
             for (const UiVertex& v : mesh.vertices) {
