@@ -124,8 +124,9 @@ struct ScrollView {
     UiRect& viewport;
     UiRect& content;  // children added here are stacked by a layout group and the content grows
 };
-// A scroll view along one axis: its content stacks children (vertical: top to bottom, full
-// width; horizontal: left to right, full height) with `spacing` between them.
+// A scroll view along one axis: its content stacks children with `spacing` between them —
+// vertical: top to bottom, stretched to the list's width, each keeping its own height;
+// horizontal: left to right, stretched to its height, each keeping its own width.
 ScrollView MakeScrollView(GameObject& parent, const std::string& name, const Place& place, bool vertical,
                           float spacing = 24.0f);
 

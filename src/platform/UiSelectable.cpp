@@ -126,6 +126,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
 
 void Toggle::Set(bool on, bool notify) {
     const bool before = isOn_;
+    ShowGraphic();  // also when unchanged: the graphic may have been set after the state
     isOn_ = on;
     ToggleGroup* g = group_.get();
     if (g && g->isActiveAndEnabled() && !isOn_ && !g->allowSwitchOff && !g->AnyTogglesOn()) {
@@ -166,6 +167,8 @@ void Toggle::OnEnable() {
     Selectable::OnEnable();
     ShowGraphic();
 }
+
+void Toggle::Start() { ShowGraphic(); }
 
 void Toggle::OnDestroy() {
     if (ToggleGroup* g = group_.get()) {
