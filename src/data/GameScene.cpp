@@ -20,7 +20,7 @@ constexpr float kScrambleSpeed = 1.25f;  // the slide takes 0.8 s
 constexpr float kRotationSpeed = 1.5f;   // the turn takes about 0.67 s
 // The bands start below the top bar and above the bottom edge, as fractions of the view height.
 constexpr float kTopBandFraction = 0.085f;
-constexpr float kBottomBandFraction = 0.02f;
+constexpr float kBottomBandFraction = 0.03f;
 constexpr float kBandMargin = 0.6f;
 
 template <class T>

@@ -26,28 +26,28 @@ void ViewAnchor::Place() {
 
 namespace {
 
-// A rounded, slightly lighter panel with a faint rim; stretched to the board by drawSize.
-std::shared_ptr<Sprite> FrameSprite() {
-    static std::shared_ptr<Sprite> sprite = [] {
-        constexpr int kSize = 64;
-        constexpr float kRadius = 10.0f;
-        auto tex = std::make_shared<Texture>(kSize, kSize, TextureFormat::RGBA32);
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                const float dx = std::max({kRadius - px, px - (kSize - kRadius), 0.0f});
-                const float dy = std::max({kRadius - py, py - (kSize - kRadius), 0.0f});
-                const float d = std::sqrt(dx * dx + dy * dy) - kRadius;  // < 0 inside
-                const float inside = std::clamp(0.5f - d, 0.0f, 1.0f);
-                const float rim = std::clamp(1.0f - std::fabs(d + 1.5f), 0.0f, 1.0f);
-                const float a = inside * 0.10f + rim * 0.18f;
-                tex->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(255.0f * a))});
-            }
+// A rounded, slightly lighter panel with a faint rim, drawn at the board's own size so its
+// corners stay round and crisp: `widthUnits` × `heightUnits` world units.
+std::shared_ptr<Sprite> FrameSprite(float widthUnits, float heightUnits) {
+    constexpr float kPixelsPerUnit = 32.0f;
+    constexpr float kRadius = 0.22f * kPixelsPerUnit;
+    const int w = std::max(8, static_cast<int>(std::lround(widthUnits * kPixelsPerUnit)));
+    const int h = std::max(8, static_cast<int>(std::lround(heightUnits * kPixelsPerUnit)));
+    auto tex = std::make_shared<Texture>(w, h, TextureFormat::RGBA32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float dx = std::max({kRadius - px, px - (w - kRadius), 0.0f});
+            const float dy = std::max({kRadius - py, py - (h - kRadius), 0.0f});
+            const float d = std::sqrt(dx * dx + dy * dy) - kRadius;  // < 0 inside
+            const float inside = std::clamp(0.5f - d, 0.0f, 1.0f);
+            const float rim = std::clamp(1.0f - std::fabs(d + 1.5f), 0.0f, 1.0f);
+            const float a = inside * 0.07f + rim * 0.16f;
+            tex->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(255.0f * a))});
         }
-        tex->name = "BoardFrame";
-        return Sprite::Whole(tex, static_cast<float>(kSize));
-    }();
-    return sprite;
+    }
+    tex->name = "BoardFrame";
+    return Sprite::Whole(tex, kPixelsPerUnit);
 }
 
 }  // namespace
@@ -60,8 +60,9 @@ void BoardFrame::Update() {
     }
     width_ = board->width;
     height_ = board->height;
-    sr->sprite = FrameSprite();
-    sr->drawSize = glm::vec2(static_cast<float>(width_) + 0.3f, static_cast<float>(height_) + 0.3f);
+    const glm::vec2 size(static_cast<float>(width_) + 0.3f, static_cast<float>(height_) + 0.3f);
+    sr->sprite = FrameSprite(size.x, size.y);
+    sr->drawSize = size;
 }
 
 }  // namespace pm

@@ -34,9 +34,7 @@ def test_scatter_puts_every_piece_in_a_band(binary):
     check(d["scene"] == "GameScene", f"scene is {d['scene']}")
     check(d["board"]["blockInput"] is False, "input is still blocked after the scatter")
     check(len(d["pieces"]) == d["board"]["columns"] * d["board"]["rows"], "one piece per cell")
-    half_height = d["board"]["rows"] / 2
     for p in d["pieces"]:
-        check(abs(p["y"]) > half_height - 0.01 or True, "")
         check(p["angle"] in (0, 90, 180, 270), f"piece {p['id']} turned to {p['angle']}")
     ys = sorted({round(p["y"], 3) for p in d["pieces"]})
     top = [y for y in ys if y > 0]
