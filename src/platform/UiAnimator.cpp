@@ -77,7 +77,8 @@ glm::vec4 AnimTrack::Sample(float timeSec) const {
 }
 
 AnimClip& AnimClip::Track(AnimProperty property, std::vector<Keyframe> keys, Ease ease, std::string path) {
-    std::sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.timeSec < b.timeSec; });
+    std::sort(keys.begin(), keys.end(),
+              [](const Keyframe& a, const Keyframe& b) { return a.timeSec < b.timeSec; });
     tracks.push_back({std::move(path), property, std::move(keys), ease});
     return *this;
 }
@@ -106,7 +107,9 @@ void Animator::SetTrigger(const std::string& trigger) {
     }
 }
 
-void Animator::ResetTrigger(const std::string& trigger) { std::erase(triggers_, trigger); }
+void Animator::ResetTrigger(const std::string& trigger) {
+    std::erase(triggers_, trigger);
+}
 
 const AnimClip* Animator::Find(const std::string& name) const {
     auto it = clips_.find(name);
@@ -159,7 +162,9 @@ bool Animator::ConsumeTriggers() {
     return played;
 }
 
-void Animator::LateUpdate() { Step(Time::deltaTime()); }
+void Animator::LateUpdate() {
+    Step(Time::deltaTime());
+}
 
 void Animator::Step(float dt) {
     if (ConsumeTriggers()) {

@@ -50,9 +50,15 @@ struct Keyframe {
     glm::vec4 value{0.0f};
 };
 
-inline glm::vec4 Scalar(float v) { return {v, 0.0f, 0.0f, 0.0f}; }
-inline glm::vec4 Vec2(float x, float y) { return {x, y, 0.0f, 0.0f}; }
-inline glm::vec4 Uniform(float s) { return {s, s, s, 0.0f}; }
+inline glm::vec4 Scalar(float v) {
+    return {v, 0.0f, 0.0f, 0.0f};
+}
+inline glm::vec4 Vec2(float x, float y) {
+    return {x, y, 0.0f, 0.0f};
+}
+inline glm::vec4 Uniform(float s) {
+    return {s, s, s, 0.0f};
+}
 
 struct AnimTrack {
     std::string path;  // child path from the animator's object ("" = the object itself)

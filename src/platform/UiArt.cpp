@@ -17,7 +17,9 @@ namespace pm::ui::Art {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-double Rad(double deg) { return deg * kPi / 180.0; }
+double Rad(double deg) {
+    return deg * kPi / 180.0;
+}
 
 float g_detail = 1.0f;
 
@@ -56,14 +58,18 @@ std::shared_ptr<Texture> Render(int w, int h, const std::function<void(cairo_t*)
     const int stride = cairo_image_surface_get_stride(surface);
     std::uint8_t* dst = tex->mutableData();
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
         std::uint8_t* out = dst + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 4;
         for (int x = 0; x < w; ++x) {
             const std::uint32_t px = row[x];
             const std::uint32_t a = px >> 24;
             std::uint32_t rgb[3] = {(px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF};
             for (int c = 0; c < 3; ++c) {
-                out[x * 4 + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (rgb[c] * 255 + a / 2) / a));
+                out[x * 4 + c] =
+                    a == 0
+                        ? 0
+                        : static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (rgb[c] * 255 + a / 2) / a));
             }
             out[x * 4 + 3] = static_cast<std::uint8_t>(a);
         }
@@ -73,7 +79,8 @@ std::shared_ptr<Texture> Render(int w, int h, const std::function<void(cairo_t*)
     return tex;
 }
 
-std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Texture> tex, const std::string& name, float border = 0.0f) {
+std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Texture> tex, const std::string& name,
+                                   float border = 0.0f) {
     auto sprite = Sprite::Whole(tex, 100.0f * g_detail);
     sprite->border = glm::vec4(border);
     sprite->name = name;
@@ -102,7 +109,8 @@ void BlurAlpha(std::vector<float>& a, int w, int h, int radius) {
         const int lines = horizontal ? h : w;
         for (int line = 0; line < lines; ++line) {
             auto at = [&](int i) -> float& {
-                return horizontal ? a[static_cast<std::size_t>(line * w + i)] : a[static_cast<std::size_t>(i * w + line)];
+                return horizontal ? a[static_cast<std::size_t>(line * w + i)]
+                                  : a[static_cast<std::size_t>(i * w + line)];
             };
             auto out = [&](int i) -> float& {
                 return horizontal ? tmp[static_cast<std::size_t>(line * w + i)]
@@ -138,8 +146,12 @@ void Star(cairo_t* cr) {
     cairo_close_path(cr);
 }
 
-void Clear(cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR); }
-void Paint(cairo_t* cr) { cairo_set_operator(cr, CAIRO_OPERATOR_OVER); }
+void Clear(cairo_t* cr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+}
+void Paint(cairo_t* cr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+}
 
 void LockBody(cairo_t* cr) {
     RoundedRectPath(cr, 5.0, 10.5, 14.0, 10.5, 2.5);
@@ -284,7 +296,8 @@ void DrawIcon(cairo_t* cr, Icon icon) {
             const double ro = 10.5, ri = 7.8;
             for (int i = 0; i < 8; ++i) {
                 const double a = Rad(45.0 * i);
-                const double p[4][2] = {{ri, a - Rad(14)}, {ro, a - Rad(8)}, {ro, a + Rad(8)}, {ri, a + Rad(14)}};
+                const double p[4][2] = {
+                    {ri, a - Rad(14)}, {ro, a - Rad(8)}, {ro, a + Rad(8)}, {ri, a + Rad(14)}};
                 for (int k = 0; k < 4; ++k) {
                     const double x = 12.0 + p[k][0] * std::cos(p[k][1]);
                     const double y = 12.0 + p[k][0] * std::sin(p[k][1]);
@@ -412,12 +425,18 @@ std::shared_ptr<Sprite> Cached(const std::string& key, const std::function<std::
     return sprite;
 }
 
-int Px(float canvasUnits) { return std::max(1, static_cast<int>(std::ceil(canvasUnits * g_detail))); }
+int Px(float canvasUnits) {
+    return std::max(1, static_cast<int>(std::ceil(canvasUnits * g_detail)));
+}
 
 }  // namespace
 
-void SetDetailScale(float scale) { g_detail = std::clamp(scale, 0.25f, 8.0f); }
-float DetailScale() { return g_detail; }
+void SetDetailScale(float scale) {
+    g_detail = std::clamp(scale, 0.25f, 8.0f);
+}
+float DetailScale() {
+    return g_detail;
+}
 
 std::shared_ptr<Sprite> RoundedRect(float radius) {
     return Cached(Key("RoundedRect", {radius}), [&] {
@@ -458,7 +477,8 @@ std::shared_ptr<Sprite> SoftShadow(float radius, float spread) {
                 cairo_fill(cr);
             });
             for (int i = 0; i < n * n; ++i) {
-                alpha[static_cast<std::size_t>(i)] = shape->data()[static_cast<std::size_t>(i) * 4 + 3] / 255.0f;
+                alpha[static_cast<std::size_t>(i)] =
+                    shape->data()[static_cast<std::size_t>(i) * 4 + 3] / 255.0f;
             }
         }
         BlurAlpha(alpha, n, n, std::max(1, m / 3));
@@ -513,28 +533,50 @@ std::shared_ptr<Sprite> SoftDot(int sizePx) {
 
 const char* IconName(Icon icon) {
     switch (icon) {
-        case Icon::Back: return "Back";
-        case Icon::Exit: return "Exit";
-        case Icon::Close: return "Close";
-        case Icon::LockClosed: return "LockClosed";
-        case Icon::LockOpen: return "LockOpen";
-        case Icon::Eye: return "Eye";
-        case Icon::StarFilled: return "StarFilled";
-        case Icon::StarEmpty: return "StarEmpty";
-        case Icon::Coin: return "Coin";
-        case Icon::Hint: return "Hint";
-        case Icon::Save: return "Save";
-        case Icon::Play: return "Play";
-        case Icon::Settings: return "Settings";
-        case Icon::Check: return "Check";
-        case Icon::SoundOn: return "SoundOn";
-        case Icon::SoundOff: return "SoundOff";
-        case Icon::Rotate: return "Rotate";
-        case Icon::Camera: return "Camera";
-        case Icon::Gallery: return "Gallery";
-        case Icon::Share: return "Share";
-        case Icon::Menu: return "Menu";
-        case Icon::Home: return "Home";
+        case Icon::Back:
+            return "Back";
+        case Icon::Exit:
+            return "Exit";
+        case Icon::Close:
+            return "Close";
+        case Icon::LockClosed:
+            return "LockClosed";
+        case Icon::LockOpen:
+            return "LockOpen";
+        case Icon::Eye:
+            return "Eye";
+        case Icon::StarFilled:
+            return "StarFilled";
+        case Icon::StarEmpty:
+            return "StarEmpty";
+        case Icon::Coin:
+            return "Coin";
+        case Icon::Hint:
+            return "Hint";
+        case Icon::Save:
+            return "Save";
+        case Icon::Play:
+            return "Play";
+        case Icon::Settings:
+            return "Settings";
+        case Icon::Check:
+            return "Check";
+        case Icon::SoundOn:
+            return "SoundOn";
+        case Icon::SoundOff:
+            return "SoundOff";
+        case Icon::Rotate:
+            return "Rotate";
+        case Icon::Camera:
+            return "Camera";
+        case Icon::Gallery:
+            return "Gallery";
+        case Icon::Share:
+            return "Share";
+        case Icon::Menu:
+            return "Menu";
+        case Icon::Home:
+            return "Home";
     }
     return "Icon";
 }

@@ -31,27 +31,27 @@ std::shared_ptr<Sprite> Circle(float diameter, float strokeWidth = 0.0f);
 std::shared_ptr<Sprite> SoftDot(int sizePx);
 
 enum class Icon {
-    Back,        // arrow pointing left
-    Exit,        // door bracket with an arrow leaving it
-    Close,       // ×
+    Back,   // arrow pointing left
+    Exit,   // door bracket with an arrow leaving it
+    Close,  // ×
     LockClosed,
     LockOpen,
-    Eye,         // preview
+    Eye,  // preview
     StarFilled,
     StarEmpty,
     Coin,
-    Hint,        // light bulb
-    Save,        // disk
+    Hint,  // light bulb
+    Save,  // disk
     Play,
-    Settings,    // gear
+    Settings,  // gear
     Check,
     SoundOn,
     SoundOff,
-    Rotate,      // circular arrow
+    Rotate,  // circular arrow
     Camera,
-    Gallery,     // framed picture
+    Gallery,  // framed picture
     Share,
-    Menu,        // three bars
+    Menu,  // three bars
     Home,
 };
 const char* IconName(Icon icon);

@@ -62,8 +62,8 @@ UiRect& MakeRect(GameObject& parent, const std::string& name, const Place& place
     return rect;
 }
 
-Image& MakeImage(GameObject& parent, const std::string& name, const Place& place, std::shared_ptr<Sprite> sprite,
-                 Color color) {
+Image& MakeImage(GameObject& parent, const std::string& name, const Place& place,
+                 std::shared_ptr<Sprite> sprite, Color color) {
     UiRect& rect = MakeRect(parent, name, place);
     auto& image = rect.gameObject().AddComponent<Image>();
     image.sprite = std::move(sprite);
@@ -126,27 +126,28 @@ Button& ButtonBase(GameObject& parent, const std::string& name, const Place& pla
 Button& MakeButton(GameObject& parent, const std::string& name, const std::string& label,
                    std::function<void()> onClick, const Place& place, const ButtonLook& look) {
     Button& button = ButtonBase(parent, name, place, look, look.radius, std::move(onClick));
-    Text& text = MakeText(button.gameObject(), "Label", label, Place::Fill(24.0f, 8.0f, 24.0f, 8.0f), look.fontSize,
-                          TextAnchor::MiddleCenter, look.label, look.bold);
+    Text& text = MakeText(button.gameObject(), "Label", label, Place::Fill(24.0f, 8.0f, 24.0f, 8.0f),
+                          look.fontSize, TextAnchor::MiddleCenter, look.label, look.bold);
     text.bestFit = true;
     text.bestFitMinSize = std::max(10, look.fontSize / 2);
     text.bestFitMaxSize = look.fontSize;
     return button;
 }
 
-Button& MakeIconButton(GameObject& parent, const std::string& name, Art::Icon icon, std::function<void()> onClick,
-                       const Place& place, const ButtonLook& look) {
+Button& MakeIconButton(GameObject& parent, const std::string& name, Art::Icon icon,
+                       std::function<void()> onClick, const Place& place, const ButtonLook& look) {
     const float side = std::min(place.sizeDelta.x, place.sizeDelta.y);
-    Button& button = ButtonBase(parent, name, place, look, side > 0.0f ? side * 0.5f : look.radius, std::move(onClick));
+    Button& button =
+        ButtonBase(parent, name, place, look, side > 0.0f ? side * 0.5f : look.radius, std::move(onClick));
     const float iconSize = side > 0.0f ? side * 0.56f : 56.0f;
-    MakeImage(button.gameObject(), "Icon", Place::Center({iconSize, iconSize}), Art::IconSprite(icon, iconSize),
-              look.label)
+    MakeImage(button.gameObject(), "Icon", Place::Center({iconSize, iconSize}),
+              Art::IconSprite(icon, iconSize), look.label)
         .raycastTarget = false;
     return button;
 }
 
-Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& place, float minValue, float maxValue,
-                   float value, bool wholeNumbers) {
+Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& place, float minValue,
+                   float maxValue, float value, bool wholeNumbers) {
     UiRect& root = MakeRect(parent, name, place);
     GameObject& object = root.gameObject();
     const float height = std::max(place.sizeDelta.y, 24.0f);
@@ -209,8 +210,8 @@ Toggle& MakeToggle(GameObject& parent, const std::string& name, const std::strin
     Image& check = MakeImage(boxImage.gameObject(), "Checkmark", Place::Fill(box * 0.16f),
                              Art::IconSprite(Art::Icon::Check, box * 0.7f), Palette::Accent);
     check.raycastTarget = false;
-    MakeText(object, "Label", label, Place::Fill(box + 24.0f, 0.0f, 0.0f, 0.0f), static_cast<int>(box * 0.75f),
-             TextAnchor::MiddleLeft);
+    MakeText(object, "Label", label, Place::Fill(box + 24.0f, 0.0f, 0.0f, 0.0f),
+             static_cast<int>(box * 0.75f), TextAnchor::MiddleLeft);
 
     auto& toggle = object.AddComponent<Toggle>();
     toggle.targetGraphic = &boxImage;

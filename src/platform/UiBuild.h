@@ -110,11 +110,11 @@ Text& MakeText(GameObject& parent, const std::string& name, const std::string& t
 Button& MakeButton(GameObject& parent, const std::string& name, const std::string& label,
                    std::function<void()> onClick, const Place& place, const ButtonLook& look = {});
 // A round button showing an icon (a child named "Icon").
-Button& MakeIconButton(GameObject& parent, const std::string& name, Art::Icon icon, std::function<void()> onClick,
-                       const Place& place, const ButtonLook& look = {});
+Button& MakeIconButton(GameObject& parent, const std::string& name, Art::Icon icon,
+                       std::function<void()> onClick, const Place& place, const ButtonLook& look = {});
 // A horizontal slider: "Background" track, "Fill Area/Fill", "Handle Slide Area/Handle".
-Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& place, float minValue, float maxValue,
-                   float value, bool wholeNumbers = false);
+Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& place, float minValue,
+                   float maxValue, float value, bool wholeNumbers = false);
 // A check box ("Box" with its "Checkmark") followed by a label.
 Toggle& MakeToggle(GameObject& parent, const std::string& name, const std::string& label, const Place& place,
                    bool isOn);

@@ -108,7 +108,8 @@ void DrawCanvas(Canvas& canvas, RenderDevice& device) {
                 continue;  // invisible hit areas cost nothing to draw
             }
             if (node.clip) {
-                const RectF visible = RectF::Intersect(*node.clip, TransformBounds(node.toCanvas, node.localRect));
+                const RectF visible =
+                    RectF::Intersect(*node.clip, TransformBounds(node.toCanvas, node.localRect));
                 if (visible.w <= 0.0f || visible.h <= 0.0f) {
                     continue;  // wholly clipped away
                 }
@@ -124,8 +125,7 @@ void DrawCanvas(Canvas& canvas, RenderDevice& device) {
             if (node.clip) {
                 clip = ClipInWindow(canvas, *node.clip);
             }
-            if (clip.has_value() != currentClip.has_value() ||
-                (clip && !SameRect(*clip, *currentClip))) {
+            if (clip.has_value() != currentClip.has_value() || (clip && !SameRect(*clip, *currentClip))) {
                 device.SetClip(clip);
                 currentClip = clip;
             }
@@ -162,7 +162,9 @@ void WalkCanvas(Canvas& canvas, const std::function<bool(const UiNode&)>& visit)
 
 // --- Canvas -----------------------------------------------------------------------------------
 
-void Canvas::Awake() { EnsureRect(gameObject()); }
+void Canvas::Awake() {
+    EnsureRect(gameObject());
+}
 
 void Canvas::OnEnable() {
     EnabledCanvases().push_back(this);
@@ -171,7 +173,9 @@ void Canvas::OnEnable() {
     }
 }
 
-void Canvas::OnDisable() { std::erase(EnabledCanvases(), this); }
+void Canvas::OnDisable() {
+    std::erase(EnabledCanvases(), this);
+}
 
 float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) {
@@ -187,7 +191,9 @@ float Canvas::scaleFactor() const {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-glm::vec2 Canvas::size() const { return ScreenSize() / scaleFactor(); }
+glm::vec2 Canvas::size() const {
+    return ScreenSize() / scaleFactor();
+}
 
 bool Canvas::isRootCanvas() const {
     for (Transform* t = transform().parent(); t; t = t->parent()) {
@@ -198,7 +204,9 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-UiRect& Canvas::rectTransform() const { return EnsureRect(gameObject()); }
+UiRect& Canvas::rectTransform() const {
+    return EnsureRect(gameObject());
+}
 
 glm::vec2 Canvas::CanvasToWindow(glm::vec2 p) const {
     const float s = scaleFactor();
@@ -253,9 +261,13 @@ void Canvas::DrawAll(RenderDevice& device) {
 
 // --- Graphic and mesh --------------------------------------------------------------------------
 
-UiRect* Graphic::rectTransform() const { return gameObject().GetComponent<UiRect>(); }
+UiRect* Graphic::rectTransform() const {
+    return gameObject().GetComponent<UiRect>();
+}
 
-void Graphic::Awake() { EnsureRect(gameObject()); }
+void Graphic::Awake() {
+    EnsureRect(gameObject());
+}
 
 void UiMesh::AddQuad(const RectF& r, glm::vec2 uvMin, glm::vec2 uvMax, Color color) {
     const int base = static_cast<int>(vertices.size());

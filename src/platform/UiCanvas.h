@@ -33,7 +33,7 @@ public:
 
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
     glm::vec2 referenceResolution{1080.0f, 1920.0f};
-    float matchWidthOrHeight = 0.0f;  // 0 = keep the width, 1 = keep the height
+    float matchWidthOrHeight = 0.0f;   // 0 = keep the width, 1 = keep the height
     float constantScaleFactor = 1.0f;  // for ConstantPixelSize
     int sortingOrder = 0;
     // Sprite pixels per canvas unit are sprite.pixelsPerUnit / referencePixelsPerUnit.

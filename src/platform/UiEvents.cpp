@@ -54,7 +54,9 @@ EventSystem* EventSystem::current() {
     return all.empty() ? nullptr : all.front();
 }
 
-void EventSystem::OnEnable() { EnabledSystems().push_back(this); }
+void EventSystem::OnEnable() {
+    EnabledSystems().push_back(this);
+}
 
 void EventSystem::OnDisable() {
     std::erase(EnabledSystems(), this);
@@ -179,7 +181,8 @@ void EventSystem::ProcessHover(GameObject* over) {
         Execute<IPointerExitHandler>(o, [this](IPointerExitHandler& h) { h.OnPointerExit(data_); });
     }
     auto inOldChain = [&](GameObject* o) {
-        return std::any_of(hovered_.begin(), hovered_.end(), [o](const Ref<GameObject>& r) { return r.get() == o; });
+        return std::any_of(hovered_.begin(), hovered_.end(),
+                           [o](const Ref<GameObject>& r) { return r.get() == o; });
     };
     data_.pointerEnter = over;
     for (GameObject* o : chain) {
@@ -203,15 +206,16 @@ void EventSystem::ProcessPress(GameObject* over) {
     data_.dragging = false;
     data_.useDragThreshold = true;
 
-    GameObject* target =
-        ExecuteHierarchy<IPointerDownHandler>(over, [this](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+    GameObject* target = ExecuteHierarchy<IPointerDownHandler>(
+        over, [this](IPointerDownHandler& h) { h.OnPointerDown(data_); });
     if (!target) {
         target = FindHandlerObject<IPointerClickHandler>(over);
     }
     data_.pointerPress = target;
     data_.pointerDrag = FindHandlerObject<IDragHandler>(over);
     Execute<IInitializePotentialDragHandler>(
-        data_.pointerDrag.get(), [this](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data_); });
+        data_.pointerDrag.get(),
+        [this](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(data_); });
 }
 
 void EventSystem::ProcessMove() {

@@ -54,11 +54,17 @@ enum class TextAnchor {
 };
 
 // 0, 0.5 or 1: the fraction of spare width left of the content.
-inline float AnchorFractionX(TextAnchor a) { return static_cast<float>(static_cast<int>(a) % 3) * 0.5f; }
+inline float AnchorFractionX(TextAnchor a) {
+    return static_cast<float>(static_cast<int>(a) % 3) * 0.5f;
+}
 // 0, 0.5 or 1: the fraction of spare height above the content.
-inline float AnchorFractionFromTop(TextAnchor a) { return static_cast<float>(static_cast<int>(a) / 3) * 0.5f; }
+inline float AnchorFractionFromTop(TextAnchor a) {
+    return static_cast<float>(static_cast<int>(a) / 3) * 0.5f;
+}
 
-inline glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) { return glm::vec2(m * glm::vec3(p, 1.0f)); }
+inline glm::vec2 Apply(const glm::mat3& m, glm::vec2 p) {
+    return glm::vec2(m * glm::vec3(p, 1.0f));
+}
 
 inline std::array<glm::vec2, 4> Corners(const RectF& r) {
     return {glm::vec2{r.x, r.y}, glm::vec2{r.x + r.w, r.y}, glm::vec2{r.x + r.w, r.y + r.h},

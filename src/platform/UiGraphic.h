@@ -43,7 +43,9 @@ struct DrawContext {
     float referencePixelsPerUnit = 100.0f;
 };
 
-inline Color Modulate(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+inline Color Modulate(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 class Graphic : public Component {
 public:

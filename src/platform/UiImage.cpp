@@ -129,7 +129,8 @@ LayoutSizes Image::layoutSizes(int axis) const {
     if (type == Type::Sliced) {
         const float perPixel =
             ReferencePpu(*this) / std::max(sprite->pixelsPerUnit * pixelsPerUnitMultiplier, 1e-4f);
-        const float border = axis == 0 ? sprite->border.x + sprite->border.z : sprite->border.y + sprite->border.w;
+        const float border =
+            axis == 0 ? sprite->border.x + sprite->border.z : sprite->border.y + sprite->border.w;
         return {0.0f, border * perPixel, -1.0f};
     }
     return {0.0f, nativeSize()[axis], -1.0f};
@@ -175,7 +176,8 @@ void Image::BuildMesh(UiMesh& mesh, const RectF& drawRect, float referencePixels
         } else {
             const float perPixel =
                 referencePixelsPerUnit / std::max(sprite->pixelsPerUnit * pixelsPerUnitMultiplier, 1e-4f);
-            float left = b.x * perPixel, bottom = b.y * perPixel, right = b.z * perPixel, top = b.w * perPixel;
+            float left = b.x * perPixel, bottom = b.y * perPixel, right = b.z * perPixel,
+                  top = b.w * perPixel;
             // A rect smaller than its corners shrinks them evenly.
             if (left + right > area.w && left + right > 0.0f) {
                 const float k = area.w / (left + right);
@@ -199,7 +201,8 @@ void Image::BuildMesh(UiMesh& mesh, const RectF& drawRect, float referencePixels
                     if (xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) {
                         continue;
                     }
-                    quads.push_back({RectF::FromMinMax({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}), {us[i], vs[j]},
+                    quads.push_back({RectF::FromMinMax({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}),
+                                     {us[i], vs[j]},
                                      {us[i + 1], vs[j + 1]}});
                 }
             }

@@ -52,8 +52,8 @@ protected:
 // Put it before the panel's Image on the same object so it is drawn first.
 class Shadow : public Image {
 public:
-    float spread = 24.0f;               // how far the blur reaches past the rect, canvas units
-    glm::vec2 offset{0.0f, -8.0f};      // canvas units
+    float spread = 24.0f;           // how far the blur reaches past the rect, canvas units
+    glm::vec2 offset{0.0f, -8.0f};  // canvas units
     Shadow();
     void Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context) override;
 };

@@ -34,7 +34,9 @@ std::vector<I*> ActiveOf(const GameObject& object) {
     return out;
 }
 
-int CeilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
+int CeilDiv(int a, int b) {
+    return b <= 0 ? 0 : (a + b - 1) / b;
+}
 
 }  // namespace
 
@@ -101,9 +103,13 @@ LayoutSizes LayoutElement::layoutSizes(int axis) const {
 
 // --- LayoutGroup ------------------------------------------------------------------------------
 
-void LayoutGroup::Awake() { EnsureRect(gameObject()); }
+void LayoutGroup::Awake() {
+    EnsureRect(gameObject());
+}
 
-UiRect& LayoutGroup::ownRect() const { return EnsureRect(gameObject()); }
+UiRect& LayoutGroup::ownRect() const {
+    return EnsureRect(gameObject());
+}
 
 LayoutSizes LayoutGroup::layoutSizes(int axis) const {
     const ResolvedSizes& t = totals_[axis];
@@ -138,7 +144,8 @@ float LayoutGroup::StartOffset(int axis, float requiredSpace) const {
     const float withPadding = requiredSpace + (axis == 0 ? padding.horizontal() : padding.vertical());
     const float available = ownRect().rect().size()[axis];
     const float surplus = available - withPadding;
-    const float alignment = axis == 0 ? AnchorFractionX(childAlignment) : AnchorFractionFromTop(childAlignment);
+    const float alignment =
+        axis == 0 ? AnchorFractionX(childAlignment) : AnchorFractionFromTop(childAlignment);
     return (axis == 0 ? padding.left : padding.top) + surplus * alignment;
 }
 
@@ -197,7 +204,8 @@ void HorizontalOrVerticalLayoutGroup::CalculateLayoutInput(int axis) {
 void HorizontalOrVerticalLayoutGroup::SetLayout(int axis) {
     const float size = ownRect().rect().size()[axis];
     const bool control = axis == 0 ? childControlWidth : childControlHeight;
-    const float alignment = axis == 0 ? AnchorFractionX(childAlignment) : AnchorFractionFromTop(childAlignment);
+    const float alignment =
+        axis == 0 ? AnchorFractionX(childAlignment) : AnchorFractionFromTop(childAlignment);
     const bool alongOther = vertical_ != (axis == 1);
     auto children = LayoutChildren();
     if (reverseArrangement) {
@@ -276,9 +284,9 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
         rows = count;
     } else {
         const float width = ownRect().rect().w;
-        const int columns = std::max(
-            1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
-                                           (cellSize.x + spacing.x))));
+        const int columns =
+            std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
+                                                    (cellSize.x + spacing.x))));
         rows = CeilDiv(n, columns);
     }
     const float height = padding.vertical() + (cellSize.y + spacing.y) * rows - spacing.y;
@@ -305,7 +313,8 @@ void GridLayoutGroup::SetLayout(int axis) {
         auto fit = [](float space, float pad, float cell, float gap) {
             return cell + gap <= 0.0f
                        ? INT_MAX
-                       : std::max(1, static_cast<int>(std::floor((space - pad + gap + 0.001f) / (cell + gap))));
+                       : std::max(1,
+                                  static_cast<int>(std::floor((space - pad + gap + 0.001f) / (cell + gap))));
         };
         cellsX = fit(size.x, padding.horizontal(), cellSize.x, spacing.x);
         cellsY = fit(size.y, padding.vertical(), cellSize.y, spacing.y);
@@ -342,7 +351,8 @@ void GridLayoutGroup::SetLayout(int axis) {
         }
         const int cell = axis == 0 ? x : y;
         SetChildAlongAxis(*children[static_cast<std::size_t>(i)], axis,
-                          start + (cellSize[axis] + spacing[axis]) * static_cast<float>(cell), cellSize[axis]);
+                          start + (cellSize[axis] + spacing[axis]) * static_cast<float>(cell),
+                          cellSize[axis]);
     }
 }
 

@@ -189,7 +189,9 @@ void UiParticleEffect::Play() {
     sim_.Play(Random::Global());
 }
 
-void UiParticleEffect::Stop(bool clear) { sim_.Stop(clear); }
+void UiParticleEffect::Stop(bool clear) {
+    sim_.Stop(clear);
+}
 
 void UiParticleEffect::Update() {
     if (sim_.isAlive()) {

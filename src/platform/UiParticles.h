@@ -33,13 +33,13 @@ struct ParticleSettings {
     float durationSec = 1.0f;  // how long the stream runs
     bool looping = false;      // the stream starts over (with a new burst) after durationSec
     float lifetimeMinSec = 0.6f, lifetimeMaxSec = 1.0f;
-    float speedMin = 2.0f, speedMax = 4.0f;  // units per second
-    float directionDeg = 90.0f;              // centre of the emission cone, 0 = right, 90 = up
-    float spreadDeg = 360.0f;                // full width of the cone
-    glm::vec2 gravity{0.0f, -6.0f};          // units per second²
-    glm::vec2 emitHalfExtent{0.0f, 0.0f};    // particles start anywhere in this box around the emitter
-    float sizeMin = 0.2f, sizeMax = 0.4f;    // units at birth
-    float endSizeFactor = 1.0f;              // size at death ÷ size at birth
+    float speedMin = 2.0f, speedMax = 4.0f;      // units per second
+    float directionDeg = 90.0f;                  // centre of the emission cone, 0 = right, 90 = up
+    float spreadDeg = 360.0f;                    // full width of the cone
+    glm::vec2 gravity{0.0f, -6.0f};              // units per second²
+    glm::vec2 emitHalfExtent{0.0f, 0.0f};        // particles start anywhere in this box around the emitter
+    float sizeMin = 0.2f, sizeMax = 0.4f;        // units at birth
+    float endSizeFactor = 1.0f;                  // size at death ÷ size at birth
     float spinMinDeg = 0.0f, spinMaxDeg = 0.0f;  // degrees per second
     Color startColor = Color::white;
     bool fadeOut = true;  // alpha goes to 0 over the lifetime

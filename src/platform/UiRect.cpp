@@ -132,7 +132,9 @@ glm::mat3 UiRect::localToCanvas() const {
     return parent->localToCanvas() * LocalMatrix(PlaceIn(parent->rect()));
 }
 
-glm::vec2 UiRect::canvasPosition() const { return Apply(localToCanvas(), {0.0f, 0.0f}); }
+glm::vec2 UiRect::canvasPosition() const {
+    return Apply(localToCanvas(), {0.0f, 0.0f});
+}
 
 void UiRect::SetCanvasPosition(glm::vec2 position) {
     const UiRect* parent = parentRect();

@@ -90,7 +90,8 @@ public:
         glm::vec2 pivotInParent;  // where the pivot sits in the parent's local space
     };
     Placement PlaceIn(const RectF& parentLocal) const;
-    // The matrix from own local space to the parent's local space for a placement (translation, rotation, scale).
+    // The matrix from own local space to the parent's local space for a placement (translation, rotation,
+    // scale).
     glm::mat3 LocalMatrix(const Placement& placement) const;
 };
 

@@ -39,7 +39,9 @@ float RubberDelta(float overStretch, float viewSize) {
 
 }  // namespace
 
-void ScrollRect::Awake() { EnsureRect(gameObject()); }
+void ScrollRect::Awake() {
+    EnsureRect(gameObject());
+}
 
 void ScrollRect::OnDisable() {
     dragging_ = false;
@@ -157,7 +159,9 @@ void ScrollRect::SetContentPosition(glm::vec2 position) {
     c->anchoredPosition = position;
 }
 
-void ScrollRect::OnInitializePotentialDrag(PointerEventData&) { velocity_ = {0.0f, 0.0f}; }
+void ScrollRect::OnInitializePotentialDrag(PointerEventData&) {
+    velocity_ = {0.0f, 0.0f};
+}
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     const UiRect* v = view();
@@ -198,7 +202,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     SetContentPosition(position);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& e) {
     UiRect* c = content.get();
@@ -232,8 +238,8 @@ void ScrollRect::LateUpdate() {
             if (movementType == MovementType::Elastic && offset[axis] != 0.0f) {
                 float speed = velocity_[axis];
                 const float smooth = scrolling_ ? elasticity * 3.0f : elasticity;
-                position[axis] = SmoothDamp(c->anchoredPosition[axis], c->anchoredPosition[axis] + offset[axis], speed,
-                                            smooth, dt);
+                position[axis] = SmoothDamp(c->anchoredPosition[axis],
+                                            c->anchoredPosition[axis] + offset[axis], speed, smooth, dt);
                 velocity_[axis] = std::fabs(speed) < 1.0f ? 0.0f : speed;
             } else if (inertia) {
                 velocity_[axis] *= std::pow(decelerationRate, dt);

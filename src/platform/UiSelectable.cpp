@@ -19,9 +19,13 @@ Color Lerp(const Color& a, const Color& b, float t) {
 
 // --- Selectable -------------------------------------------------------------------------------
 
-void Selectable::Awake() { EnsureRect(gameObject()); }
+void Selectable::Awake() {
+    EnsureRect(gameObject());
+}
 
-bool Selectable::IsInteractable() const { return interactable && GroupsAllowInteraction(gameObject()); }
+bool Selectable::IsInteractable() const {
+    return interactable && GroupsAllowInteraction(gameObject());
+}
 
 Color Selectable::StateColor() const {
     Color c = colors.normal;
@@ -33,7 +37,8 @@ Color Selectable::StateColor() const {
         c = colors.highlighted;
     }
     const float k = colors.colorMultiplier;
-    return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k), std::min(1.0f, c.a * k)};
+    return {std::min(1.0f, c.r * k), std::min(1.0f, c.g * k), std::min(1.0f, c.b * k),
+            std::min(1.0f, c.a * k)};
 }
 
 void Selectable::OnEnable() {
@@ -65,16 +70,25 @@ void Selectable::Update() {
         fadeT_ = 0.0f;
     }
     if (fadeT_ < 1.0f) {
-        fadeT_ = colors.fadeDurationSec > 0.0f ? std::min(1.0f, fadeT_ + Time::deltaTime() / colors.fadeDurationSec)
-                                               : 1.0f;
+        fadeT_ = colors.fadeDurationSec > 0.0f
+                     ? std::min(1.0f, fadeT_ + Time::deltaTime() / colors.fadeDurationSec)
+                     : 1.0f;
     }
     g->tint = Lerp(fadeFrom_, fadeTo_, fadeT_);
 }
 
-void Selectable::OnPointerDown(PointerEventData&) { pressed_ = true; }
-void Selectable::OnPointerUp(PointerEventData&) { pressed_ = false; }
-void Selectable::OnPointerEnter(PointerEventData&) { hovered_ = true; }
-void Selectable::OnPointerExit(PointerEventData&) { hovered_ = false; }
+void Selectable::OnPointerDown(PointerEventData&) {
+    pressed_ = true;
+}
+void Selectable::OnPointerUp(PointerEventData&) {
+    pressed_ = false;
+}
+void Selectable::OnPointerEnter(PointerEventData&) {
+    hovered_ = true;
+}
+void Selectable::OnPointerExit(PointerEventData&) {
+    hovered_ = false;
+}
 
 // --- Button -----------------------------------------------------------------------------------
 
@@ -121,8 +135,12 @@ void ToggleGroup::NotifyOn(Toggle& on) {
     }
 }
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+    Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+    Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
     const bool before = isOn_;
@@ -168,7 +186,9 @@ void Toggle::OnEnable() {
     ShowGraphic();
 }
 
-void Toggle::Start() { ShowGraphic(); }
+void Toggle::Start() {
+    ShowGraphic();
+}
 
 void Toggle::OnDestroy() {
     if (ToggleGroup* g = group_.get()) {

@@ -47,8 +47,12 @@ protected:
 private:
     void Set(float v, bool notify);
     void UpdateDrag(const PointerEventData& e);
-    int axis() const { return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1; }
-    bool reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
+    int axis() const {
+        return direction == Direction::LeftToRight || direction == Direction::RightToLeft ? 0 : 1;
+    }
+    bool reversed() const {
+        return direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    }
 
     float value_ = 0.0f;
     glm::vec2 offset_{0.0f};

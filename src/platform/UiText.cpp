@@ -125,7 +125,9 @@ struct Metrics {
         }
         return static_cast<int>(std::lround(0.55 * sizePx * CodePointCount(s)));
     }
-    int LineSkip() const { return font ? TTF_FontLineSkip(font) : static_cast<int>(std::lround(1.17 * sizePx)); }
+    int LineSkip() const {
+        return font ? TTF_FontLineSkip(font) : static_cast<int>(std::lround(1.17 * sizePx));
+    }
     int Height() const { return font ? TTF_FontHeight(font) : LineSkip(); }
 };
 
@@ -226,7 +228,9 @@ TextLayout LayOutText(const std::string& text, const Font& font, bool bold, int 
 
 // --- Text -------------------------------------------------------------------------------------
 
-const Font& Text::ActiveFont() const { return font ? *font : *Font::Default(); }
+const Font& Text::ActiveFont() const {
+    return font ? *font : *Font::Default();
+}
 
 float Text::CurrentScale() const {
     const UiRect* r = rectTransform();
@@ -285,7 +289,8 @@ LayoutSizes Text::layoutSizes(int axis) const {
         return {0.0f, static_cast<float>(Measure(px, 0).x) / scale, -1.0f};
     }
     const UiRect* r = rectTransform();
-    const int wrapPx = wordWrap && r ? std::max(1, static_cast<int>(std::floor(r->rect().w * scale + 0.5f))) : 0;
+    const int wrapPx =
+        wordWrap && r ? std::max(1, static_cast<int>(std::floor(r->rect().w * scale + 0.5f))) : 0;
     return {0.0f, static_cast<float>(Measure(px, wrapPx).y) / scale, -1.0f};
 }
 
@@ -299,7 +304,8 @@ void Text::Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context)
         return;
     }
     const int px = std::max(1, static_cast<int>(std::lround(size * scale)));
-    const int wrapPx = wordWrap && rect.w > 0.0f ? std::max(1, static_cast<int>(std::floor(rect.w * scale + 0.5f))) : 0;
+    const int wrapPx =
+        wordWrap && rect.w > 0.0f ? std::max(1, static_cast<int>(std::floor(rect.w * scale + 0.5f))) : 0;
     const int column = static_cast<int>(alignment) % 3;
     RenderKey key{text, ActiveFont().Face(bold), px, wrapPx, lineSpacing, column};
     if (!texture_ || !(key == renderedKey_)) {
@@ -319,7 +325,8 @@ void Text::Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context)
                 if (line.text.empty()) {
                     continue;
                 }
-                SDL_Surface* rendered = TTF_RenderUTF8_Blended(face, line.text.c_str(), SDL_Color{255, 255, 255, 255});
+                SDL_Surface* rendered =
+                    TTF_RenderUTF8_Blended(face, line.text.c_str(), SDL_Color{255, 255, 255, 255});
                 if (!rendered) {
                     continue;
                 }
@@ -336,8 +343,8 @@ void Text::Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context)
                     if (fromTop < 0 || fromTop >= h) {
                         continue;
                     }
-                    const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                            row * argb->pitch);
+                    const auto* src = reinterpret_cast<const std::uint32_t*>(
+                        static_cast<const std::uint8_t*>(argb->pixels) + row * argb->pitch);
                     std::uint8_t* out = dst + static_cast<std::size_t>(h - 1 - fromTop) * w * 4;
                     for (int col = 0; col < argb->w; ++col) {
                         const int x = x0 + col;

@@ -33,7 +33,9 @@ public:
     std::filesystem::path regular;
     std::filesystem::path bold;  // empty: bold text uses the regular face
 
-    const std::filesystem::path& Face(bool wantBold) const { return wantBold && !bold.empty() ? bold : regular; }
+    const std::filesystem::path& Face(bool wantBold) const {
+        return wantBold && !bold.empty() ? bold : regular;
+    }
 };
 
 // How a text falls into lines at one pixel size.

@@ -20,8 +20,8 @@ class UiRect;
 
 struct UiNode {
     GameObject* object = nullptr;
-    UiRect* rect = nullptr;   // this object's rect, or the nearest one above it
-    RectF localRect;          // rect's rectangle in its local space
+    UiRect* rect = nullptr;    // this object's rect, or the nearest one above it
+    RectF localRect;           // rect's rectangle in its local space
     glm::mat3 toCanvas{1.0f};  // rect's local space → canvas units
     float alpha = 1.0f;        // product of the canvas groups at and above
     bool blocksRaycasts = true;

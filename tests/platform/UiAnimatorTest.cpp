@@ -13,9 +13,9 @@
 namespace pm::test {
 namespace {
 
+using ui::Animator;
 using ui::AnimClip;
 using ui::AnimProperty;
-using ui::Animator;
 
 class UiAnimatorTest : public UiWorldTest {
 protected:
@@ -64,8 +64,8 @@ TEST_F(UiAnimatorTest, TriggerStartsAClipThatInterpolatesHoldsItsEndAndFiresEven
     Frames(15);  // 0.25 s
     EXPECT_NEAR(scale(), 0.75f, 1e-4f);
     EXPECT_NEAR(group->alpha, 0.5f, 1e-4f);
-    EXPECT_NEAR(panel->transform().Find("Title")->gameObject().GetComponent<ui::UiRect>()->anchoredPosition.y, 0.0f,
-                1e-3f);
+    EXPECT_NEAR(panel->transform().Find("Title")->gameObject().GetComponent<ui::UiRect>()->anchoredPosition.y,
+                0.0f, 1e-3f);
     EXPECT_EQ(log, (std::vector<std::string>{"open half"}));
     Frames(30);
     EXPECT_FLOAT_EQ(scale(), 1.0f) << "the end value is placed exactly";

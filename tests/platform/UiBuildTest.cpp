@@ -35,10 +35,12 @@ protected:
 
 TEST_F(UiBuildTest, ButtonsAndTogglesAnswerTapsOnTheirLabelsAndIcons) {
     int clicks = 0;
-    Button& button = MakeButton(*canvas, "Play", "Start the puzzle", [&] { ++clicks; },
-                                Place::At(Anchor::Bottom, {0, 100}, {600, 140}));
-    Button& icon = MakeIconButton(*canvas, "Hint", Art::Icon::Hint, [&] { clicks += 10; },
-                                  Place::At(Anchor::TopRight, {-40, -40}, {120, 120}));
+    Button& button = MakeButton(
+        *canvas, "Play", "Start the puzzle", [&] { ++clicks; },
+        Place::At(Anchor::Bottom, {0, 100}, {600, 140}));
+    Button& icon = MakeIconButton(
+        *canvas, "Hint", Art::Icon::Hint, [&] { clicks += 10; },
+        Place::At(Anchor::TopRight, {-40, -40}, {120, 120}));
     Toggle& toggle = MakeToggle(*canvas, "Rotate", "Turn pieces", Place::Center({600, 80}), false);
     Frame();
 

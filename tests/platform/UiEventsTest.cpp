@@ -78,10 +78,11 @@ TEST_F(UiEventsTest, CanvasGroupThatDoesNotBlockLetsHitsThroughToWhatIsBelow) {
 
 TEST_F(UiEventsTest, ChildrenOutsideAMaskAreNotHitAndPointerOverUiFollowsThePointer) {
     ui::Canvas& canvas = MakeCanvas();
-    UiRect& viewport = Box(canvas.gameObject(), "Viewport", {0, 0}, {200, 200});  // window 440..640, 860..1060
+    UiRect& viewport =
+        Box(canvas.gameObject(), "Viewport", {0, 0}, {200, 200});  // window 440..640, 860..1060
     viewport.gameObject().AddComponent<ui::RectMask>();
     ImageBox(viewport.gameObject(), "Inside", {0, 0}, {100, 100});
-    ImageBox(viewport.gameObject(), "Outside", {0, 300}, {100, 100});  // window y 560..660: above the mask
+    ImageBox(viewport.gameObject(), "Outside", {0, 300}, {100, 100});     // window y 560..660: above the mask
     ImageBox(viewport.gameObject(), "Straddling", {150, 0}, {200, 100});  // window x 590..790
 
     EXPECT_EQ(HitNames({540, 960}), (std::vector<std::string>{"Inside"}));

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/UiLayout.h"
 #include "UiTestSupport.h"
+#include "platform/UiLayout.h"
 
 namespace pm::test {
 namespace {
@@ -23,17 +23,45 @@ TEST_F(UiLayoutTest, AnchorsPivotsAndScalePlaceRectsOnScreen) {
         ScreenRect expected;
     };
     const Case cases[] = {
-        {"stretch with insets", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-10, -10}, {-40, -60}, false, 1,
+        {"stretch with insets",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-10, -10},
+         {-40, -60},
+         false,
+         1,
          {10, 40, 1040, 1860}},
         {"top-right corner", {1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100}, false, 1, {860, 30, 200, 100}},
-        {"centre, offset", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {300, 200}, false, 1,
+        {"centre, offset",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, -50},
+         {300, 200},
+         false,
+         1,
          {490, 910, 300, 200}},
-        {"centre anchor, bottom-left pivot", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {100, 100}, false, 1,
+        {"centre anchor, bottom-left pivot",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {100, 100},
+         false,
+         1,
          {540, 860, 100, 100}},
         {"top strip", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {-100, 150}, false, 1, {50, 0, 980, 150}},
         {"nested quarter", {0.5f, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, true, 1, {540, 960, 200, 200}},
-        {"nested under a parent scaled 1.5 about its centre", {0, 0}, {0, 0}, {0, 0}, {20, 20}, {100, 100}, true,
-         1.5f, {270, 1080, 150, 150}},
+        {"nested under a parent scaled 1.5 about its centre",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {20, 20},
+         {100, 100},
+         true,
+         1.5f,
+         {270, 1080, 150, 150}},
     };
     for (const Case& c : cases) {
         ui::Canvas& canvas = MakeCanvas();
@@ -83,7 +111,8 @@ TEST_F(UiLayoutTest, CanvasScalerMatchesWidthHeightOrLogBlend) {
         float match, expectedScale;
     };
     const Case cases[] = {
-        {540, 960, 0.0f, 0.5f},   {540, 960, 1.0f, 0.5f},
+        {540, 960, 0.0f, 0.5f},
+        {540, 960, 1.0f, 0.5f},
         {1280, 720, 0.0f, 1280.0f / 1080.0f},
         {1280, 720, 1.0f, 720.0f / 1920.0f},
         // Halfway on a log scale: the geometric mean of the two.
@@ -93,7 +122,8 @@ TEST_F(UiLayoutTest, CanvasScalerMatchesWidthHeightOrLogBlend) {
         world.SetScreenSize(c.w, c.h);
         ui::Canvas& canvas = MakeCanvas();
         canvas.matchWidthOrHeight = c.match;
-        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " match " + std::to_string(c.match);
+        const std::string what =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " match " + std::to_string(c.match);
         EXPECT_NEAR(canvas.scaleFactor(), c.expectedScale, 1e-4f) << what;
         EXPECT_NEAR(canvas.size().x, c.w / c.expectedScale, 0.05f) << what;
         EXPECT_NEAR(canvas.size().y, c.h / c.expectedScale, 0.05f) << what;
@@ -125,12 +155,25 @@ TEST_F(UiLayoutTest, HorizontalGroupPositionsChildrenByAlignmentAndExpansion) {
     };
     const Case cases[] = {
         // 310 of content in 950 of room: centred, so 320 spare on each side.
-        {"centred, natural sizes", false, false, ui::TextAnchor::MiddleCenter, {380, 935, 100, 50},
+        {"centred, natural sizes",
+         false,
+         false,
+         ui::TextAnchor::MiddleCenter,
+         {380, 935, 100, 50},
          {490, 920, 200, 80}},
         // Spare 640 goes to the two flexible cells (320 each); the children sit centred in them.
-        {"expanded cells", true, false, ui::TextAnchor::MiddleCenter, {220, 935, 100, 50}, {650, 920, 200, 80}},
+        {"expanded cells",
+         true,
+         false,
+         ui::TextAnchor::MiddleCenter,
+         {220, 935, 100, 50},
+         {650, 920, 200, 80}},
         // Controlled and expanded: the children take their whole cells.
-        {"expanded and controlled", true, true, ui::TextAnchor::UpperLeft, {60, 870, 420, 50},
+        {"expanded and controlled",
+         true,
+         true,
+         ui::TextAnchor::UpperLeft,
+         {60, 870, 420, 50},
          {490, 870, 520, 80}},
         {"lower right", false, false, ui::TextAnchor::LowerRight, {700, 1000, 100, 50}, {810, 970, 200, 80}},
     };
@@ -220,8 +263,9 @@ TEST_F(UiLayoutTest, GridFillsRowsFromTheStartCorner) {
     for (const Case& c : cases) {
         g.startCorner = c.corner;
         ui::Canvas::UpdateAllCanvases();
-        ExpectRectNear(*cells[static_cast<std::size_t>(c.index)]->screenRect(), c.expected,
-                       "cell " + std::to_string(c.index) + " corner " + std::to_string(static_cast<int>(c.corner)));
+        ExpectRectNear(
+            *cells[static_cast<std::size_t>(c.index)]->screenRect(), c.expected,
+            "cell " + std::to_string(c.index) + " corner " + std::to_string(static_cast<int>(c.corner)));
     }
     // Three rows of 50 with two gaps of 20, plus the top padding.
     EXPECT_NEAR(ui::GetLayoutSizes(grid, 1).preferred, 7 + 3 * 50 + 2 * 20, 0.01f);
@@ -249,7 +293,8 @@ TEST_F(UiLayoutTest, AspectRatioFitterModes) {
         fitter.aspectMode = c.mode;
         fitter.aspectRatio = c.ratio;
         ui::Canvas::UpdateAllCanvases();
-        const std::string what = "mode " + std::to_string(static_cast<int>(c.mode)) + " ratio " + std::to_string(c.ratio);
+        const std::string what =
+            "mode " + std::to_string(static_cast<int>(c.mode)) + " ratio " + std::to_string(c.ratio);
         EXPECT_NEAR(picture.rect().w, c.size.x, 0.01f) << what;
         EXPECT_NEAR(picture.rect().h, c.size.y, 0.01f) << what;
     }

@@ -25,7 +25,8 @@ public:
     };
     int width() const override { return 1080; }
     int height() const override { return 1920; }
-    void DrawTriangles(const Texture*, const std::vector<Vertex>& vertices, const std::vector<int>&) override {
+    void DrawTriangles(const Texture*, const std::vector<Vertex>& vertices,
+                       const std::vector<int>&) override {
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const Vertex& v : vertices) {
             x0 = std::min(x0, v.position.x);
@@ -43,7 +44,8 @@ public:
 
 class UiRenderTest : public UiWorldTest {
 protected:
-    Image& ImageBox(GameObject& parent, const std::string& name, glm::vec2 center, glm::vec2 size, Color color) {
+    Image& ImageBox(GameObject& parent, const std::string& name, glm::vec2 center, glm::vec2 size,
+                    Color color) {
         ui::UiRect& r = Box(parent, name, center, size);
         Image& image = r.gameObject().AddComponent<Image>();
         image.color = color;
@@ -57,7 +59,7 @@ TEST_F(UiRenderTest, DrawsCanvasesBySortingOrderChildrenAfterParentsWithGroupAlp
     const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
     Image& panel = ImageBox(bottom.gameObject(), "Panel", {0, 0}, {400, 400}, red);
     panel.gameObject().AddComponent<ui::CanvasGroup>().alpha = 0.5f;
-    panel.gameObject().AddComponent<ui::RectMask>();  // window 340..740 × 760..1160
+    panel.gameObject().AddComponent<ui::RectMask>();                     // window 340..740 × 760..1160
     ImageBox(panel.gameObject(), "Child", {150, 0}, {200, 100}, green);  // sticks out to x 840
     ImageBox(panel.gameObject(), "Gone", {0, 600}, {100, 100}, green);   // wholly outside the mask
     ImageBox(top.gameObject(), "Popup", {0, 0}, {100, 100}, blue);
@@ -170,7 +172,8 @@ TEST_F(UiRenderTest, SlicedImagesKeepTheirCornersAndShrinkThemWhenTooSmall) {
         image.Populate(mesh, c.rect, {1.0f, 100.0f});
         std::vector<float> xs;
         for (const ui::UiVertex& v : mesh.vertices) {
-            if (std::none_of(xs.begin(), xs.end(), [&](float x) { return std::fabs(x - v.position.x) < 1e-3f; })) {
+            if (std::none_of(xs.begin(), xs.end(),
+                             [&](float x) { return std::fabs(x - v.position.x) < 1e-3f; })) {
                 xs.push_back(v.position.x);
             }
             // The corner pieces map to the sprite's border pixels.

@@ -17,7 +17,9 @@ using ui::TextLayout;
 const std::string kSentence =
     "Pick a picture, choose how many pieces it is cut into, and drop every piece next to its neighbours";
 
-int WidthOf(const std::string& s, int sizePx) { return LayOutText(s, *Font::Default(), false, sizePx, 0).widthPx; }
+int WidthOf(const std::string& s, int sizePx) {
+    return LayOutText(s, *Font::Default(), false, sizePx, 0).widthPx;
+}
 
 TEST(UiTextLayoutTest, WrapsGreedilyBetweenWordsWithinTheWidth) {
     int widestWord = 0;
@@ -37,7 +39,8 @@ TEST(UiTextLayoutTest, WrapsGreedilyBetweenWordsWithinTheWidth) {
                 // Greedy: the next line's first word would not have fitted on this one.
                 const std::string next = l.lines[i + 1].text;
                 const std::string firstWord = next.substr(0, next.find(' '));
-                EXPECT_GT(WidthOf(line + " " + firstWord, 32), wrap) << "wrap " << wrap << " after '" << line << "'";
+                EXPECT_GT(WidthOf(line + " " + firstWord, 32), wrap)
+                    << "wrap " << wrap << " after '" << line << "'";
             }
             joined += (i ? " " : "") + line;
         }
