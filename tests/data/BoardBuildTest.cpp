@@ -1,0 +1,194 @@
+// The game scene's board built end to end: a fresh board's layout, and a saved board restored
+// with its places, angles and groups.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "board/PuzzlePiece.h"
+#include "data/GameScene.h"
+#include "framework/SingletonExecutionManager.h"
+#include "platform/DataFolder.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/World.h"
+#include "play/GameManager.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+struct BoardBuildTest : ::testing::Test {
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    PersistantData* data = nullptr;
+
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = std::filesystem::temp_directory_path() / ("pm-board-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DataFolder::SetOverride(dir);
+        world = std::make_unique<World>();
+        world->SetScreenSize(540, 960);
+        world->RegisterScene("Boot", [this] {
+            data = &GameObject::Create("PersistantData").AddComponent<PersistantData>();
+        });
+        world->RegisterScene("GameScene", BuildGameScene);
+        SingletonExecutionManager::Install(*world);
+        world->LoadSceneNow("Boot");
+    }
+    void TearDown() override {
+        world.reset();
+        DataFolder::ClearOverride();
+        std::filesystem::remove_all(dir);
+        Log::SetEcho(true);
+    }
+
+    // A picture with a different colour in every 10-pixel block.
+    static std::shared_ptr<Texture> Picture(int w, int h) {
+        auto t = std::make_shared<Texture>(w, h, TextureFormat::RGB24);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                t->SetPixel(x, y, {static_cast<std::uint8_t>(x / 10 * 7), static_cast<std::uint8_t>(y / 10 * 9), 128, 255});
+            }
+        }
+        return t;
+    }
+
+    void Play(std::shared_ptr<Texture> picture, int across, bool rotate) {
+        data->texutre = std::move(picture);
+        data->devision = across;
+        data->useRotation = rotate;
+        world->LoadScene("GameScene");
+        world->Frame(kDt);  // the load happens at the end of this frame
+    }
+
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
+            world->Frame(kDt);
+        }
+    }
+
+    static PuzzlePiece* ById(GameManager& gm, int id) {
+        for (PuzzlePiece* p : gm.puzzlePieces) {
+            if (p->id == id) {
+                return p;
+            }
+        }
+        return nullptr;
+    }
+    static int RootId(PuzzlePiece* p) {
+        return PuzzlePiece::GetParent(p->gameObject()).GetComponent<PuzzlePiece>()->id;
+    }
+};
+
+TEST_F(BoardBuildTest, FreshBoardIsLaidOutInIdOrderAndScattersIntoTheBands) {
+    Play(Picture(1000, 700), 8, false);
+    world->Frame(kDt);  // the builder's start step
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->puzzlePieces.size(), 48u);
+    EXPECT_EQ(gm->width, 8);
+    EXPECT_EQ(gm->height, 6);
+    EXPECT_TRUE(gm->blockInput);
+    for (int k = 0; k < 48; ++k) {
+        PuzzlePiece* p = gm->puzzlePieces[static_cast<std::size_t>(k)];
+        EXPECT_EQ(p->id, k);
+        EXPECT_EQ(p->sortingOrder(), 2 * k);
+        for (SpriteRenderer* h : p->highlights) {
+            EXPECT_EQ(h->sortingOrder, 2 * k + 1);
+        }
+        EXPECT_LT(p->transform().localScale().y, 0.0f);
+        EXPECT_EQ(p->states.get(), gm->saveStruct.states[static_cast<std::size_t>(k)].get()) << "shared, not copied";
+        ASSERT_NE(p->spriteRenderer->sprite, nullptr);
+    }
+    const glm::vec3 first = gm->puzzlePieces.front()->transform().position();
+    const glm::vec3 last = gm->puzzlePieces.back()->transform().position();
+    EXPECT_NEAR(first.x, -3.5f, 1e-5);
+    EXPECT_NEAR(first.y, -2.5f, 1e-5);
+    EXPECT_NEAR(last.x, 3.5f, 1e-5);
+    EXPECT_NEAR(last.y, 2.5f, 1e-5);
+
+    Run(1.7f);  // within one frame, the second of waiting and the 0.8 s slide
+    EXPECT_TRUE(gm->blockInput) << "input released before the slide ended";
+    Run(0.4f);
+    EXPECT_FALSE(gm->blockInput);
+    int top = 0;
+    for (PuzzlePiece* p : gm->puzzlePieces) {
+        const float y = p->transform().position().y;
+        EXPECT_GT(std::fabs(y), 3.0f) << "piece " << p->id << " left on the board at y " << y;
+        top += y > 0.0f ? 1 : 0;
+        EXPECT_EQ(p->transform().angleZDeg(), 0.0f);
+        EXPECT_FALSE(p->IsRotated);
+    }
+    EXPECT_EQ(top, 24);
+}
+
+TEST_F(BoardBuildTest, SavedBoardComesBackWithItsPlacesAnglesAndGroups) {
+    Play(Picture(400, 400), 4, true);
+    Run(3.0f);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_FALSE(gm->blockInput);
+    // Join pieces 0 and 1 at piece 0's angle.
+    PuzzlePiece* p0 = ById(*gm, 0);
+    PuzzlePiece* p1 = ById(*gm, 1);
+    const float angle = p0->transform().angleZDeg();
+    p1->transform().SetRotation(Transform::AngleZ(angle));
+    p1->transform().SetPosition(p0->transform().position() + Transform::AngleZ(angle) * glm::vec3(1, 0, 0));
+    p1->CheckConnections();
+    ASSERT_EQ(RootId(p0), RootId(p1));
+
+    SaveStruct record;
+    record.ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    record.devisions = 4;
+    record.puzzleType = 0;
+    record.useRotation = true;
+    record.states = gm->saveStruct.states;
+    record.rotationList.emplace();
+    for (int id = 0; id < 16; ++id) {
+        const Transform& t = ById(*gm, id)->transform();
+        const glm::vec3 p = t.position();
+        record.puzzleList.push_back({p.x, p.y, p.z});
+        record.rotationList->push_back({0.0f, 0.0f, t.angleZDeg()});
+    }
+
+    data->saveStruct = record;
+    data->useLoadedData = true;
+    world->LoadScene("GameScene");
+    world->Frame(kDt);
+    world->Frame(kDt);  // start steps: the board is built and put back
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_FALSE(gm->blockInput) << "a restored board is free at once";
+    for (int id = 0; id < 16; ++id) {
+        const Transform& t = ById(*gm, id)->transform();
+        EXPECT_NEAR(t.position().x, record.puzzleList[id].x, 1e-4) << id;
+        EXPECT_NEAR(t.position().y, record.puzzleList[id].y, 1e-4) << id;
+        EXPECT_NEAR(t.angleZDeg(), (*record.rotationList)[id].z, 1e-3) << id;
+    }
+    EXPECT_NE(RootId(ById(*gm, 0)), RootId(ById(*gm, 1))) << "groups join one frame later";
+    world->Frame(kDt);
+    EXPECT_EQ(RootId(ById(*gm, 0)), RootId(ById(*gm, 1)));
+    EXPECT_EQ(ById(*gm, 0)->connectedDirections.size(), 1u);
+    // Nothing scatters a restored board.
+    Run(3.0f);
+    EXPECT_NEAR(ById(*gm, 5)->transform().position().x, record.puzzleList[5].x, 1e-4);
+}
+
+TEST_F(BoardBuildTest, RecordThatDoesNotMatchItsBoardBuildsNothing) {
+    SaveStruct record;
+    record.devisions = 4;
+    record.puzzleList.resize(3);  // 16 needed
+    data->saveStruct = record;
+    data->useLoadedData = true;
+    Play(Picture(400, 400), 4, false);
+    world->Frame(kDt);
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_TRUE(GameManager::Instance()->puzzlePieces.empty());
+}
+
+}  // namespace
+}  // namespace pm
