@@ -195,13 +195,11 @@ struct App::Impl final : ScriptHost {
         }
         lastTick = tick;
 
-        w.input().BeginFrame();
-        w.BeginFrame(dt);
-        w.Update();
-        device->BeginFrame();
-        renderer.Draw(*device);
-        device->Present();
-        w.EndFrame();
+        w.Frame(dt, [&] {
+            device->BeginFrame();
+            renderer.Draw(*device);
+            device->Present();
+        });
         ++framesRun;
         if (!options.fixedDtSec) {
             Pace(w.targetFrameRate());

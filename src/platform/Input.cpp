@@ -49,8 +49,11 @@ void Input::BeginFrame() {
         bool hold = false;
         switch (e.kind) {
             case Event::Kind::Down: {
-                if (Find(e.finger)) {
-                    break;  // already down; a duplicate press is dropped
+                if (const Touch* t = Find(e.finger)) {
+                    // A finger lifted this frame may come down again: that press starts the next
+                    // frame. Any other duplicate press is dropped.
+                    hold = t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled;
+                    break;
                 }
                 touches_.push_back({e.finger, e.position, {0.0f, 0.0f}, TouchPhase::Began});
                 began.insert(e.finger);

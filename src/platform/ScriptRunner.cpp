@@ -53,12 +53,6 @@ std::vector<std::string_view> Words(std::string_view s) {
     return words;
 }
 
-std::string Format(float v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
-    return buffer;
-}
-
 enum class Args { None, Point, Seconds, Count, Rest };
 
 struct ActionSpec {
@@ -219,12 +213,14 @@ bool ScriptRunner::Frames(std::uint64_t n) {
 std::string ScriptRunner::CheckInWindow(glm::vec2 point) const {
     const int w = world_.screenWidth();
     const int h = world_.screenHeight();
-    if (point.x < 0.0f || point.y < 0.0f || point.x >= static_cast<float>(w) ||
-        point.y >= static_cast<float>(h)) {
-        return "(" + Format(point.x) + ", " + Format(point.y) + ") is outside the " + std::to_string(w) +
-               "x" + std::to_string(h) + " window";
+    if (point.x >= 0.0f && point.y >= 0.0f && point.x < static_cast<float>(w) &&
+        point.y < static_cast<float>(h)) {
+        return {};
     }
-    return {};
+    char text[128];
+    std::snprintf(text, sizeof text, "(%g, %g) is outside the %dx%d window", static_cast<double>(point.x),
+                  static_cast<double>(point.y), w, h);
+    return text;
 }
 
 std::string ScriptRunner::Do(const ScriptAction& action) {

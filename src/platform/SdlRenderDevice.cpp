@@ -42,6 +42,7 @@ struct PreparedCopy {
     int h = 0;
     Color32 tint;
     bool valid = false;  // false once the texture's pixels changed
+    bool made = false;   // the pixels are resampled; false while the placement was asked for once
     SDL_Texture* texture = nullptr;
     int textureW = 0;  // size of `texture`, kept when the copy is reused for another placement
     int textureH = 0;
@@ -87,8 +88,24 @@ std::uint32_t PackArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint
 }
 
 std::uint8_t ToByte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+    return static_cast<std::uint8_t>(v + 0.5f);
 }
+
+// Four floats in one register (GCC and Clang vector extension): a premultiplied RGBA texel.
+typedef float F4 __attribute__((vector_size(16)));
+
+// Byte to float by table: cheaper than a conversion per channel in the resampler's hot loop.
+struct ByteFloats {
+    float value[256];
+    float unit[256];  // value / 255
+    ByteFloats() {
+        for (int i = 0; i < 256; ++i) {
+            value[i] = static_cast<float>(i);
+            unit[i] = static_cast<float>(i) / 255.0f;
+        }
+    }
+};
 
 bool Near(float a, float b, float eps) {
     return std::fabs(a - b) <= eps;
@@ -103,6 +120,8 @@ struct AxisWeights {
     int taps = 0;
     std::vector<int> index;  // relative to lo, n × taps
     std::vector<float> weight;
+    std::vector<int> first;  // per destination pixel: its taps with a weight above zero
+    std::vector<int> count;
 
     void Build(int n, float start, float end, int lo, int hi) {
         const float step = (end - start) / static_cast<float>(n);
@@ -110,23 +129,32 @@ struct AxisWeights {
         taps = static_cast<int>(std::ceil(radius * 2.0f)) + 1;
         index.assign(static_cast<std::size_t>(n) * taps, 0);
         weight.assign(static_cast<std::size_t>(n) * taps, 0.0f);
+        first.assign(static_cast<std::size_t>(n), 0);
+        count.assign(static_cast<std::size_t>(n), 0);
         for (int i = 0; i < n; ++i) {
             const float centre = start + (static_cast<float>(i) + 0.5f) * step;
-            const int first = static_cast<int>(std::floor(centre - radius - 0.5f)) + 1;
+            const int k0 = static_cast<int>(std::floor(centre - radius - 0.5f)) + 1;
             float sum = 0.0f;
+            int used0 = taps, used1 = -1;
             for (int t = 0; t < taps; ++t) {
-                const int k = first + t;
+                const int k = k0 + t;
                 const float w =
                     std::max(0.0f, 1.0f - std::fabs(static_cast<float>(k) + 0.5f - centre) / radius);
                 const std::size_t at = static_cast<std::size_t>(i) * taps + t;
                 index[at] = std::clamp(k, lo, hi - 1) - lo;
                 weight[at] = w;
                 sum += w;
+                if (w > 0.0f) {
+                    used0 = std::min(used0, t);
+                    used1 = t;
+                }
             }
             if (sum > 0.0f) {
                 for (int t = 0; t < taps; ++t) {
                     weight[static_cast<std::size_t>(i) * taps + t] /= sum;
                 }
+                first[i] = used0;
+                count[i] = used1 - used0 + 1;
             }
         }
     }
@@ -163,8 +191,8 @@ struct SdlRenderDevice::Impl {
     bool sdlVerticesReady = false;  // sdlVertices holds the vertices of the current draw
     std::vector<int> pendingIndices;
     std::vector<std::uint32_t> pixels;
-    std::vector<float> block;
-    std::vector<float> rows;
+    std::vector<F4> block;
+    std::vector<F4> rows;
     AxisWeights weightsX;
     AxisWeights weightsY;
 
@@ -276,24 +304,27 @@ struct SdlRenderDevice::Impl {
         const int rowCount = yHi - yLo;
 
         // The source block as premultiplied floats, laid out as the destination sees it:
-        // block rows follow destination y, columns destination x.
-        block.resize(static_cast<std::size_t>(cols) * rowCount * 4);
+        // block rows follow destination y, columns destination x. Drawn coordinates count s from
+        // the left and t from the top row; stored rows count from the bottom.
+        block.resize(static_cast<std::size_t>(cols) * rowCount);
         const int bpp = texture.bytesPerPixel();
+        const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(texture.rowBytes());
         const std::uint8_t* data = texture.data().data();
+        const auto texel = [&](int s, int t) { return data + (texH - 1 - t) * rowBytes + s * bpp; };
+        const std::ptrdiff_t step = swapAxes ? -rowBytes : bpp;  // one block column further
+        static const ByteFloats toFloat;
         for (int r = 0; r < rowCount; ++r) {
-            float* out = block.data() + static_cast<std::size_t>(r) * cols * 4;
-            for (int c = 0; c < cols; ++c, out += 4) {
-                // Drawn coordinates: s from the left, t from the top row.
-                const int s = swapAxes ? yLo + r : xLo + c;
-                const int t = swapAxes ? xLo + c : yLo + r;
-                const std::uint8_t* p = data + static_cast<std::size_t>(texH - 1 - t) * texture.rowBytes() +
-                                        static_cast<std::size_t>(s) * bpp;
-                const float a = bpp == 4 ? p[3] : 255.0f;
-                const float k = a / 255.0f;
-                out[0] = p[0] * k;
-                out[1] = p[1] * k;
-                out[2] = p[2] * k;
-                out[3] = a;
+            const std::uint8_t* p = swapAxes ? texel(yLo + r, xLo) : texel(xLo, yLo + r);
+            F4* out = block.data() + static_cast<std::size_t>(r) * cols;
+            if (bpp == 4) {
+                for (int c = 0; c < cols; ++c, p += step) {
+                    const float k = toFloat.unit[p[3]];
+                    out[c] = F4{toFloat.value[p[0]], toFloat.value[p[1]], toFloat.value[p[2]], 255.0f} * k;
+                }
+            } else {
+                for (int c = 0; c < cols; ++c, p += step) {
+                    out[c] = F4{toFloat.value[p[0]], toFloat.value[p[1]], toFloat.value[p[2]], 255.0f};
+                }
             }
         }
 
@@ -302,47 +333,37 @@ struct SdlRenderDevice::Impl {
         weightsX.Build(w, xStart, xEnd, xLo, xHi);
         weightsY.Build(h, yStart, yEnd, yLo, yHi);
 
-        rows.resize(static_cast<std::size_t>(rowCount) * w * 4);
-        for (int r = 0; r < rowCount; ++r) {
-            const float* src = block.data() + static_cast<std::size_t>(r) * cols * 4;
-            float* out = rows.data() + static_cast<std::size_t>(r) * w * 4;
-            for (int x = 0; x < w; ++x, out += 4) {
-                const int* idx = weightsX.index.data() + static_cast<std::size_t>(x) * weightsX.taps;
-                const float* wt = weightsX.weight.data() + static_cast<std::size_t>(x) * weightsX.taps;
-                float acc[4] = {0, 0, 0, 0};
-                for (int t = 0; t < weightsX.taps; ++t) {
-                    const float* p = src + static_cast<std::size_t>(idx[t]) * 4;
-                    acc[0] += p[0] * wt[t];
-                    acc[1] += p[1] * wt[t];
-                    acc[2] += p[2] * wt[t];
-                    acc[3] += p[3] * wt[t];
+        // Down the columns first: every tap adds a whole block row, with no chain of dependent
+        // additions, so this streams. Then along each of the h rows that are left.
+        rows.resize(static_cast<std::size_t>(h) * cols);
+        for (int y = 0; y < h; ++y) {
+            F4* out = rows.data() + static_cast<std::size_t>(y) * cols;
+            std::fill(out, out + cols, F4{0, 0, 0, 0});
+            const std::size_t at = static_cast<std::size_t>(y) * weightsY.taps;
+            for (int t = weightsY.first[y]; t < weightsY.first[y] + weightsY.count[y]; ++t) {
+                const float wt = weightsY.weight[at + t];
+                const F4* src = block.data() + static_cast<std::size_t>(weightsY.index[at + t]) * cols;
+                for (int c = 0; c < cols; ++c) {
+                    out[c] += src[c] * wt;
                 }
-                std::memcpy(out, acc, sizeof acc);
             }
         }
 
-        const float tr = copy.tint.r / 255.0f;
-        const float tg = copy.tint.g / 255.0f;
-        const float tb = copy.tint.b / 255.0f;
-        const float ta = copy.tint.a / 255.0f;
+        const F4 tint{copy.tint.r / 255.0f, copy.tint.g / 255.0f, copy.tint.b / 255.0f, copy.tint.a / 255.0f};
         pixels.resize(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y) {
-            const int* idx = weightsY.index.data() + static_cast<std::size_t>(y) * weightsY.taps;
-            const float* wt = weightsY.weight.data() + static_cast<std::size_t>(y) * weightsY.taps;
+            const F4* src = rows.data() + static_cast<std::size_t>(y) * cols;
             std::uint32_t* out = pixels.data() + static_cast<std::size_t>(y) * w;
             for (int x = 0; x < w; ++x) {
-                float acc[4] = {0, 0, 0, 0};
-                for (int t = 0; t < weightsY.taps; ++t) {
-                    const float* p = rows.data() + (static_cast<std::size_t>(idx[t]) * w + x) * 4;
-                    acc[0] += p[0] * wt[t];
-                    acc[1] += p[1] * wt[t];
-                    acc[2] += p[2] * wt[t];
-                    acc[3] += p[3] * wt[t];
+                const std::size_t at = static_cast<std::size_t>(x) * weightsX.taps;
+                F4 acc{0, 0, 0, 0};
+                for (int t = weightsX.first[x]; t < weightsX.first[x] + weightsX.count[x]; ++t) {
+                    acc += src[weightsX.index[at + t]] * weightsX.weight[at + t];
                 }
                 // Back to straight alpha, which SDL's blend mode expects.
-                const float unmul = acc[3] > 0.0f ? 1.0f / (acc[3] / 255.0f) : 0.0f;
-                out[x] = PackArgb(ToByte(acc[0] * unmul * tr), ToByte(acc[1] * unmul * tg),
-                                  ToByte(acc[2] * unmul * tb), ToByte(acc[3] * ta));
+                const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
+                const F4 c = acc * F4{unmul, unmul, unmul, 1.0f} * tint;
+                out[x] = PackArgb(ToByte(c[0]), ToByte(c[1]), ToByte(c[2]), ToByte(c[3]));
             }
         }
 
@@ -365,8 +386,8 @@ struct SdlRenderDevice::Impl {
         return true;
     }
 
-    // The prepared copy for this placement, made when missing; null when the texture already has
-    // as many copies in use as it may have.
+    // The prepared copy for this placement, made the second time it is asked for; null the first
+    // time, and when the texture already has as many copies in use as it may have.
     SDL_Texture* Copy(const Texture& texture, const QuadPlan& plan) {
         GpuTexture& g = Cache(texture);
         if (g.copiesRevision != texture.revision()) {
@@ -380,7 +401,12 @@ struct SdlRenderDevice::Impl {
         for (PreparedCopy& c : g.copies) {
             if (c.valid && c.w == w && c.h == h && c.tint == plan.tint && c.uv == plan.uv) {
                 c.lastUsedFrame = frameNumber;
-                return c.texture;
+                if (!c.made) {
+                    // Asked for a second time: the placement holds still, so resampling pays.
+                    c.made = Prepare(texture, c, plan.swapAxes);
+                    c.valid = c.made;
+                }
+                return c.made ? c.texture : nullptr;
             }
         }
         // Copies drawn neither this frame nor the last are left from an earlier zoom or turn:
@@ -427,8 +453,11 @@ struct SdlRenderDevice::Impl {
         copy.h = h;
         copy.tint = plan.tint;
         copy.lastUsedFrame = frameNumber;
-        copy.valid = Prepare(texture, copy, plan.swapAxes);
-        return copy.valid ? copy.texture : nullptr;
+        // Only noted the first time: a placement seen once (every frame of a zoom, a fade, a
+        // turn) is drawn through the triangles, which costs less than resampling it for nothing.
+        copy.valid = true;
+        copy.made = false;
+        return nullptr;
     }
 
     // Whether the two triangles at tri[0..6) form a rectangle that is axis-aligned on screen, with

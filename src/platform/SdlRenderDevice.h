@@ -9,8 +9,9 @@
 // The software renderer blends a scaled copy at roughly five times the cost of an unscaled one,
 // and a rotated one through its triangle rasteriser at thirty times. So on a software renderer a
 // quad that stays axis-aligned on screen (any quarter turn, any mirror) is drawn from a copy
-// resampled once to its on-screen size, orientation and colour, and reused while those stay the
-// same; every other triangle goes to SDL_RenderGeometry.
+// resampled to its on-screen size, orientation and colour, reused while those stay the same. The
+// copy is made the second time a placement is drawn; the first time, and every triangle that is
+// not such a quad, goes to SDL_RenderGeometry.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct SDL_Renderer;
 namespace pm {
 
 class SdlRenderDevice final : public RenderDevice, public Screen::Reader {
-  public:
+public:
     enum class QuadPath {
         Auto,      // prepared copies on software renderers, plain geometry on the GPU
         Prepared,  // always prepared copies for axis-aligned quads
@@ -79,7 +80,7 @@ class SdlRenderDevice final : public RenderDevice, public Screen::Reader {
     bool usesPreparedQuads() const;
     const Stats& stats() const;
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

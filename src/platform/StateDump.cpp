@@ -1,7 +1,6 @@
 #include "platform/StateDump.h"
 
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <map>
 
@@ -65,7 +64,6 @@ void AddObject(const GameObject& object, nlohmann::json& out) {
 void AddSection(const std::string& name, Section section) {
     for (const char* builtIn : kBuiltIn) {
         if (name == builtIn) {
-            assert(!"StateDump::AddSection: that name is a built-in member");
             Log::Error("StateDump: section name " + name + " is taken by the dump itself");
             return;
         }

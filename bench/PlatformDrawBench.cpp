@@ -1,0 +1,224 @@
+// What one frame of a full board costs the software renderer (headless runs, and the desktop
+// without a GPU): 210 pieces (a picture cut 14 × 15) with their four highlights each, drawn by
+// WorldRenderer through SdlRenderDevice into a 540 × 960 target.
+//
+// Each piece has its own 100 × 100 RGBA texture and is mirrored (negative y scale) as the game
+// places them; the highlights share three textures and are turned a quarter per side. Every
+// iteration first draws the baseline, one opaque full-screen picture copied 1:1 (every pixel
+// touched once), then the board frame. The iteration time is the board frame; `x_screen_copy`
+// is board time ÷ baseline time over the same iterations, so the machine's noise cancels.
+//
+//   Assembled   all pieces upright, the camera still (the steady frame while playing)
+//   Turned      pieces at random quarter turns, as after a scramble with rotation
+//   Zooming     the camera's size changes every frame, so every prepared copy is remade
+//   Geometry    Assembled through SDL_RenderGeometry alone (the GPU path, on the software renderer)
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/SdlRenderDevice.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/Texture.h"
+#include "platform/World.h"
+#include "platform/WorldRenderer.h"
+
+namespace {
+
+using namespace pm;
+
+constexpr int kScreenW = 540;
+constexpr int kScreenH = 960;
+constexpr int kColumns = 14;
+constexpr int kRows = 15;
+constexpr int kTextureSide = 100;
+constexpr float kPieceUnits = 1.35f;  // a cell plus its tabs, world units
+
+// A piece-like picture: an opaque square cell with round tabs on some sides and transparent
+// corners, like the texture block the board builder cuts.
+std::shared_ptr<Texture> PieceTexture(std::mt19937& rng) {
+    auto t = std::make_shared<Texture>(kTextureSide, kTextureSide, TextureFormat::RGBA32);
+    const Color32 colour{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                         static_cast<std::uint8_t>(rng()), 255};
+    const bool tab[4] = {(rng() & 1) != 0, (rng() & 1) != 0, (rng() & 1) != 0, (rng() & 1) != 0};
+    const float c = kTextureSide / 2.0f;
+    const float half = kTextureSide * 0.37f;
+    const float cx[4] = {c, c + half, c, c - half};
+    const float cy[4] = {c + half, c, c - half, c};
+    for (int y = 0; y < kTextureSide; ++y) {
+        for (int x = 0; x < kTextureSide; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            bool inside = std::fabs(px - c) < half && std::fabs(py - c) < half;
+            for (int s = 0; s < 4; ++s) {
+                if (tab[s] && std::hypot(px - cx[s], py - cy[s]) < kTextureSide * 0.12f) {
+                    inside = true;
+                }
+            }
+            t->SetPixel(x, y, inside ? colour : Color32{0, 0, 0, 0});
+        }
+    }
+    return t;
+}
+
+// A soft edge line, opaque along the middle and fading to the sides.
+std::shared_ptr<Texture> HighlightTexture(int variant) {
+    auto t = std::make_shared<Texture>(kTextureSide, kTextureSide, TextureFormat::RGBA32);
+    for (int y = 0; y < kTextureSide; ++y) {
+        const float d = std::fabs(y + 0.5f - kTextureSide / 2.0f) / (kTextureSide / 2.0f);
+        const auto a = static_cast<std::uint8_t>(std::max(0.0f, 1.0f - d * (1.5f + variant * 0.5f)) * 255.0f);
+        for (int x = 0; x < kTextureSide; ++x) {
+            t->SetPixel(x, y, {255, 255, 255, a});
+        }
+    }
+    return t;
+}
+
+struct Board {
+    World world;
+    std::unique_ptr<SdlRenderDevice> device;
+    WorldRenderer renderer;
+    Camera* camera = nullptr;
+    std::vector<GameObject*> pieces;
+    std::shared_ptr<Texture> backdrop;
+
+    explicit Board(SdlRenderDevice::QuadPath path) {
+        world.SetScreenSize(kScreenW, kScreenH);
+        device = SdlRenderDevice::CreateOffscreen(kScreenW, kScreenH, path);
+        GameObject& cam = world.CreateObject("Main Camera");
+        camera = &cam.AddComponent<Camera>();
+        camera->orthographicSize = 14.0f;  // the board and its scatter bands above and below
+
+        std::mt19937 rng(11);
+        std::shared_ptr<Texture> highlights[3] = {HighlightTexture(0), HighlightTexture(1),
+                                                  HighlightTexture(2)};
+        const float ppu = kTextureSide / kPieceUnits;
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < kColumns; ++col) {
+                const int k = row * kColumns + col;
+                GameObject& piece = world.CreateObject("Piece");
+                piece.transform().SetPosition({col - (kColumns - 1) / 2.0f, row - (kRows - 1) / 2.0f, 0.0f});
+                piece.transform().SetLocalScale({1.0f, -1.0f, 1.0f});
+                auto& sr = piece.AddComponent<SpriteRenderer>();
+                sr.sprite = Sprite::Whole(PieceTexture(rng), ppu);
+                sr.sortingOrder = 2 * k;
+                for (int side = 0; side < 4; ++side) {
+                    GameObject& h = world.CreateObject("Highlight", &piece.transform());
+                    const float angle = 90.0f * side;
+                    const float r = glm::radians(angle);
+                    h.transform().SetLocalPosition({-std::sin(r) * 0.45f, std::cos(r) * 0.45f, 0.0f});
+                    h.transform().SetLocalEulerAngles({0.0f, 0.0f, angle});
+                    auto& hs = h.AddComponent<SpriteRenderer>();
+                    hs.sprite = Sprite::Whole(highlights[side % 3], ppu);
+                    hs.drawSize = glm::vec2(1.0f, 0.2f);
+                    hs.sortingOrder = 2 * k + 1;
+                    hs.color = side == 1 || side == 2 ? Color{0.0f, 0.0f, 0.0f, 0.5f}
+                                                      : Color{1.0f, 1.0f, 1.0f, 0.5f};
+                }
+                pieces.push_back(&piece);
+            }
+        }
+        backdrop = std::make_shared<Texture>(kScreenW, kScreenH, TextureFormat::RGB24);
+        backdrop->Fill({90, 120, 150, 255});
+    }
+
+    void Turn(std::mt19937& rng) {
+        for (GameObject* p : pieces) {
+            p->transform().SetLocalEulerAngles({0.0f, 0.0f, 90.0f * static_cast<float>(rng() % 4)});
+        }
+    }
+
+    void Frame() {
+        device->BeginFrame();
+        renderer.Draw(*device);
+    }
+
+    // The baseline: one opaque full-screen copy, every pixel once.
+    void Baseline() {
+        device->BeginFrame();
+        const float w = kScreenW, h = kScreenH;
+        static const std::vector<int> indices = {0, 1, 2, 0, 2, 3};
+        const std::vector<Vertex> quad = {{{0, 0}, Color::white, {0, 0}},
+                                          {{w, 0}, Color::white, {1, 0}},
+                                          {{w, h}, Color::white, {1, 1}},
+                                          {{0, h}, Color::white, {0, 1}}};
+        device->DrawTriangles(backdrop.get(), quad, indices);
+        std::string ignored;
+        // Reading one pixel makes the renderer finish its queued commands.
+        (void)device->ReadPixels(0, 0, 1, 1, &ignored);
+    }
+
+    void Finish() {
+        std::string ignored;
+        (void)device->ReadPixels(0, 0, 1, 1, &ignored);
+    }
+};
+
+enum class Case { Assembled, Turned, Zooming, Geometry };
+
+void RunBoard(benchmark::State& state, Case which) {
+    Board board(which == Case::Geometry ? SdlRenderDevice::QuadPath::Geometry
+                                        : SdlRenderDevice::QuadPath::Auto);
+    if (!board.device) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    std::mt19937 rng(5);
+    if (which == Case::Turned) {
+        board.Turn(rng);
+    }
+    board.Frame();  // uploads and first copies happen once, before timing
+    board.Finish();
+
+    using Clock = std::chrono::steady_clock;
+    double baselineSec = 0.0, frameSec = 0.0;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto b0 = Clock::now();
+        board.Baseline();
+        baselineSec += std::chrono::duration<double>(Clock::now() - b0).count();
+        if (which == Case::Zooming) {
+            board.camera->orthographicSize = 14.0f + 0.05f * static_cast<float>(step++ % 40);
+        }
+        state.ResumeTiming();
+
+        const auto f0 = Clock::now();
+        board.Frame();
+        board.Finish();
+        frameSec += std::chrono::duration<double>(Clock::now() - f0).count();
+    }
+    const auto& stats = board.device->stats();
+    state.counters["x_screen_copy"] = baselineSec > 0.0 ? frameSec / baselineSec : 0.0;
+    state.counters["ms_frame"] = benchmark::Counter(frameSec * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["sprites"] = board.renderer.spritesDrawn();
+    state.counters["batches"] = board.renderer.batches();
+    state.counters["prepared_per_frame"] = stats.preparedMade;
+    state.counters["geometry_calls"] = stats.geometryCalls;
+}
+
+void BM_Board_Assembled(benchmark::State& state) {
+    RunBoard(state, Case::Assembled);
+}
+void BM_Board_Turned(benchmark::State& state) {
+    RunBoard(state, Case::Turned);
+}
+void BM_Board_Zooming(benchmark::State& state) {
+    RunBoard(state, Case::Zooming);
+}
+void BM_Board_Geometry(benchmark::State& state) {
+    RunBoard(state, Case::Geometry);
+}
+
+BENCHMARK(BM_Board_Assembled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Turned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Zooming)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Geometry)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# End-to-end runs of the real binary, headless: the app starts, reaches the menu, draws, takes a
+# screenshot and dumps its state; scripts and options that cannot be carried out stop the run
+# with exit code 2 and say where.
+#
+# usage: run_e2e.sh BUILD_DIR | PIECEMERE_BINARY
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+arg="${1:?usage: run_e2e.sh BUILD_DIR | PIECEMERE_BINARY}"
+if [ -d "$arg" ]; then
+  bin="$arg/src/app/piecemere"
+else
+  bin="$arg"
+fi
+if [ ! -x "$bin" ]; then
+  echo "run_e2e: no piecemere binary at $bin" >&2
+  exit 1
+fi
+bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/pm-e2e-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+run() {
+  "$bin" --headless --fixed-dt 0.0166667 --seed 1 --data-dir "$work/data" "$@"
+}
+
+# Runs the app expecting exit code 2 and a message on stderr containing $1.
+expect_refusal() {
+  local want="$1"
+  shift
+  local code=0
+  run "$@" >out.txt 2>err.txt || code=$?
+  if [ "$code" -ne 2 ]; then
+    fail "$* exited $code, expected 2"
+  elif ! grep -qF -- "$want" err.txt; then
+    fail "$* did not say '$want'; stderr was: $(cat err.txt)"
+  fi
+}
+
+echo "== the menu, in the default window"
+if run --script "$here/menu.script"; then
+  python3 "$here/check_dump.py" menu.json menu.png 540 960 || fail "menu dump or screenshot"
+else
+  fail "menu.script exited $?"
+fi
+
+echo "== the menu, in a window of another size"
+rm -f menu.json menu.png
+if run --window 600x800 --script "$here/menu.script"; then
+  python3 "$here/check_dump.py" menu.json menu.png 600 800 || fail "menu dump or screenshot at 600x800"
+else
+  fail "menu.script at 600x800 exited $?"
+fi
+
+echo "== scripts that cannot be carried out"
+printf 'wait 0.1\n\n# a comment\njump 3\nframes 1\n' > unknown.script
+expect_refusal "unknown.script:4: unknown action jump" --script unknown.script
+printf 'frames 2\ntap Canvas/NoSuchButton\nframes 1\n' > tap.script
+expect_refusal "tap.script:2: no object at path Canvas/NoSuchButton" --script tap.script
+printf 'press 10 10\nrelease\nrelease\n' > release.script
+expect_refusal "release.script:3: release without press" --script release.script
+printf 'frames 1\ndump %s/no/such/folder/x.json\n' "$work" > dump.script
+expect_refusal "dump.script:2: cannot write dump" --script dump.script
+expect_refusal "no such script file" --script "$work/missing.script"
+
+echo "== options"
+expect_refusal "unknown option --frobnicate" --frobnicate
+expect_refusal "--window wants WIDTHxHEIGHT" --window 12
+"$bin" --help | grep -q -- "--script FILE" || fail "--help does not list --script"
+run --frames 5 || fail "--frames 5 exited $?"
+
+if [ "$failures" -ne 0 ]; then
+  echo "run_e2e: $failures failure(s)" >&2
+  exit 1
+fi
+echo "run_e2e: all passed"

@@ -1,0 +1,82 @@
+// The desktop program's command line: every option read into its field, and every bad argument
+// turned into a message rather than a run with a surprising value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+namespace pm {
+namespace {
+
+TEST(CommandLine, ReadsEveryOption) {
+    std::string error;
+    const auto o =
+        ParseCommandLine({"--headless", "--window", "720x1280", "--fixed-dt=0.02", "--frames", "30", "--seed",
+                          "18446744073709551615", "--data-dir", "/tmp/d", "--script", "s.txt", "--picture",
+                          "cat.jpg", "--across=6", "--shape", "3", "--rotate"},
+                         &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_FALSE(o->help);
+    EXPECT_EQ(o->windowWidth, 720);
+    EXPECT_EQ(o->windowHeight, 1280);
+    EXPECT_FLOAT_EQ(*o->fixedDtSec, 0.02f);
+    EXPECT_EQ(*o->frames, 30u);
+    EXPECT_EQ(*o->seed, 18446744073709551615u);
+    EXPECT_EQ(*o->dataDir, "/tmp/d");
+    EXPECT_EQ(*o->script, "s.txt");
+    EXPECT_EQ(*o->launch.picture, "cat.jpg");
+    EXPECT_EQ(*o->launch.across, 6);
+    EXPECT_EQ(*o->launch.shape, 3);
+    EXPECT_TRUE(o->launch.rotate);
+}
+
+TEST(CommandLine, DefaultsAreAPortraitWindowWithRealTime) {
+    std::string error;
+    const auto o = ParseCommandLine({}, &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->windowWidth, 540);
+    EXPECT_EQ(o->windowHeight, 960);
+    EXPECT_FALSE(o->headless);
+    EXPECT_FALSE(o->fixedDtSec || o->frames || o->seed || o->script || o->launch.requested());
+    EXPECT_TRUE(ParseCommandLine({"--help"}, &error)->help);
+}
+
+TEST(CommandLine, BadArgumentsAreRefusedWithTheReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, "unknown option --fullscreen"},
+        {{"stray"}, "unexpected argument stray"},
+        {{"--frames"}, "--frames is missing its value"},
+        {{"--frames", "0"}, "--frames wants a whole number"},
+        {{"--frames", "-3"}, "--frames wants"},
+        {{"--frames", "12x"}, "--frames wants"},
+        {{"--seed", "-1"}, "--seed wants"},
+        {{"--seed", "18446744073709551616"}, "--seed wants"},
+        {{"--fixed-dt", "0"}, "--fixed-dt wants"},
+        {{"--fixed-dt", "nan"}, "--fixed-dt wants"},
+        {{"--fixed-dt", "2"}, "--fixed-dt wants"},
+        {{"--window", "540"}, "--window wants WIDTHxHEIGHT"},
+        {{"--window", "10x960"}, "--window wants"},
+        {{"--window", "540x99999"}, "--window wants"},
+        {{"--window", "x960"}, "--window wants"},
+        {{"--data-dir="}, "--data-dir wants a folder"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--picture", "p.jpg", "--across", "3"}, "--across wants a piece count from 4 to 14"},
+        {{"--picture", "p.jpg", "--shape", "4"}, "--shape wants a shape from 0 to 3"},
+        {{"--across", "6"}, "need --picture"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseCommandLine(c.args, &error)) << c.args[0];
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.args[0] << " gave: " << error;
+    }
+}
+
+}  // namespace
+}  // namespace pm

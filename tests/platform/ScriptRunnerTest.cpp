@@ -1,0 +1,292 @@
+// Scripted runs: what a script may say (and the line a mistake is reported on), and what running
+// it does to the input that game code sees, frame by frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "FileTestSupport.h"
+#include "platform/Camera.h"
+#include "platform/FileUtil.h"
+#include "platform/GameObject.h"
+#include "platform/ImageCodec.h"
+#include "platform/InputTranslator.h"
+#include "platform/Screen.h"
+#include "platform/ScriptRunner.h"
+#include "platform/SdlRenderDevice.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/World.h"
+#include "platform/WorldRenderer.h"
+
+namespace pm {
+namespace {
+
+using Kind = ScriptAction::Kind;
+
+TEST(ScriptParse, MistakesNameTheFileAndTheLine) {
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"jump 3", "unknown action jump"},
+        {"Press 1 2", "unknown action Press"},
+        {"press 10", "press wants two numbers"},
+        {"press 10 twenty", "press wants two numbers"},
+        {"press 1 2 3", "press wants two numbers"},
+        {"move2 nan 3", "move2 wants two numbers"},
+        {"wait", "wait wants seconds"},
+        {"wait -1", "wait wants seconds"},
+        {"wait 1e9", "wait wants seconds"},
+        {"wait inf", "wait wants seconds"},
+        {"frames 1.5", "frames wants a whole number"},
+        {"frames -2", "frames wants a whole number"},
+        {"frames 99999999999", "frames wants a whole number"},
+        {"release now", "release takes nothing"},
+        {"tap", "tap is missing its argument"},
+        {"key", "key is missing its argument"},
+        {"screenshot   ", "screenshot is missing its argument"},
+        {"dump", "dump is missing its argument"},
+    };
+    for (const Case& c : cases) {
+        // Comments, blank lines and good actions before the mistake still count as lines.
+        const std::string text = "# a comment\n\n   \nwait 1\r\n" + std::string(c.line) + "\nframes 1\n";
+        std::string error;
+        EXPECT_FALSE(ParseScript(text, "run.script", &error)) << c.line;
+        EXPECT_EQ(error.rfind("run.script:5: ", 0), 0u) << c.line << " gave: " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.line << " gave: " << error;
+    }
+}
+
+TEST(ScriptParse, ReadsEveryActionWithItsArguments) {
+    const std::string text =
+        "wait 0.5\n"
+        "frames 3\n"
+        "\t press 10 20.5 \n"
+        "move -0 +7\n"
+        "release\n"
+        "press2 1 2\nmove2 3 4\nrelease2\n"
+        "# tap Not/This\n"
+        "tap Canvas/Play Button\n"
+        "key Escape\n"
+        "screenshot out dir/shot.png\n"
+        "dump state.json";  // no newline at the end
+    std::string error;
+    const std::optional<Script> script = ParseScript(text, "s", &error);
+    ASSERT_TRUE(script) << error;
+    const std::vector<Kind> kinds = {Kind::Wait,    Kind::Frames, Kind::Press,      Kind::Move,
+                                     Kind::Release, Kind::Press2, Kind::Move2,      Kind::Release2,
+                                     Kind::Tap,     Kind::Key,    Kind::Screenshot, Kind::Dump};
+    ASSERT_EQ(script->actions.size(), kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(script->actions[i].kind, kinds[i]) << "action " << i;
+    }
+    const auto& a = script->actions;
+    EXPECT_DOUBLE_EQ(a[0].seconds, 0.5);
+    EXPECT_EQ(a[1].count, 3u);
+    EXPECT_EQ(a[2].point, glm::vec2(10.0f, 20.5f));
+    EXPECT_EQ(a[3].point, glm::vec2(0.0f, 7.0f));
+    EXPECT_EQ(a[8].text, "Canvas/Play Button") << "object names may hold spaces";
+    EXPECT_EQ(a[8].line, 10);
+    EXPECT_EQ(a[9].text, "Escape");
+    EXPECT_EQ(a[10].text, "out dir/shot.png");
+    EXPECT_EQ(a[11].text, "state.json");
+}
+
+TEST(ScriptParse, AMissingFileIsAnErrorNotACrash) {
+    test::TempFolder folder;
+    std::string error;
+    EXPECT_FALSE(LoadScript(folder.path() / "none.script", &error));
+    EXPECT_NE(error.find("none.script"), std::string::npos) << error;
+    EXPECT_FALSE(LoadScript(folder.path(), &error)) << "a folder is not a script";
+}
+
+// What game code saw of touches 0 and 1 in each frame.
+struct Seen {
+    std::uint64_t frame;
+    int finger;
+    TouchPhase phase;
+    glm::vec2 position;
+};
+std::vector<Seen> g_seen;
+
+class TouchProbe : public Component {
+protected:
+    void Update() override {
+        for (const Touch& t : World::Current().input().touches()) {
+            g_seen.push_back({World::Current().frameCount(), t.fingerId, t.phase, t.position});
+        }
+    }
+};
+
+// A host like the app's, without a window: fixed 1/60 s frames drawn into an offscreen device.
+class TestHost : public ScriptHost {
+public:
+    explicit TestHost(World& world) : world_(world) {
+        device_ = SdlRenderDevice::CreateOffscreen(world.screenWidth(), world.screenHeight());
+        Screen::SetReader(device_.get());
+    }
+    bool RunFrame() override {
+        if (framesLeft_ == 0) {
+            return false;
+        }
+        --framesLeft_;
+        world_.Frame(1.0f / 60.0f, [&] {
+            device_->BeginFrame();
+            renderer_.Draw(*device_);
+        });
+        ++frames;
+        return true;
+    }
+    bool Screenshot(const std::filesystem::path& path, std::string* error) override {
+        return Screen::SaveScreenshot(path, error);
+    }
+    void CloseAfter(int frames) { framesLeft_ = frames; }
+
+    int frames = 0;
+
+private:
+    World& world_;
+    std::unique_ptr<SdlRenderDevice> device_;
+    WorldRenderer renderer_;
+    int framesLeft_ = -1;
+};
+
+class ScriptRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        world.SetScreenSize(200, 100);
+        world.CreateObject("Probe").AddComponent<TouchProbe>();
+        hostPtr = std::make_unique<TestHost>(world);
+    }
+
+    ScriptRunner::Result Run(const std::string& text) {
+        std::string error;
+        script = ParseScript(text, "test.script", &error);
+        EXPECT_TRUE(script) << error;
+        if (!script) {
+            return {false, false, error};
+        }
+        ScriptRunner runner(*script, world, translator, host());
+        return runner.Run();
+    }
+
+    World world;
+    InputTranslator translator{world.input(), 100};
+    std::unique_ptr<TestHost> hostPtr;
+    TestHost& host() { return *hostPtr; }
+    std::optional<Script> script;
+};
+
+TEST_F(ScriptRunTest, EachPressMoveAndReleaseIsSeenInAFrameOfItsOwn) {
+    const auto result = Run("press 10 20\nmove 30 40\nrelease\npress2 50 60\nmove2 55 65\nrelease2\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(host().frames, 6);
+    // Window pixels from the top-left arrive as positions from the bottom-left (height 100).
+    const std::vector<Seen> want = {
+        {1, 0, TouchPhase::Began, {10, 80}}, {2, 0, TouchPhase::Moved, {30, 60}},
+        {3, 0, TouchPhase::Ended, {30, 60}}, {4, 1, TouchPhase::Began, {50, 40}},
+        {5, 1, TouchPhase::Moved, {55, 35}}, {6, 1, TouchPhase::Ended, {55, 35}},
+    };
+    ASSERT_EQ(g_seen.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("seen " + std::to_string(i));
+        EXPECT_EQ(g_seen[i].frame, want[i].frame);
+        EXPECT_EQ(g_seen[i].finger, want[i].finger);
+        EXPECT_EQ(g_seen[i].phase, want[i].phase);
+        EXPECT_EQ(g_seen[i].position, want[i].position);
+    }
+}
+
+TEST_F(ScriptRunTest, WaitRunsFramesUntilThatMuchGameTimePassed) {
+    ASSERT_TRUE(Run("wait 1\n").ok);
+    EXPECT_EQ(host().frames, 60);
+    ASSERT_TRUE(Run("wait 0\nframes 0\n").ok);
+    EXPECT_EQ(host().frames, 60);
+    ASSERT_TRUE(Run("wait 0.01\nframes 2\n").ok);
+    EXPECT_EQ(host().frames, 63);
+}
+
+TEST_F(ScriptRunTest, TapPressesAtTheCentreOfTheObjectsScreenRectangle) {
+    GameObject& cam = world.CreateObject("Main Camera");
+    cam.AddComponent<Camera>().orthographicSize = 5.0f;  // 10 px a unit
+    GameObject& panel = world.CreateObject("Panel");
+    GameObject& button = world.CreateObject("Button", &panel.transform());
+    button.transform().SetPosition({-4.0f, 2.0f, 0.0f});  // window centre (100, 50) moved by (-40, -20)
+    auto texture = std::make_shared<Texture>(10, 10, TextureFormat::RGB24);
+    button.AddComponent<SpriteRenderer>().sprite = Sprite::Whole(texture, 10.0f);
+
+    const auto result = Run("tap Panel/Button\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(g_seen[0].position.x, 60.0f);
+    EXPECT_FLOAT_EQ(g_seen[0].position.y, 70.0f);
+    EXPECT_EQ(g_seen[1].phase, TouchPhase::Ended);
+    EXPECT_EQ(g_seen[1].frame, g_seen[0].frame + 1);
+}
+
+TEST_F(ScriptRunTest, AnActionThatCannotBeCarriedOutStopsTheRunAtItsLine) {
+    test::LogRecorder quiet;  // the failed writes log their own lines
+    world.CreateObject("Bare");
+    GameObject& hidden = world.CreateObject("Hidden");
+    hidden.SetActive(false);
+    test::TempFolder folder;
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"tap Nope/Nothing", "no object at path Nope/Nothing"},
+        {"tap Bare", "Bare has no screen rectangle"},
+        {"tap Hidden", "Hidden is not active"},
+        {"release", "release without press"},
+        {"release2", "release2 without press2"},
+        {"move2 1 1", "move2 without press2"},
+        {"press 200 10", "(200, 10) is outside the 200x100 window"},
+        {"press 5 -1", "outside"},
+        {"dump " + (folder.path() / "no/such/folder/x.json").string(), "cannot write dump"},
+        {"screenshot " + (folder.path() / "no/such/folder/x.png").string(), "cannot write screenshot"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run("frames 1\n\n" + c.line + "\nframes 5\n");
+        EXPECT_FALSE(result.ok) << c.line;
+        EXPECT_EQ(result.message.rfind("test.script:3: ", 0), 0u) << result.message;
+        EXPECT_NE(result.message.find(c.reason), std::string::npos) << c.line << " gave: " << result.message;
+    }
+    ASSERT_FALSE(Run("press 1 1\npress 2 2\n").ok) << "a second press of the same finger";
+    EXPECT_EQ(host().frames, static_cast<int>(std::size(cases)) + 1) << "nothing after a failed action ran";
+}
+
+TEST_F(ScriptRunTest, ScreenshotAndDumpWriteTheirFiles) {
+    test::TempFolder folder;
+    const auto png = folder.path() / "shot.png";
+    const auto json = folder.path() / "state.json";
+    const auto result = Run("frames 2\nscreenshot " + png.string() + "\ndump " + json.string() + "\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    std::string error;
+    const std::optional<Texture> shot = DecodeImageFile(png, &error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_EQ(shot->width(), 200);
+    EXPECT_EQ(shot->height(), 100);
+    const std::optional<std::string> text = ReadFileText(json);
+    ASSERT_TRUE(text);
+    const auto dump = nlohmann::json::parse(*text);
+    EXPECT_EQ(dump["frame"], 2);
+    EXPECT_EQ(dump["objects"][0]["path"], "Probe");
+}
+
+TEST_F(ScriptRunTest, AClosingAppEndsTheScriptEarlyWithoutAnError) {
+    host().CloseAfter(3);
+    const auto result = Run("frames 2\nwait 10\nframes 1\n");
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(result.stoppedEarly);
+    EXPECT_EQ(host().frames, 3);
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,237 @@
+// World sprites drawn into an offscreen software renderer and read back: where each quarter of a
+// four-colour sprite lands when it is placed, mirrored, turned and tinted, through both ways the
+// device can draw a quad (prepared copies and SDL_RenderGeometry). Also the screen read-back
+// and its row order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "FileTestSupport.h"
+#include "platform/Camera.h"
+#include "platform/GameObject.h"
+#include "platform/ImageCodec.h"
+#include "platform/Screen.h"
+#include "platform/SdlRenderDevice.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/World.h"
+#include "platform/WorldRenderer.h"
+
+namespace pm {
+namespace {
+
+constexpr int kSize = 64;  // the window, pixels
+const Color32 kRed{255, 0, 0, 255};
+const Color32 kGreen{0, 255, 0, 255};
+const Color32 kBlue{0, 0, 255, 255};
+const Color32 kWhite{255, 255, 255, 255};
+const Color32 kBackground{0, 0, 0, 255};
+
+// 16 × 16 pixels in four colours, as seen: red top-left, green top-right, blue bottom-left,
+// white bottom-right (rows are stored bottom-up, so row 0 is the blue/white one).
+std::shared_ptr<Texture> Quarters() {
+    auto t = std::make_shared<Texture>(16, 16, TextureFormat::RGBA32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool top = y >= 8, right = x >= 8;
+            t->SetPixel(x, y, top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue));
+        }
+    }
+    return t;
+}
+
+std::string Describe(Color32 c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// Each channel within `tolerance`: the two drawing paths filter a little differently.
+::testing::AssertionResult Near(Color32 got, Color32 want, int tolerance = 8) {
+    if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+        std::abs(got.b - want.b) <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got " << Describe(got) << ", want " << Describe(want);
+}
+
+class WorldRendererTest : public ::testing::TestWithParam<SdlRenderDevice::QuadPath> {
+protected:
+    void SetUp() override {
+        world.SetScreenSize(kSize, kSize);
+        std::string error;
+        device = SdlRenderDevice::CreateOffscreen(kSize, kSize, GetParam(), &error);
+        ASSERT_TRUE(device) << error;
+        GameObject& cam = world.CreateObject("Main Camera");
+        camera = &cam.AddComponent<Camera>();
+        camera->orthographicSize = 4.0f;  // 8 units tall: 8 pixels per unit
+        camera->backgroundColor = Color::black;
+        GameObject& object = world.CreateObject("Sprite");
+        sprite = &object.AddComponent<SpriteRenderer>();
+        // 16 texture pixels over 3 units = 24 screen pixels: every path has to resample.
+        sprite->sprite = Sprite::Whole(Quarters(), 16.0f / 3.0f);
+    }
+
+    // Draws twice, so the prepared path draws from its copy (made the second time), and reads the
+    // frame back as seen: ReadPixels rows count from the bottom.
+    Texture Frame() {
+        for (int i = 0; i < 2; ++i) {
+            device->BeginFrame();
+            renderer.Draw(*device);
+        }
+        if (GetParam() == SdlRenderDevice::QuadPath::Prepared) {
+            EXPECT_GT(device->stats().copiedQuads, 0) << "the quad did not take the prepared path";
+        }
+        std::string error;
+        std::optional<Texture> shot = device->ReadPixels(0, 0, kSize, kSize, &error);
+        EXPECT_TRUE(shot) << error;
+        return shot ? std::move(*shot) : Texture(kSize, kSize, TextureFormat::RGB24);
+    }
+
+    // The pixel at window position (x, y) counted from the top-left.
+    static Color32 At(const Texture& shot, int x, int y) { return shot.GetPixel(x, kSize - 1 - y); }
+
+    World world;
+    std::unique_ptr<SdlRenderDevice> device;
+    WorldRenderer renderer;
+    Camera* camera = nullptr;
+    SpriteRenderer* sprite = nullptr;
+};
+
+// The 24-pixel sprite centred at window pixel (32, 32) covers 20..44; its quarters' centres are
+// 6 pixels in from each corner.
+struct Placement {
+    const char* name;
+    glm::vec3 scale;
+    float angleDeg;
+    Color32 topLeft, topRight, bottomLeft, bottomRight;
+};
+
+TEST_P(WorldRendererTest, QuartersLandWhereTheTransformPutsThem) {
+    const Placement cases[] = {
+        {"upright", {1, 1, 1}, 0.0f, kRed, kGreen, kBlue, kWhite},
+        {"mirrored (negative y scale)", {1, -1, 1}, 0.0f, kBlue, kWhite, kRed, kGreen},
+        {"mirrored in x", {-1, 1, 1}, 0.0f, kGreen, kRed, kWhite, kBlue},
+        {"quarter turn left", {1, 1, 1}, 90.0f, kGreen, kWhite, kRed, kBlue},
+        {"half turn", {1, 1, 1}, 180.0f, kWhite, kBlue, kGreen, kRed},
+        {"mirrored and a quarter turn", {1, -1, 1}, 90.0f, kWhite, kGreen, kBlue, kRed},
+    };
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite->transform().SetLocalScale(c.scale);
+        sprite->transform().SetLocalEulerAngles({0.0f, 0.0f, c.angleDeg});
+        const Texture shot = Frame();
+        EXPECT_TRUE(Near(At(shot, 26, 26), c.topLeft)) << "top-left";
+        EXPECT_TRUE(Near(At(shot, 38, 26), c.topRight)) << "top-right";
+        EXPECT_TRUE(Near(At(shot, 26, 38), c.bottomLeft)) << "bottom-left";
+        EXPECT_TRUE(Near(At(shot, 38, 38), c.bottomRight)) << "bottom-right";
+        EXPECT_TRUE(Near(At(shot, 17, 32), kBackground)) << "left of the sprite";
+        EXPECT_TRUE(Near(At(shot, 32, 47), kBackground)) << "below the sprite";
+    }
+}
+
+TEST_P(WorldRendererTest, PositionAndCameraMoveTheSpriteInScreenPixels) {
+    sprite->transform().SetPosition({2.0f, -1.0f, 0.0f});   // 16 px right, 8 px down
+    camera->transform().SetPosition({1.0f, 0.0f, -10.0f});  // and 8 px back left
+    const Texture shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 26 + 8, 26 + 8), kRed));
+    EXPECT_TRUE(Near(At(shot, 38 + 8, 38 + 8), kWhite));
+    EXPECT_TRUE(Near(At(shot, 26, 26), kBackground));
+}
+
+TEST_P(WorldRendererTest, AnOddAngleIsDrawnAsTrianglesWithItsCornersCut) {
+    sprite->transform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
+    for (int i = 0; i < 2; ++i) {
+        device->BeginFrame();
+        renderer.Draw(*device);
+    }
+    EXPECT_GT(device->stats().geometryCalls, 0);
+    std::string error;
+    const std::optional<Texture> shot = device->ReadPixels(0, 0, kSize, kSize, &error);
+    ASSERT_TRUE(shot) << error;
+    // The diamond reaches 17 px from the centre along the axes; the box corners stay empty.
+    EXPECT_FALSE(Near(At(*shot, 32, 20), kBackground)) << "inside the diamond, above the centre";
+    EXPECT_TRUE(Near(At(*shot, 21, 21), kBackground)) << "the cut-off top-left corner";
+    EXPECT_TRUE(Near(At(*shot, 43, 43), kBackground)) << "the cut-off bottom-right corner";
+}
+
+TEST_P(WorldRendererTest, ColourTintsAndBlendsWithTheBackground) {
+    camera->backgroundColor = Color{0.0f, 0.0f, 1.0f, 1.0f};
+    sprite->color = Color{1.0f, 0.0f, 0.0f, 0.5f};  // white becomes red, half covering the blue
+    const Texture shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 38, 38), Color32{128, 0, 128, 255}));
+    EXPECT_TRUE(Near(At(shot, 26, 26), Color32{128, 0, 128, 255}));  // red × red over blue
+    EXPECT_TRUE(Near(At(shot, 38, 26), Color32{0, 0, 128, 255}));    // green × red is black
+}
+
+TEST_P(WorldRendererTest, ChangedPixelsAreUploadedAgain) {
+    (void)Frame();
+    sprite->sprite->texture->Fill(kGreen);
+    sprite->sprite->texture->MarkChanged();
+    const Texture shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 26, 26), kGreen));
+    EXPECT_TRUE(Near(At(shot, 38, 38), kGreen));
+}
+
+TEST_P(WorldRendererTest, SortingOrderPutsTheHigherSpriteOnTop) {
+    GameObject& over = world.CreateObject("Over");
+    auto& top = over.AddComponent<SpriteRenderer>();
+    auto plain = std::make_shared<Texture>(4, 4, TextureFormat::RGB24);
+    plain->Fill(kGreen);
+    top.sprite = Sprite::Whole(plain, 1.0f);  // 4 units: covers the whole sprite below
+    top.sortingOrder = 1;
+    sprite->sortingOrder = 2;
+    Texture shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 26, 26), kRed)) << "order 2 is drawn after order 1";
+    sprite->sortingOrder = 0;
+    shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 26, 26), kGreen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,
+                         ::testing::Values(SdlRenderDevice::QuadPath::Prepared,
+                                           SdlRenderDevice::QuadPath::Geometry),
+                         [](const auto& info) {
+                             return info.param == SdlRenderDevice::QuadPath::Prepared ? "Prepared"
+                                                                                      : "Geometry";
+                         });
+
+// Read-back counts rows from the bottom like every Texture; a screenshot file shows the screen
+// the right way up.
+TEST(ScreenReadBack, RegionsCountFromTheBottomAndScreenshotsKeepTheTopOnTop) {
+    std::string error;
+    auto device = SdlRenderDevice::CreateOffscreen(32, 16, SdlRenderDevice::QuadPath::Auto, &error);
+    ASSERT_TRUE(device) << error;
+    device->BeginFrame();
+    device->Clear(Color::black);
+    // A red band over the top four rows of the window.
+    const Color red{1, 0, 0, 1};
+    device->DrawTriangles(nullptr, {{{0, 0}, red}, {{32, 0}, red}, {{32, 4}, red}, {{0, 4}, red}},
+                          {0, 1, 2, 0, 2, 3});
+
+    const std::optional<Texture> top = device->ReadPixels(0, 12, 32, 4, &error);
+    ASSERT_TRUE(top) << error;
+    EXPECT_EQ(top->width(), 32);
+    EXPECT_EQ(top->height(), 4);
+    EXPECT_EQ(top->GetPixel(5, 0), kRed);
+    const std::optional<Texture> bottom = device->ReadPixels(0, 0, 32, 4, &error);
+    ASSERT_TRUE(bottom) << error;
+    EXPECT_EQ(bottom->GetPixel(5, 3), kBackground);
+    EXPECT_FALSE(device->ReadPixels(40, 0, 8, 8, &error)) << "a region off the screen";
+
+    device->Present();  // the frame stays readable after it was shown
+    Screen::SetReader(device.get());
+    test::TempFolder folder;
+    const auto file = folder.path() / "shot.png";
+    ASSERT_TRUE(Screen::SaveScreenshot(file, &error)) << error;
+    const std::optional<Texture> png = DecodeImageFile(file, &error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->width(), 32);
+    EXPECT_EQ(png->height(), 16);
+    EXPECT_EQ(png->GetPixel(5, 15), kRed) << "the top row";
+    EXPECT_EQ(png->GetPixel(5, 0), kBackground) << "the bottom row";
+    device.reset();
+    EXPECT_EQ(Screen::reader(), nullptr) << "a device that goes takes itself off the screen";
+    EXPECT_FALSE(Screen::Capture(&error));
+}
+
+}  // namespace
+}  // namespace pm
