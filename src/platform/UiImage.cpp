@@ -78,6 +78,43 @@ std::vector<UiVertex> ClipHalfPlane(const std::vector<UiVertex>& poly, glm::vec2
     return out;
 }
 
+// The nine pieces of a sliced sprite over `area`; `perPixel` is canvas units per border pixel.
+std::vector<Quad> SlicedQuads(const Sprite& sprite, const Texture& tex, const RectF& area, float perPixel,
+                              bool fillCenter) {
+    const float tw = static_cast<float>(tex.width());
+    const float th = static_cast<float>(tex.height());
+    const PixelRect& sr = sprite.rect;
+    const glm::vec4& b = sprite.border;
+    float left = b.x * perPixel, bottom = b.y * perPixel, right = b.z * perPixel, top = b.w * perPixel;
+    // A rect smaller than its corners shrinks them evenly.
+    if (left + right > area.w && left + right > 0.0f) {
+        const float k = area.w / (left + right);
+        left *= k;
+        right *= k;
+    }
+    if (bottom + top > area.h && bottom + top > 0.0f) {
+        const float k = area.h / (bottom + top);
+        bottom *= k;
+        top *= k;
+    }
+    const float xs[4] = {area.x, area.x + left, area.x + area.w - right, area.x + area.w};
+    const float ys[4] = {area.y, area.y + bottom, area.y + area.h - top, area.y + area.h};
+    const float us[4] = {sr.x / tw, (sr.x + b.x) / tw, (sr.x + sr.w - b.z) / tw, (sr.x + sr.w) / tw};
+    const float vs[4] = {sr.y / th, (sr.y + b.y) / th, (sr.y + sr.h - b.w) / th, (sr.y + sr.h) / th};
+    std::vector<Quad> quads;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if ((!fillCenter && i == 1 && j == 1) || xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) {
+                continue;
+            }
+            quads.push_back({RectF::FromMinMax({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}),
+                             {us[i], vs[j]},
+                             {us[i + 1], vs[j + 1]}});
+        }
+    }
+    return quads;
+}
+
 void EmitRadial(UiMesh& mesh, const std::vector<Quad>& quads, const RectF& area, float amount, int origin,
                 bool clockwise) {
     static constexpr float kStartDeg[4] = {-90.0f, 0.0f, 90.0f, 180.0f};
@@ -176,36 +213,7 @@ void Image::BuildMesh(UiMesh& mesh, const RectF& drawRect, float referencePixels
         } else {
             const float perPixel =
                 referencePixelsPerUnit / std::max(sprite->pixelsPerUnit * pixelsPerUnitMultiplier, 1e-4f);
-            float left = b.x * perPixel, bottom = b.y * perPixel, right = b.z * perPixel,
-                  top = b.w * perPixel;
-            // A rect smaller than its corners shrinks them evenly.
-            if (left + right > area.w && left + right > 0.0f) {
-                const float k = area.w / (left + right);
-                left *= k;
-                right *= k;
-            }
-            if (bottom + top > area.h && bottom + top > 0.0f) {
-                const float k = area.h / (bottom + top);
-                bottom *= k;
-                top *= k;
-            }
-            const float xs[4] = {area.x, area.x + left, area.x + area.w - right, area.x + area.w};
-            const float ys[4] = {area.y, area.y + bottom, area.y + area.h - top, area.y + area.h};
-            const float us[4] = {uv0.x, (sr.x + b.x) / tw, (sr.x + sr.w - b.z) / tw, uv1.x};
-            const float vs[4] = {uv0.y, (sr.y + b.y) / th, (sr.y + sr.h - b.w) / th, uv1.y};
-            for (int j = 0; j < 3; ++j) {
-                for (int i = 0; i < 3; ++i) {
-                    if (!fillCenter && i == 1 && j == 1) {
-                        continue;
-                    }
-                    if (xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) {
-                        continue;
-                    }
-                    quads.push_back({RectF::FromMinMax({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}),
-                                     {us[i], vs[j]},
-                                     {us[i + 1], vs[j + 1]}});
-                }
-            }
+            quads = SlicedQuads(*sprite, *tex, area, perPixel, fillCenter);
         }
     }
 
@@ -233,18 +241,21 @@ void Image::BuildMesh(UiMesh& mesh, const RectF& drawRect, float referencePixels
 }
 
 Shadow::Shadow() {
-    type = Type::Sliced;
     color = {0.0f, 0.0f, 0.0f, 0.28f};
     raycastTarget = false;
 }
 
 void Shadow::Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context) {
-    if (!sprite) {
+    const Texture* tex = texture();
+    if (!tex || tex->empty() || rect.w <= 0.0f || rect.h <= 0.0f) {
         return;
     }
     const RectF grown{rect.x - spread + offset.x, rect.y - spread + offset.y, rect.w + 2.0f * spread,
                       rect.h + 2.0f * spread};
-    BuildMesh(mesh, grown, context.referencePixelsPerUnit);
+    const float perPixel = context.referencePixelsPerUnit / std::max(sprite->pixelsPerUnit, 1e-4f);
+    for (const Quad& q : SlicedQuads(*sprite, *tex, grown, perPixel, true)) {
+        mesh.AddQuad(q.pos, q.uvMin, q.uvMax);
+    }
 }
 
 void RawImage::Populate(UiMesh& mesh, const RectF& rect, const DrawContext&) {

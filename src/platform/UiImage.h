@@ -43,19 +43,23 @@ public:
 
     LayoutSizes layoutSizes(int axis) const override;
 
-protected:
-    // Builds the sprite's quads over `drawRect` and applies the fill; `rect` is the widget's.
+private:
+    // The sprite's quads over `drawRect`, with the fill applied.
     void BuildMesh(UiMesh& mesh, const RectF& drawRect, float referencePixelsPerUnit) const;
 };
 
-// A soft shadow under a rounded panel: a sliced blurred sprite drawn around the rect, shifted.
-// Put it before the panel's Image on the same object so it is drawn first.
-class Shadow : public Image {
+// A soft shadow under a rounded panel: a sliced blurred sprite (Art::SoftShadow) drawn around the
+// rect, shifted. Put it before the panel's Image on the same object so it is drawn first. It is
+// no Image, so GetComponent<Image>() still finds the panel.
+class Shadow : public Graphic {
 public:
+    std::shared_ptr<Sprite> sprite;
     float spread = 24.0f;           // how far the blur reaches past the rect, canvas units
     glm::vec2 offset{0.0f, -8.0f};  // canvas units
+
     Shadow();
     void Populate(UiMesh& mesh, const RectF& rect, const DrawContext& context) override;
+    const Texture* texture() const override { return sprite ? sprite->texture.get() : nullptr; }
 };
 
 class RawImage : public Graphic {

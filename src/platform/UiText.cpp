@@ -289,8 +289,10 @@ LayoutSizes Text::layoutSizes(int axis) const {
         return {0.0f, static_cast<float>(Measure(px, 0).x) / scale, -1.0f};
     }
     const UiRect* r = rectTransform();
+    const float width = r ? r->rect().w : 0.0f;
+    // A rect with no width yet (before layout) measures unwrapped, as Populate draws it.
     const int wrapPx =
-        wordWrap && r ? std::max(1, static_cast<int>(std::floor(r->rect().w * scale + 0.5f))) : 0;
+        wordWrap && width > 0.0f ? std::max(1, static_cast<int>(std::floor(width * scale + 0.5f))) : 0;
     return {0.0f, static_cast<float>(Measure(px, wrapPx).y) / scale, -1.0f};
 }
 
