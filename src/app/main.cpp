@@ -61,5 +61,8 @@ int main(int argc, char** argv) {
     SingletonExecutionManager::Install(world);
     AddGameDumpSections();
     world.LoadSceneNow("Splash");
-    return app.Run(world, script ? &*script : nullptr);
+    const int code = app.Run(world, script ? &*script : nullptr);
+    // Like settings on a phone, preferences set during play are kept when the game closes.
+    Preferences::Instance().Save();
+    return code;
 }

@@ -74,6 +74,7 @@ Routine GameManager::ShowTutorial() {
         tutorial->SetActive(true);
     }
     Preferences::Instance().SetInt("FirstGame", 1);
+    Preferences::Instance().Save();
 }
 
 Routine GameManager::TimerRoutine() {
