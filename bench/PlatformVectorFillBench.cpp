@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -121,6 +122,9 @@ enum class Mode {
     CopyAndFillUnitColumns,  // the same at the density where fill columns map 1:1 onto pixels
     FillFromPicture,         // no block: fill straight from the picture's region
     CairoReference,          // block copy, then the cairo reference fill
+    BatchFourThreads,        // block copies, then FillOutlines on 4 threads (a phone's big cores)
+    BatchAllCores,           // block copies, then FillOutlines on up to 8 threads
+    BatchFromPicture,        // FillOutlines straight from the picture's regions, up to 8 threads
 };
 
 using Clock = std::chrono::steady_clock;
@@ -135,6 +139,7 @@ void BM_BoardPieces(benchmark::State& state) {
     double buildSeconds = 0.0;
     std::vector<std::shared_ptr<pm::Texture>> blocks(board.pieces.size());
     std::vector<pm::VectorSprite> sprites(board.pieces.size());
+    std::vector<pm::FillJob> jobs(board.pieces.size());
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (std::size_t i = 0; i < board.pieces.size(); ++i) {
@@ -162,7 +167,20 @@ void BM_BoardPieces(benchmark::State& state) {
                     blocks[i] = board.CopyBlock(piece);
                     sprites[i] = pm::FillOutlineWithCairo(piece.outline, *blocks[i], transform, cellDensity);
                     break;
+                case Mode::BatchFourThreads:
+                case Mode::BatchAllCores:
+                    blocks[i] = board.CopyBlock(piece);
+                    jobs[i] = {&piece.outline, blocks[i].get(), std::nullopt, transform, cellDensity};
+                    break;
+                case Mode::BatchFromPicture:
+                    jobs[i] = {&piece.outline, &board.picture, piece.block, transform, cellDensity};
+                    break;
             }
+        }
+        if (mode == Mode::BatchFourThreads) {
+            sprites = pm::FillOutlines(jobs, 4);
+        } else if (mode == Mode::BatchAllCores || mode == Mode::BatchFromPicture) {
+            sprites = pm::FillOutlines(jobs);
         }
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(sprites.data());
@@ -184,6 +202,9 @@ BENCHMARK(BM_BoardPieces)
     ->Arg(static_cast<int>(Mode::CopyAndFillUnitColumns))
     ->Arg(static_cast<int>(Mode::FillFromPicture))
     ->Arg(static_cast<int>(Mode::CairoReference))
+    ->Arg(static_cast<int>(Mode::BatchFourThreads))
+    ->Arg(static_cast<int>(Mode::BatchAllCores))
+    ->Arg(static_cast<int>(Mode::BatchFromPicture))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

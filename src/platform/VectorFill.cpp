@@ -11,14 +11,20 @@
 #include "platform/VectorFill.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <cairo.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>  // SSSE3, used only behind a run-time check
 #endif
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -295,18 +301,71 @@ void ResolveCoverageRow(std::int32_t* acc, std::uint8_t* flags, int stride, std:
 // ---------------------------------------------------------------------------------------------
 // Sampling
 //
-// The row loops are written with SSE2 on x86-64 and with the compiler's generic vectors
-// elsewhere (GCC and Clang lower those to NEON on phones): 16 bytes at a time, widened to 16-bit
-// lanes. They carry nearly all of the per-pixel cost.
+// The row loops are written with SSE2 on x86-64 (SSSE3 where the CPU has it, chosen at run time)
+// and with the compiler's generic vectors elsewhere (GCC and Clang lower those to NEON on phones):
+// 16 bytes at a time. They carry nearly all of the per-pixel cost.
+//
+// Interpolation weights have 7 bits, as pixman's: w in 0..127 for the second sample and 128 − w
+// for the first, so that SSSE3's multiply-add of unsigned by signed bytes takes a weight pair at
+// once. Every path computes exactly (a × (128 − w) + b × w + 64) >> 7, so results do not depend
+// on the CPU.
+
+constexpr int kWeightShift = 7;
+constexpr unsigned kWeightOne = 1u << kWeightShift;
+
+inline std::uint8_t LerpByte(unsigned a, unsigned b, unsigned w) {
+    return static_cast<std::uint8_t>((a * (kWeightOne - w) + b * w + kWeightOne / 2) >> kWeightShift);
+}
 
 #if defined(__SSE2__)
 
-inline __m128i LerpHalves(__m128i a, __m128i b, __m128i wa, __m128i wb, __m128i zero, bool high) {
-    const __m128i a16 = high ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
-    const __m128i b16 = high ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
-    const __m128i sum =
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, wa), _mm_mullo_epi16(b16, wb)), _mm_set1_epi16(128));
-    return _mm_srli_epi16(sum, 8);
+inline __m128i LerpHalf(__m128i a16, __m128i b16, __m128i wa, __m128i wb) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, wa), _mm_mullo_epi16(b16, wb)),
+                                      _mm_set1_epi16(kWeightOne / 2));
+    return _mm_srli_epi16(sum, kWeightShift);
+}
+
+// Sixteen lerps with SSSE3: with both samples biased by −128 (so they fit signed bytes) and
+// interleaved, one multiply-add per eight bytes gives (128 − w)(a − 128) + w (b − 128); adding
+// 128 × 128 undoes the bias. `weights` holds (128 − w, w) byte pairs: the first 16 bytes for the
+// low eight results, the second 16 for the high eight.
+__attribute__((target("ssse3"))) inline __m128i Lerp16Ssse3(__m128i a, __m128i b, __m128i weightsLo,
+                                                            __m128i weightsHi) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i offset = _mm_set1_epi16(128 * 128 + kWeightOne / 2);
+    a = _mm_xor_si128(a, bias);
+    b = _mm_xor_si128(b, bias);
+    const __m128i lo = _mm_maddubs_epi16(weightsLo, _mm_unpacklo_epi8(a, b));
+    const __m128i hi = _mm_maddubs_epi16(weightsHi, _mm_unpackhi_epi8(a, b));
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, offset), kWeightShift),
+                            _mm_srli_epi16(_mm_add_epi16(hi, offset), kWeightShift));
+}
+
+__attribute__((target("ssse3"))) void LerpBytesSsse3(const std::uint8_t* a, const std::uint8_t* b,
+                                                     std::uint8_t* out, std::size_t end, unsigned w) {
+    const __m128i weights = _mm_set1_epi16(static_cast<short>((kWeightOne - w) | (w << 8)));
+    for (std::size_t i = 0; i + 16 <= end; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Lerp16Ssse3(va, vb, weights, weights));
+    }
+}
+
+__attribute__((target("ssse3"))) void LerpBytesWeightedSsse3(const std::uint8_t* a, const std::uint8_t* b,
+                                                             const std::uint8_t* pairs, std::uint8_t* out,
+                                                             std::size_t count) {
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Lerp16Ssse3(va, vb, lo, hi));
+    }
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
 }
 
 #else
@@ -331,9 +390,9 @@ inline void Store8(std::uint8_t* p, U16x8 v) {
 // step past `count` instead of finishing byte by byte.
 constexpr std::size_t kRowSlack = 32;
 
-// out[i] = a[i] + (b[i] − a[i]) × w / 256, rounded; w in 0..255. (No lane overflows:
-// 255 × 256 + 128 < 65536.) With `overrun`, the last step may read and write up to 15 bytes past
-// `count`; the caller guarantees they exist and that the extra output is dispensable.
+// out[i] = lerp(a[i], b[i]) with weight w in 0..127. With `overrun`, the last step may read and
+// write up to 15 bytes past `count`; the caller guarantees they exist and that the extra output
+// is dispensable.
 void LerpBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t count, unsigned w,
                bool overrun = false) {
     if (w == 0) {
@@ -343,49 +402,59 @@ void LerpBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, 
     std::size_t i = 0;
     const std::size_t vectorEnd = overrun ? count + 15 : count;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wa = _mm_set1_epi16(static_cast<short>(256u - w));
-    const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
-    for (; i + 16 <= vectorEnd; i += 16) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i lo = LerpHalves(va, vb, wa, wb, zero, false);
-        const __m128i hi = LerpHalves(va, vb, wa, wb, zero, true);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    if (HasSsse3()) {
+        LerpBytesSsse3(a, b, out, vectorEnd, w);
+        i = vectorEnd / 16 * 16;
+    } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wa = _mm_set1_epi16(static_cast<short>(kWeightOne - w));
+        const __m128i wb = _mm_set1_epi16(static_cast<short>(w));
+        for (; i + 16 <= vectorEnd; i += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            const __m128i lo = LerpHalf(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero), wa, wb);
+            const __m128i hi = LerpHalf(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero), wa, wb);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+        }
     }
 #else
     const auto wb = static_cast<std::uint16_t>(w);
-    const auto wa = static_cast<std::uint16_t>(256u - w);
+    const auto wa = static_cast<std::uint16_t>(kWeightOne - w);
     for (; i + 8 <= (overrun ? count + 7 : count); i += 8) {
-        Store8(out + i, (Load8(a + i) * wa + Load8(b + i) * wb + 128) >> 8);
+        Store8(out + i, (Load8(a + i) * wa + Load8(b + i) * wb + kWeightOne / 2) >> kWeightShift);
     }
 #endif
     for (; i < count; ++i) {
-        out[i] = static_cast<std::uint8_t>((a[i] * (256u - w) + b[i] * w + 128u) >> 8);
+        out[i] = LerpByte(a[i], b[i], w);
     }
 }
 
-// The same with a weight per byte (`w` in 0..255), always with overrun (w included).
-void LerpBytesWeighted(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* w,
+// The same with a weight per byte, given as (128 − w, w) byte pairs, always with overrun (of
+// `pairs` too).
+void LerpBytesWeighted(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* pairs,
                        std::uint8_t* out, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (HasSsse3()) {
+        LerpBytesWeightedSsse3(a, b, pairs, out, count);
+        return;
+    }
     const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
+    const __m128i low = _mm_set1_epi16(0x00FF);
     for (; i < count; i += 16) {
         const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const __m128i wbLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
-        const __m128i wbHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 8));
-        const __m128i lo = LerpHalves(va, vb, _mm_sub_epi16(full, wbLo), wbLo, zero, false);
-        const __m128i hi = LerpHalves(va, vb, _mm_sub_epi16(full, wbHi), wbHi, zero, true);
+        const __m128i pairsLo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * i));
+        const __m128i pairsHi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 2 * i + 16));
+        const __m128i lo = LerpHalf(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero),
+                                    _mm_and_si128(pairsLo, low), _mm_srli_epi16(pairsLo, 8));
+        const __m128i hi = LerpHalf(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero),
+                                    _mm_and_si128(pairsHi, low), _mm_srli_epi16(pairsHi, 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
     }
 #else
-    for (; i < count; i += 8) {
-        U16x8 wb;
-        std::memcpy(&wb, w + i, sizeof wb);
-        Store8(out + i, (Load8(a + i) * (256 - wb) + Load8(b + i) * wb + 128) >> 8);
+    for (; i < count; ++i) {
+        out[i] = LerpByte(a[i], b[i], pairs[2 * i + 1]);
     }
 #endif
 }
@@ -396,15 +465,15 @@ inline std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
-// Splits a sample position into a whole index and a weight in 1/256 for the next index.
+// Splits a sample position into a whole index and a weight in 1/128 for the next index.
 inline void SplitPosition(double position, int& index, int& weight) {
     // Positions stay within a few sprite widths of the fill; the clamp only keeps the integer
     // conversion defined.
     position = std::clamp(position, -1e6, 1e6);
     const int truncated = static_cast<int>(position);
     index = truncated - (position < truncated ? 1 : 0);
-    weight = static_cast<int>((position - index) * 256.0 + 0.5);
-    if (weight == 256) {
+    weight = static_cast<int>((position - index) * kWeightOne + 0.5);
+    if (weight == static_cast<int>(kWeightOne)) {
         ++index;
         weight = 0;
     }
@@ -421,9 +490,36 @@ inline void StorePixel(std::uint8_t* out, std::uint32_t r, std::uint32_t g, std:
 // Writes one output row from fill bytes `line` (the fill's format, one pixel per output pixel,
 // readable 4 bytes past the end) and the coverage row: colour as sampled, alpha = the fill's
 // alpha × coverage.
+#if defined(__SSE2__)
+// The RGB case with SSSE3's byte shuffle (every x86-64 CPU since 2006 has it; plain SSE2 is
+// the fallback): three bytes per pixel spread to four, coverage bytes into the alpha slots.
+__attribute__((target("ssse3"))) int MergeRgbRowSsse3(const std::uint8_t* line, const std::uint8_t* coverage,
+                                                      int count, std::uint8_t* out) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha0 = _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+    const __m128i four = _mm_set1_epi32(0x04000000);  // moves each alpha index on by 4 pixels
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+        __m128i alphaIndex = alpha0;
+        for (int k = 0; k < 16; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 3 * (x + k)));
+            const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(v, spread), _mm_shuffle_epi8(c, alphaIndex));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * (x + k)), pixels);
+            alphaIndex = _mm_add_epi8(alphaIndex, four);
+        }
+    }
+    return x;
+}
+
+#endif
+
 void MergeRow(const std::uint8_t* line, int bpp, const std::uint8_t* coverage, int count, std::uint8_t* out) {
     int x = 0;
 #if defined(__SSE2__)
+    if (bpp == 3 && HasSsse3()) {
+        x = MergeRgbRowSsse3(line, coverage, count, out);
+    }
     // Four pixels at a time; coverage bytes widen to the top byte of each 32-bit pixel.
     const __m128i zero = _mm_setzero_si128();
     auto coverageLanes = [&](int at) {
@@ -438,7 +534,7 @@ void MergeRow(const std::uint8_t* line, int bpp, const std::uint8_t* coverage, i
         const __m128i m1 = _mm_setr_epi32(0, 0x00FFFFFF, 0, 0);
         const __m128i m2 = _mm_setr_epi32(0, 0, 0x00FFFFFF, 0);
         const __m128i m3 = _mm_setr_epi32(0, 0, 0, 0x00FFFFFF);
-        for (; x + 4 <= count; x += 4) {
+        for (; x + 4 <= count; x += 4) {  // continues where the SSSE3 loop stopped
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 3 * x));
             __m128i rgb = _mm_or_si128(_mm_and_si128(v, m0), _mm_and_si128(_mm_slli_si128(v, 1), m1));
             rgb = _mm_or_si128(rgb, _mm_and_si128(_mm_slli_si128(v, 2), m2));
@@ -534,10 +630,12 @@ struct VectorFiller::Scratch {
     std::vector<std::int32_t> acc;
     std::vector<std::uint8_t> touched;
     std::vector<std::uint8_t> coverage;
-    std::vector<std::uint8_t> blended;   // fill columns blended between two rows
-    std::vector<std::uint8_t> line;      // the fill resampled to one output row
-    std::vector<std::uint16_t> weights;  // horizontal weight per output byte
+    std::vector<std::uint8_t> blended;      // fill columns blended between two rows
+    std::vector<std::uint8_t> line;         // the fill resampled to one output row
+    std::vector<std::uint8_t> weightPairs;  // horizontal (128 − w, w) per output byte
     std::vector<ColumnRun> runs;
+    std::vector<int> columnOf;               // blended column read first by each output column
+    std::vector<std::pair<int, int>> spans;  // per row: output pixels [first, end) worth colouring
 };
 
 VectorFiller::VectorFiller() : scratch_(std::make_unique<Scratch>()) {}
@@ -688,7 +786,8 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     bool uniformWeight = true;
     if (separable) {
         s.runs.clear();
-        s.weights.resize(static_cast<std::size_t>(width) * bpp + kRowSlack);
+        s.columnOf.resize(static_cast<std::size_t>(width));
+        s.weightPairs.resize(2 * (static_cast<std::size_t>(width) * bpp + kRowSlack));
         int iMin = 0;
         int iMax = 0;
         int w0 = -1;
@@ -703,8 +802,12 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             iMin = std::min(iMin, i);
             iMax = std::max(iMax, i);
             uniformWeight = uniformWeight && w == w0;
-            std::fill_n(s.weights.data() + static_cast<std::size_t>(dx) * bpp, bpp,
-                        static_cast<std::uint16_t>(w));
+            s.columnOf[static_cast<std::size_t>(dx)] = i;
+            for (int k = 0; k < bpp; ++k) {
+                std::uint8_t* pair = s.weightPairs.data() + 2 * (static_cast<std::size_t>(dx) * bpp + k);
+                pair[0] = static_cast<std::uint8_t>(kWeightOne - w);
+                pair[1] = static_cast<std::uint8_t>(w);
+            }
             if (s.runs.empty() || s.runs.back().shift != i - dx) {
                 s.runs.push_back({dx, dx + 1, i - dx});
             } else {
@@ -716,16 +819,52 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         s.blended.resize(static_cast<std::size_t>(columnCount) * bpp + kRowSlack);
     }
 
-    std::uint8_t* const outPixels = sprite.texture->mutableData();
+    // Which pixels need a colour: those within a block of any covered pixel in the row or the
+    // rows next to it (the renderer's filtering reaches one texel). The rest stay transparent
+    // black as the texture was made, which saves the sampling around tabs and in the corners.
+    // A row's covered pixels lie between its first and last touched block: before the first the
+    // running sum is 0, and after the last the contour has closed again.
     const std::size_t flagsPerRow = static_cast<std::size_t>(raster.stride) / kBlock;
+    const int blocks = static_cast<int>(flagsPerRow);
+    s.spans.assign(static_cast<std::size_t>(height), {blocks, -1});
     for (int dy = 0; dy < height; ++dy) {
+        const std::uint8_t* flags = s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow;
+        int first = 0;
+        while (first < blocks && flags[first] == 0) {
+            ++first;
+        }
+        if (first == blocks) {
+            continue;
+        }
+        int last = blocks - 1;
+        while (flags[last] == 0) {
+            --last;
+        }
+        for (int near = std::max(dy - 1, 0); near <= std::min(dy + 1, height - 1); ++near) {
+            auto& span = s.spans[static_cast<std::size_t>(near)];
+            span.first = std::min(span.first, first - 1);
+            span.second = std::max(span.second, last + 1);
+        }
+    }
+    for (auto& span : s.spans) {
+        span = span.first > span.second
+                   ? std::pair{0, 0}
+                   : std::pair{std::max(span.first, 0) * kBlock, std::min((span.second + 1) * kBlock, width)};
+    }
+
+    std::uint8_t* const outPixels = sprite.texture->mutableData();
+    for (int dy = 0; dy < height; ++dy) {
+        const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
+        if (x1 <= x0) {
+            continue;  // nothing covered here or next door; the row was never touched either
+        }
         ResolveCoverageRow(s.acc.data() + static_cast<std::size_t>(dy) * raster.stride,
                            s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow, raster.stride,
                            s.coverage.data());
         std::uint8_t* out = outPixels + static_cast<std::size_t>(dy) * width * 4;
         if (!separable) {
             // Rotated or sheared fill: four taps per pixel.
-            for (int dx = 0; dx < width; ++dx) {
+            for (int dx = x0; dx < x1; ++dx) {
                 int ix = 0, wx = 0, iy = 0, wy = 0;
                 SplitPosition(map.xx * dx + map.xy * dy + map.x0, ix, wx);
                 SplitPosition(map.yx * dx + map.yy * dy + map.y0, iy, wy);
@@ -735,9 +874,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
                 const std::uint8_t* p11 = image.At(ix + 1, iy + 1);
                 std::uint32_t c[4] = {0, 0, 0, 255};
                 for (int k = 0; k < bpp; ++k) {
-                    const std::uint32_t bottom = p00[k] * (256u - wx) + p10[k] * wx;
-                    const std::uint32_t top = p01[k] * (256u - wx) + p11[k] * wx;
-                    c[k] = (bottom * (256u - wy) + top * wy + (1u << 15)) >> 16;
+                    c[k] = LerpByte(LerpByte(p00[k], p10[k], wx), LerpByte(p01[k], p11[k], wx), wy);
                 }
                 StorePixel(out + 4 * dx, c[0], c[1], c[2], MulDiv255(c[3], s.coverage[dx]));
             }
@@ -750,25 +887,42 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         if (std::clamp(row, ry0, ry1) == std::clamp(row + 1, ry0, ry1)) {
             wy = 0;
         }
-        BlendColumns(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy), firstColumn,
-                     columnCount, s.blended.data());
+        // Blend only the fill columns this row's span reads (in place in the full-row buffer, so
+        // the offsets below hold for every row).
+        const int a = s.columnOf[static_cast<std::size_t>(x0)];
+        const int b = s.columnOf[static_cast<std::size_t>(x1 - 1)];
+        const int firstRead = std::min(a, b);
+        const int readCount = std::max(a, b) - firstRead + 2;
+        BlendColumns(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy), firstRead,
+                     readCount, s.blended.data() + static_cast<std::size_t>(firstRead - firstColumn) * bpp);
+        const std::size_t at = static_cast<std::size_t>(x0) * bpp;
+        const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * bpp;
         const std::uint8_t* line = s.line.data();
         if (s.runs.size() == 1 && uniformWeight) {
-            // One shift, one weight (fill columns map 1:1 onto pixels): a single lerp.
+            // One shift, one weight (fill columns map 1:1 onto pixels): a single lerp, or none.
             const std::uint8_t* from =
                 s.blended.data() + static_cast<std::size_t>(s.runs[0].shift - firstColumn) * bpp;
-            LerpBytes(from, from + bpp, s.line.data(), static_cast<std::size_t>(width) * bpp, s.weights[0],
-                      true);
+            const unsigned w = s.weightPairs[1];
+            if (w == 0) {
+                line = from;  // the blended row has the slack MergeRow reads
+            } else {
+                LerpBytes(from + at, from + at + bpp, s.line.data() + at, bytes, w, true);
+            }
         } else {
             for (const ColumnRun& run : s.runs) {
+                const int begin = std::max(run.begin, x0);
+                const int end = std::min(run.end, x1);
+                if (begin >= end) {
+                    continue;
+                }
                 const std::uint8_t* from =
-                    s.blended.data() + static_cast<std::size_t>(run.begin + run.shift - firstColumn) * bpp;
-                const std::size_t at = static_cast<std::size_t>(run.begin) * bpp;
-                LerpBytesWeighted(from, from + bpp, s.weights.data() + at, s.line.data() + at,
-                                  static_cast<std::size_t>(run.end - run.begin) * bpp);
+                    s.blended.data() + static_cast<std::size_t>(begin + run.shift - firstColumn) * bpp;
+                const std::size_t runAt = static_cast<std::size_t>(begin) * bpp;
+                LerpBytesWeighted(from, from + bpp, s.weightPairs.data() + 2 * runAt, s.line.data() + runAt,
+                                  static_cast<std::size_t>(end - begin) * bpp);
             }
         }
-        MergeRow(line, bpp, s.coverage.data(), width, out);
+        MergeRow(line + at, bpp, s.coverage.data() + x0, x1 - x0, out + 4 * static_cast<std::size_t>(x0));
     }
     sprite.texture->MarkChanged();
     return sprite;
@@ -789,6 +943,63 @@ VectorSprite FillOutline(const Outline& outline, const Texture& fill, const Fill
 VectorSprite FillOutline(const Outline& outline, const Texture& source, TextureRegion region,
                          const FillTransform& m, float pixelsPerOutlineUnit) {
     return ThreadFiller().Fill(outline, source, region, m, pixelsPerOutlineUnit);
+}
+
+std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads) {
+    std::vector<VectorSprite> results(jobs.size());
+    if (jobs.empty()) {
+        return results;
+    }
+    // Starting a thread costs about as much as a few fills, so each one gets at least a few jobs.
+    constexpr std::size_t kJobsPerThread = 4;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t count = threads > 0 ? static_cast<std::size_t>(threads) : std::min(cores, 8u);
+    count = std::clamp<std::size_t>(count, 1, (jobs.size() + kJobsPerThread - 1) / kJobsPerThread);
+
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        try {
+            VectorFiller filler;
+            for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
+                const FillJob& job = jobs[i];
+                assert(job.outline != nullptr && job.source != nullptr);
+                if (job.outline == nullptr || job.source == nullptr) {
+                    results[i] = EmptySprite();
+                    continue;
+                }
+                const TextureRegion region =
+                    job.region.value_or(TextureRegion{0, 0, job.source->width(), job.source->height()});
+                results[i] =
+                    filler.Fill(*job.outline, *job.source, region, job.transform, job.pixelsPerOutlineUnit);
+            }
+        } catch (...) {
+            // Out of memory, most likely: stop handing out jobs and report it on the calling thread.
+            next.store(jobs.size());
+            const std::lock_guard lock(failureMutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);
+    for (std::size_t k = 1; k < count; ++k) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the others share the jobs
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return results;
 }
 
 OutlineBox OutlineBounds(const Outline& outline) {

@@ -8,9 +8,17 @@
 //
 // Texture rows are bottom-up (Texture.h); outline y grows with the row index, so the texture's
 // bottom row is the outline's smallest y and nothing is flipped.
+//
+// Cost (bench/PlatformVectorFillBench.cpp): a piece of a 14-column board takes a few times as
+// long as copying its texture block. Two choices make it cheaper still:
+// - pixelsPerOutlineUnit = fill width / OutlineBounds(outline).size().x maps fill columns 1:1
+//   onto sprite columns, so only rows are blended (and the sprite is as sharp as the picture);
+// - FillOutlines fills a whole board on several threads.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -74,8 +82,9 @@ inline constexpr int kMaxVectorSpriteSide = 4096;
 // sampled at (u', v') = m(u, v), with (0, 0) its bottom-left corner and (1, 1) its top-right.
 //
 // The texture is ceil(box × pixelsPerOutlineUnit) plus kVectorSpritePadding on each side.
-// Colour channels hold the sampled fill colour even where alpha is 0, so filtering at the edge
-// never pulls in black; alpha = coverage × the fill's alpha.
+// alpha = coverage × the fill's alpha. Pixels within a few of the shape hold the sampled fill
+// colour even where their alpha is 0, so the renderer's filtering at the edge never pulls in
+// black; pixels farther out are transparent black.
 [[nodiscard]] VectorSprite FillOutline(const Outline& outline, const Texture& fill, const FillTransform& m,
                                        float pixelsPerOutlineUnit);
 
@@ -112,6 +121,22 @@ public:
 private:
     std::unique_ptr<Scratch> scratch_;
 };
+
+// One sprite of a batch: fill `*outline` with `*source` (its `region`, or all of it), as
+// FillOutline does. The pointers must stay valid until FillOutlines returns.
+struct FillJob {
+    const Outline* outline = nullptr;
+    const Texture* source = nullptr;
+    std::optional<TextureRegion> region;
+    FillTransform transform;
+    float pixelsPerOutlineUnit = 1.0f;
+};
+
+// Fills every job, spread over `threads` threads (0: one per core, at most 8; the calling thread
+// is one of them), and returns the sprites in job order. The results are the same as one
+// FillOutline per job, whatever the thread count. Board construction makes all of its piece
+// sprites this way in a fraction of the time of one after the other.
+[[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
 
 // The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
 // times slower; kept as the reference the tests compare the fast fill with.

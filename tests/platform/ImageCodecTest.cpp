@@ -385,6 +385,33 @@ TEST(ImageCodecTest, RejectsEveryTruncation) {
     }
 }
 
+TEST(ImageCodecTest, SurvivesRandomDamage) {
+    // Seeded byte damage of valid files: each must decode to a well-formed texture or fail with a
+    // reason; under the sanitizers this also shows that no read strays outside the input.
+    const auto png = EncodePng(Noise(24, 17, TextureFormat::RGB24, 2));
+    const auto jpeg = EncodeJpeg(Gradient(33, 20));
+    ASSERT_TRUE(png && jpeg);
+    std::mt19937 rng(2024);
+    for (const Bytes* file : {&*png, &*jpeg}) {
+        for (int round = 0; round < 300; ++round) {
+            Bytes damaged = *file;
+            const int hits = 1 + static_cast<int>(rng() % 4);
+            for (int k = 0; k < hits; ++k) {
+                damaged[rng() % damaged.size()] = static_cast<std::uint8_t>(rng());
+            }
+            std::string error;
+            const auto t = DecodeImage(damaged, &error);
+            if (t) {
+                EXPECT_EQ(t->data().size(),
+                          static_cast<std::size_t>(t->width()) * t->height() * t->bytesPerPixel())
+                    << "round " << round;
+            } else {
+                EXPECT_FALSE(error.empty()) << "round " << round;
+            }
+        }
+    }
+}
+
 TEST(ImageCodecTest, RejectsACorruptedPngChunk) {
     PngSpec spec;
     spec.width = 4;

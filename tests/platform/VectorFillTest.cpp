@@ -312,6 +312,40 @@ TEST(VectorFillTest, RegionOfAPictureFillsLikeACopiedBlock) {
     }
 }
 
+TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
+    const Texture picture = Noise(400, 300, 21);
+    std::vector<Outline> outlines;
+    std::vector<FillJob> jobs;
+    const int stateSets[][4] = {{1, 1, 1, 1}, {0, -1, 1, 0}, {-1, 0, 0, 1}, {1, -1, -1, 1}};
+    for (int i = 0; i < 23; ++i) {
+        outlines.push_back(PieceOutline(stateSets[i % 4]));
+    }
+    for (int i = 0; i < 23; ++i) {
+        FillJob job{&outlines[i], &picture, TextureRegion{i * 11, i * 7, 90, 80}, {}, 0.7f + 0.05f * (i % 5)};
+        if (i % 3 == 0) {
+            job.region.reset();  // the whole picture
+        }
+        jobs.push_back(job);
+    }
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const FillJob& job : jobs) {
+        const VectorSprite one =
+            job.region
+                ? FillOutline(*job.outline, picture, *job.region, job.transform, job.pixelsPerOutlineUnit)
+                : FillOutline(*job.outline, picture, job.transform, job.pixelsPerOutlineUnit);
+        expected.push_back(one.texture->data());
+    }
+    for (int threads : {1, 3, 0}) {
+        const std::vector<VectorSprite> sprites = FillOutlines(jobs, threads);
+        ASSERT_EQ(sprites.size(), jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            EXPECT_EQ(sprites[i].texture->data(), expected[i])
+                << "job " << i << " on " << threads << " threads";
+        }
+    }
+    EXPECT_TRUE(FillOutlines({}, 4).empty());
+}
+
 TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {
     // Tabs reach 5.25 base units (15.75 outline units) beyond the cell line, although their
     // controls stand 7 (21) out (Part 1.2).
