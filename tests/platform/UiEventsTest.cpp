@@ -142,6 +142,60 @@ TEST_F(UiEventsTest, ButtonClicksOnlyWhenPressAndReleaseAreOnIt) {
     EXPECT_EQ(aClicks, 0) << "a button that is not interactable";
 }
 
+class HoverProbe : public Component, public ui::IPointerEnterHandler, public ui::IPointerExitHandler {
+public:
+    std::vector<std::string>* log = nullptr;
+    void OnPointerEnter(ui::PointerEventData&) override { log->push_back("enter " + gameObject().name()); }
+    void OnPointerExit(ui::PointerEventData&) override { log->push_back("exit " + gameObject().name()); }
+};
+
+TEST_F(UiEventsTest, HoverEntersAndExitsOnlyTheObjectsThatChange) {
+    ui::Canvas& canvas = MakeCanvas();
+    Image& card = ImageBox(canvas.gameObject(), "Card", {0, 0}, {400, 400});
+    Image& badge = ImageBox(card.gameObject(), "Badge", {100, 100}, {100, 100});  // window 590..690, 760..860
+    Image& other = ImageBox(canvas.gameObject(), "Other", {0, 600}, {100, 100});
+    std::vector<std::string> log;
+    for (Image* i : {&card, &badge, &other}) {
+        i->gameObject().AddComponent<HoverProbe>().log = &log;
+    }
+    Hover({440, 960});  // the card
+    Hover({640, 810});  // its badge: the card stays entered
+    Hover({460, 960});  // back to the card
+    Hover({540, 360});  // the other widget
+    Hover({5, 5});      // nothing
+    EXPECT_EQ(log, (std::vector<std::string>{"enter Card", "enter Badge", "exit Badge", "exit Card",
+                                             "enter Other", "exit Other"}));
+}
+
+TEST_F(UiEventsTest, ToggleGroupKeepsOneOn) {
+    ui::Canvas& canvas = MakeCanvas();
+    auto& group = canvas.gameObject().AddComponent<ui::ToggleGroup>();
+    std::vector<ui::Toggle*> toggles;
+    for (int i = 0; i < 3; ++i) {
+        Image& image =
+            ImageBox(canvas.gameObject(), "Shape" + std::to_string(i), {-300.0f + 300 * i, 0}, {200, 200});
+        auto& t = image.gameObject().AddComponent<ui::Toggle>();
+        t.SetIsOnWithoutNotify(i == 0);
+        t.SetGroup(&group);
+        toggles.push_back(&t);
+    }
+    std::vector<std::string> changes;
+    for (int i = 0; i < 3; ++i) {
+        toggles[static_cast<std::size_t>(i)]->onValueChanged.AddListener(
+            [&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? " on" : " off")); });
+    }
+    Press({540 + 300, 960});  // the third
+    Release();
+    EXPECT_EQ(changes, (std::vector<std::string>{"0 off", "2 on"}));
+    Press({540 + 300, 960});  // again: the group needs one on
+    Release();
+    EXPECT_TRUE(toggles[2]->isOn());
+    group.allowSwitchOff = true;
+    Press({540 + 300, 960});
+    Release();
+    EXPECT_FALSE(group.AnyTogglesOn());
+}
+
 TEST_F(UiEventsTest, ButtonTintFollowsPressAndInteractable) {
     ui::Canvas& canvas = MakeCanvas();
     Image& image = ImageBox(canvas.gameObject(), "Button", {0, 0}, {200, 100});
