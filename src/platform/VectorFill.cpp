@@ -744,23 +744,6 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     const int width = frame.width;
     const int height = frame.height;
 
-    // Geometry → accumulation rows. acc and touched are kept zeroed between sprites (resolving a
-    // row clears it), so they are only ever grown here.
-    Raster raster;
-    raster.width = width;
-    raster.height = height;
-    raster.stride = (width + 2 + kBlock - 1) / kBlock * kBlock;
-    const std::size_t cells = static_cast<std::size_t>(raster.stride) * height;
-    if (s.acc.size() < cells) {
-        s.acc.resize(cells, 0);
-        s.touched.resize(cells / kBlock, 0);
-    }
-    raster.acc = s.acc.data();
-    raster.touched = s.touched.data();
-    for (const Cubic& c : s.curves) {
-        raster.Curve(frame.ToPixels(c.p0), frame.ToPixels(c.p1), frame.ToPixels(c.p2), frame.ToPixels(c.p3));
-    }
-
     const FillImage image{source.data().data(),
                           source.data().size(),
                           source.width(),
@@ -775,8 +758,10 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     map.y0 += ry0;
     const bool separable = map.xy == 0.0 && map.yx == 0.0;
 
-    s.coverage.resize(static_cast<std::size_t>(raster.stride));
-    // One spare pixel for a lerp partner and 4 spare bytes for MergeRow's word reads.
+    const int stride = (width + 2 + kBlock - 1) / kBlock * kBlock;  // cells per accumulation row
+    s.coverage.resize(static_cast<std::size_t>(stride));
+    s.spans.resize(static_cast<std::size_t>(height));
+    // One spare pixel for a lerp partner, and slack for the row loops that run past the end.
     s.line.resize((static_cast<std::size_t>(width) + 1) * bpp + kRowSlack);
 
     // Horizontal resampling plan (separable maps): output column dx reads blended columns
@@ -819,6 +804,24 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         s.blended.resize(static_cast<std::size_t>(columnCount) * bpp + kRowSlack);
     }
 
+    // Geometry → accumulation rows. acc and touched are kept zeroed between sprites (resolving a
+    // row clears it), so they are only ever grown here, and nothing between here and the row
+    // loop may fail (every other buffer is sized above).
+    Raster raster;
+    raster.width = width;
+    raster.height = height;
+    raster.stride = stride;
+    const std::size_t cells = static_cast<std::size_t>(raster.stride) * height;
+    if (s.acc.size() < cells) {
+        s.acc.resize(cells, 0);
+        s.touched.resize(cells / kBlock, 0);
+    }
+    raster.acc = s.acc.data();
+    raster.touched = s.touched.data();
+    for (const Cubic& c : s.curves) {
+        raster.Curve(frame.ToPixels(c.p0), frame.ToPixels(c.p1), frame.ToPixels(c.p2), frame.ToPixels(c.p3));
+    }
+
     // Which pixels need a colour: those within a block of any covered pixel in the row or the
     // rows next to it (the renderer's filtering reaches one texel). The rest stay transparent
     // black as the texture was made, which saves the sampling around tabs and in the corners.
@@ -826,7 +829,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     // running sum is 0, and after the last the contour has closed again.
     const std::size_t flagsPerRow = static_cast<std::size_t>(raster.stride) / kBlock;
     const int blocks = static_cast<int>(flagsPerRow);
-    s.spans.assign(static_cast<std::size_t>(height), {blocks, -1});
+    std::fill(s.spans.begin(), s.spans.end(), std::pair{blocks, -1});
     for (int dy = 0; dy < height; ++dy) {
         const std::uint8_t* flags = s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow;
         int first = 0;

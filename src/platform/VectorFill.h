@@ -74,8 +74,9 @@ inline constexpr int kMaxVectorSpriteSide = 4096;
 // Contour: the curve of segment k is the cubic from its p0 through p1, p2 to segment k + 1's p0;
 // the contour is open, so the last segment adds only its start point and a straight edge closes
 // it back to the first. A segment whose p0 equals the next segment's p0 (within 1e-4) emits no
-// curve at all: that is the end entry of BuildLine/BuildArc, whose (0, 0) controls would otherwise
-// sweep a loop out to the origin. Non-zero winding.
+// curve at all: that is the end entry of BuildLine/BuildArc. Its (0, 0) controls would draw a
+// spike from p0 three quarters of the way to the origin and back: no area, but it would stretch
+// the bounding box and with it the texture mapping. Non-zero winding.
 //
 // Texture mapping (Part 1.4): over the outline's bounding box (OutlineBounds), u runs from 0 at
 // the smallest x to 1 at the largest, v from 1 at the smallest y to 0 at the largest; the fill is

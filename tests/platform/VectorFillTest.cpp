@@ -362,7 +362,8 @@ TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {
 }
 
 TEST(VectorFillTest, EndEntriesOfBuiltPartsAddNoArea) {
-    // Far from the origin, where the end entries' (0, 0) controls would sweep a large loop.
+    // Far from the origin: drawn, the end entries' (0, 0) controls would reach towards it and stretch
+    // the box (and so the texture mapping), even though they enclose no area.
     const vec2 a{500, 300}, b{560, 300}, c{560, 340}, d{500, 340};
     const Outline parts = Concat({BuildLine(a, b), BuildLine(b, c), BuildLine(c, d), BuildLine(d, a)});
     const Outline polygon = Polygon({a, b, c, d});
