@@ -255,6 +255,11 @@ bool App::Open(World& world, std::string* error) {
         return fail("cannot make a renderer");
     }
     d.device = std::make_unique<SdlRenderDevice>(renderer);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        Log::Info(std::string("Renderer: ") + info.name +
+                  (d.device->usesPreparedQuads() ? " (prepared quads)" : ""));
+    }
     Screen::SetReader(d.device.get());
     d.translator = std::make_unique<InputTranslator>(world.input(), d.options.windowHeight);
     d.UpdateSize(world);

@@ -13,8 +13,8 @@ namespace pm {
 
 namespace {
 
-// Prepared copies bigger than this (on-screen pixels) are not worth keeping: a piece zoomed that
-// far fills the screen, and the triangle path is then no slower than resampling every frame.
+// Quads covering more screen pixels than this (4 MiB as a copy) draw through the triangles: a
+// piece zoomed that far fills the screen, and one copy each would cost more memory than it saves.
 constexpr int kMaxPreparedPixels = 1024 * 1024;
 // A texture shared by many sprites (highlights, UI art) is drawn at a few sizes, turns and
 // colours at once; more copies than this in one frame go through the triangle path instead.
@@ -59,11 +59,12 @@ struct QuadPlan {
 };
 
 // What one Texture holds in its gpuCache slot: the whole picture as uploaded, and the prepared
-// copies of the software path, all valid for `revision`.
+// copies of the software path, each made from the texture revision it records.
 struct GpuTexture {
     std::shared_ptr<DeviceLife> life;
     SDL_Texture* base = nullptr;
     std::uint32_t baseRevision = 0;
+    std::uint32_t failedRevision = 0;  // the revision SDL refused to take (too large)
     std::uint32_t copiesRevision = 0;
     std::vector<PreparedCopy> copies;
 
@@ -221,6 +222,9 @@ struct SdlRenderDevice::Impl {
         if (g.base && g.baseRevision == texture.revision()) {
             return g.base;
         }
+        if (g.failedRevision == texture.revision()) {
+            return nullptr;  // said so once; tried again when the pixels change
+        }
         const int w = texture.width();
         const int h = texture.height();
         if (g.base) {
@@ -234,7 +238,9 @@ struct SdlRenderDevice::Impl {
         if (!g.base) {
             g.base = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
             if (!g.base) {
-                Log::Error(std::string("Texture upload failed for ") + texture.name + ": " + SDL_GetError());
+                Log::Error("Cannot upload the " + std::to_string(w) + "x" + std::to_string(h) + " texture " +
+                           texture.name + ": " + SDL_GetError());
+                g.failedRevision = texture.revision();
                 return nullptr;
             }
             SDL_SetTextureBlendMode(g.base, SDL_BLENDMODE_BLEND);
@@ -251,6 +257,9 @@ struct SdlRenderDevice::Impl {
             }
         }
         SDL_UpdateTexture(g.base, nullptr, pixels.data(), w * 4);
+        if (pixels.size() > static_cast<std::size_t>(kMaxPreparedPixels)) {
+            pixels = {};  // a large picture's upload buffer is not kept as scratch
+        }
         g.baseRevision = texture.revision();
         texture.gpuRevision = texture.revision();
         ++stats.uploads;
