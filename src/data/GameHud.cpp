@@ -141,7 +141,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     previewButton->onClick.AddListener([&preview] { preview.SetActive(true); });
 
     // --- Exit panel -------------------------------------------------------------------
-    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 720.0f});
+    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 620.0f});
     GameObject& exitCard = CardOf(exitPanel);
     CardText(exitCard, "Leave this puzzle?", "Pieces you have placed on this board will not be kept.");
     ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
@@ -164,7 +164,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     manager.tutorial = &tutorial;
 
     // --- Lock overlay -----------------------------------------------------------------
-    GameObject& lockTutorial = Overlay(safe, "LockTutorial", {900.0f, 760.0f});
+    GameObject& lockTutorial = Overlay(safe, "LockTutorial", {900.0f, 620.0f});
     GameObject& lockCard = CardOf(lockTutorial);
     CardText(lockCard, "The board is locked", "Tap the lock in the top bar to pan and zoom the board.");
     ui::Button& lockOk = TextButton(lockCard, "OkButton", "OK", {420.0f, 116.0f}, Palette::kAccent,

@@ -10,6 +10,7 @@
 #include "platform/Physics2D.h"
 #include "platform/SpriteRenderer.h"
 #include "play/BoardView.h"
+#include "play/CameraController.h"
 #include "play/GameManager.h"
 
 namespace pm {
@@ -84,6 +85,7 @@ void BuildGameScene() {
     auto& full = fullPicture.AddComponent<SpriteRenderer>();
     full.sortingOrder = 1000000;
     fullPicture.AddComponent<BoxCollider2D>();
+    fullPicture.AddComponent<MovePicture>();  // the finished picture can be dragged about
     fullPicture.SetActive(false);
     manager.fullPicture = &fullPicture;
 

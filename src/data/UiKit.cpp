@@ -83,6 +83,7 @@ ui::Button& TextButton(GameObject& parent, const std::string& name, const std::s
     }
     ui::Text& text = Label(o, "Label", label, static_cast<int>(size.y * 0.42f), labelColor,
                            ui::TextAnchor::MiddleCenter, true);
+    text.wordWrap = false;  // a long label shrinks to fit rather than breaking into two lines
     RectOf(text.gameObject()).Stretch(24.0f, 0.0f, 24.0f, 0.0f);
     return button;
 }
