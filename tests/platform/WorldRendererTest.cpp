@@ -186,6 +186,36 @@ TEST_P(WorldRendererTest, SortingOrderPutsTheHigherSpriteOnTop) {
     EXPECT_TRUE(Near(At(shot, 26, 26), kGreen));
 }
 
+// The software path's bargain: a placement drawn once goes through the triangles, the second time
+// it is resampled, and from then on it is copied with no work until it changes.
+TEST(PreparedCopies, ASteadySpriteIsResampledOnceAndAZoomDrawsThroughTheTriangles) {
+    World world;
+    world.SetScreenSize(kSize, kSize);
+    auto device = SdlRenderDevice::CreateOffscreen(kSize, kSize, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = 4.0f;
+    world.CreateObject("Sprite").AddComponent<SpriteRenderer>().sprite =
+        Sprite::Whole(Quarters(), 16.0f / 3.0f);
+    WorldRenderer renderer;
+    const auto frame = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        const auto& s = device->stats();
+        return std::vector<int>{s.geometryCalls, s.preparedMade, s.copiedQuads};
+    };
+    // {triangle draws, copies made, quads copied}
+    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "first sight";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1})) << "second sight: resampled";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1})) << "steady";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1})) << "steady";
+    camera.orthographicSize = 3.0f;  // the sprite grows to 32 pixels
+    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "a new size, seen once";
+    camera.orthographicSize = 2.5f;
+    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "still zooming";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1})) << "the zoom stopped";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,
                          ::testing::Values(SdlRenderDevice::QuadPath::Prepared,
                                            SdlRenderDevice::QuadPath::Geometry),
