@@ -13,6 +13,7 @@
 #include "platform/World.h"
 #include "play/CameraController.h"
 #include "play/GameManager.h"
+#include "play/BoardView.h"
 #include "play/GameOverPresentation.h"
 
 namespace pm {
@@ -223,6 +224,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     Hide(endPicture);
     manager.GameOverPreviewImage = &endImage;
     manager.gameOverItems = &gameOver;
+    gameOver.AddComponent<EndScreenLayout>().card = &RectOf(endCard);
     Hide(gameOver);
 }
 

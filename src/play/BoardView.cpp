@@ -66,3 +66,49 @@ void BoardFrame::Update() {
 }
 
 }  // namespace pm
+
+#include "platform/UiRect.h"
+#include "platform/World.h"
+
+namespace pm {
+
+void EndScreenLayout::OnEnable() {
+    Place();
+    const World& w = World::Current();
+    Camera* cam = Camera::main();
+    if (cam && w.screenWidth() <= w.screenHeight()) {
+        StartCoroutine(Glide(portraitLift * 2.0f * cam->orthographicSize));
+    }
+}
+
+void EndScreenLayout::Place() {
+    if (!card) {
+        return;
+    }
+    const World& w = World::Current();
+    const glm::vec2 size = card->sizeDelta;
+    if (w.screenWidth() > w.screenHeight()) {
+        card->Pin({1.0f, 0.5f}, {-landscapeMarginUnits, 0.0f}, size);
+    } else {
+        card->Pin({0.5f, 0.0f}, {0.0f, portraitMarginUnits}, size);
+    }
+}
+
+Routine EndScreenLayout::Glide(float distanceUnits) {
+    constexpr float kDurationSec = 0.4f;
+    float moved = 0.0f;
+    while (moved < distanceUnits) {
+        Camera* cam = Camera::main();
+        if (!cam) {
+            co_return;
+        }
+        const float step = std::min(distanceUnits - moved, distanceUnits * Time::deltaTime() / kDurationSec);
+        glm::vec3 p = cam->transform().position();
+        p.y -= step;
+        cam->transform().SetPosition(p);
+        moved += step;
+        co_await NextFrame{};
+    }
+}
+
+}  // namespace pm

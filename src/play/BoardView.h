@@ -34,3 +34,29 @@ private:
 };
 
 }  // namespace pm
+
+namespace pm {
+namespace ui {
+class UiRect;
+}
+
+// Keeps the end screen's card clear of the finished picture: beside it on a landscape screen,
+// below it on a portrait one, where the camera also glides down a little so the picture sits
+// above the card.
+class EndScreenLayout : public Component {
+public:
+    ui::UiRect* card = nullptr;
+    float portraitMarginUnits = 36.0f;  // canvas units from the bottom edge
+    float landscapeMarginUnits = 48.0f;  // canvas units from the right edge
+    float portraitLift = 0.14f;          // of the view height the picture rises by
+
+protected:
+    void OnEnable() override;
+    void Update() override { Place(); }
+
+private:
+    void Place();
+    Routine Glide(float distanceUnits);
+};
+
+}  // namespace pm
