@@ -129,9 +129,8 @@ enum class Mode {
 
 using Clock = std::chrono::steady_clock;
 
-void BM_BoardPieces(benchmark::State& state) {
+void BM_BoardPieces(benchmark::State& state, Mode mode) {
     const Board& board = TheBoard();
-    const Mode mode = static_cast<Mode>(state.range(0));
     const pm::FillTransform transform = PieceTransform();
     const float cellDensity = board.cell / 90.0f;  // pixels per outline unit: a cell is 90 units
     pm::VectorFiller filler;
@@ -196,15 +195,25 @@ void BM_BoardPieces(benchmark::State& state) {
         copySeconds * 1e6 / (static_cast<double>(state.iterations()) * board.pieces.size()));
 }
 
-BENCHMARK(BM_BoardPieces)
-    ->ArgName("mode")
-    ->Arg(static_cast<int>(Mode::CopyAndFill))
-    ->Arg(static_cast<int>(Mode::CopyAndFillUnitColumns))
-    ->Arg(static_cast<int>(Mode::FillFromPicture))
-    ->Arg(static_cast<int>(Mode::CairoReference))
-    ->Arg(static_cast<int>(Mode::BatchFourThreads))
-    ->Arg(static_cast<int>(Mode::BatchAllCores))
-    ->Arg(static_cast<int>(Mode::BatchFromPicture))
+BENCHMARK_CAPTURE(BM_BoardPieces, CopyAndFill, Mode::CopyAndFill)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, CopyAndFillUnitColumns, Mode::CopyAndFillUnitColumns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, FillFromPicture, Mode::FillFromPicture)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, CairoReference, Mode::CairoReference)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, BatchFourThreads, Mode::BatchFourThreads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, BatchAllCores, Mode::BatchAllCores)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, BatchFromPicture, Mode::BatchFromPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
