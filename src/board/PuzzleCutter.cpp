@@ -136,6 +136,10 @@ void PuzzleCutter::Init() {
         const int pw = W / devision;
         const int ph = H / devisionHeight;
         const MarginAmounts amounts = CalculateMarginAmounts(pw, ph, variant->innerFactor, variant->outerFactor);
+        // Every piece is set up first, then all their pictures are filled in one batch (on
+        // several cores), then each gets its sprite and highlights.
+        std::vector<PieceFill> fills;
+        fills.reserve(count);
         int k = 0;
         for (int r = 0; r < devisionHeight; ++r) {
             const float y = start.y + static_cast<float>(r);
@@ -144,8 +148,6 @@ void PuzzleCutter::Init() {
                 EdgeStates& pieceStates = states[static_cast<std::size_t>(k)];
                 const auto m = PieceMargins(*pieceStates, amounts);
                 const BlockRect rect = TextureBlockRect(c, r, pw, ph, m);
-                Texture block(rect.width, rect.height, TextureFormat::RGB24);
-                block.CopyRect(*texture, rect.x, rect.y, rect.width, rect.height, 0, 0);
 
                 GameObject& obj = World::Current().Instantiate(testSpriteRend, {x, y, 0.0f}, glm::quat(1, 0, 0, 0));
                 auto* sprite = obj.GetComponent<SpriteRenderer>();
@@ -163,9 +165,21 @@ void PuzzleCutter::Init() {
                 }
                 const glm::vec3 s = obj.transform().localScale();
                 obj.transform().SetLocalScale({s.x, -s.y, s.z});
-                CreatePuzzlePiece(block, pieceStates, *sprite);
+                // The piece's texture block is read in place from the picture: the same pixels as
+                // a copy of the block, without the copy.
+                fills.push_back(PreparePiece(*texture, TextureRegion{rect.x, rect.y, rect.width, rect.height},
+                                             pieceStates, *sprite, *variant));
                 board->puzzlePieces.push_back(piece);
             }
+        }
+        std::vector<FillJob> jobs;
+        jobs.reserve(fills.size());
+        for (const PieceFill& f : fills) {
+            jobs.push_back(f.job);
+        }
+        std::vector<VectorSprite> sprites = FillOutlines(jobs);
+        for (std::size_t i = 0; i < fills.size(); ++i) {
+            FinishPiece(fills[i], std::move(sprites[i]), *variant);
         }
     }
 
@@ -186,36 +200,53 @@ void PuzzleCutter::Init() {
     StartCoroutine(LoadConnections());
 }
 
+PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, TextureRegion block, EdgeStates states,
+                                                   SpriteRenderer& spriteRenderer, PuzzleType& variant) {
+    PieceFill f;
+    f.states = std::move(states);
+    f.spriteRenderer = &spriteRenderer;
+    f.outline = std::make_unique<Outline>(variant.CreatePuzzleShape(*f.states, kOutlineFactor));
+    const float b = 1.0f - 1.2f * std::sqrt(static_cast<float>(devision)) / 100.0f;
+    f.job.outline = f.outline.get();
+    f.job.source = &source;
+    f.job.region = block;
+    f.job.transform.column0 = {1.0f, 0.0f};
+    f.job.transform.column1 = {0.0f, b};
+    f.job.transform.translation = {0.0f, (1.0f - b) * 0.5f};
+    // The block's columns map one to one onto the sprite's, so the piece is as sharp as the
+    // picture (the fill spans the outline's bounding box).
+    const float boxWidth = OutlineBounds(*f.outline).size().x;
+    f.job.pixelsPerOutlineUnit = static_cast<float>(std::max(block.width, 1)) /
+                                 (boxWidth > 0.0f ? boxWidth : kOutlineUnitsPerCell);
+    return f;
+}
+
+void PuzzleCutter::FinishPiece(const PieceFill& f, VectorSprite vs, PuzzleType& variant) {
+    if (!vs.texture || vs.texture->empty()) {
+        Log::Error("a piece outline could not be filled");
+        return;
+    }
+    vs.texture->name = texture ? texture->name : std::string();
+    const glm::vec2 size(static_cast<float>(vs.texture->width()), static_cast<float>(vs.texture->height()));
+    f.spriteRenderer->sprite =
+        Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()}, vs.pivotPixels / size,
+                       kOutlineUnitsPerSpriteUnit * f.job.pixelsPerOutlineUnit);
+    if (auto* pp = f.spriteRenderer->gameObject().GetComponent<PuzzlePiece>()) {
+        variant.ApplyHighlights(*f.states, *pp);
+    }
+}
+
 void PuzzleCutter::CreatePuzzlePiece(const Texture& tex, EdgeStates states, SpriteRenderer& spriteRenderer) {
     PuzzleType* variant = Variant();
     if (!variant || !states) {
         return;
     }
-    const Outline outline = variant->CreatePuzzleShape(*states, kOutlineFactor);
-    const float b = 1.0f - 1.2f * std::sqrt(static_cast<float>(devision)) / 100.0f;
-    FillTransform m;
-    m.column0 = {1.0f, 0.0f};
-    m.column1 = {0.0f, b};
-    m.translation = {0.0f, (1.0f - b) * 0.5f};
-    // One picture pixel per pixel: the cell's pixel size spreads over its 90 outline units.
-    const int pw = texture->width() / std::max(devision, 1);
-    const int ph = devisionHeight > 0 ? texture->height() / devisionHeight : pw;
-    const float pixelsPerOutlineUnit = static_cast<float>(std::max({pw, ph, 1})) / kOutlineUnitsPerCell;
+    PieceFill f = PreparePiece(tex, TextureRegion{0, 0, tex.width(), tex.height()}, std::move(states),
+                               spriteRenderer, *variant);
     if (!filler_) {
         CreateComponents();
     }
-    VectorSprite vs = filler_->Fill(outline, tex, m, pixelsPerOutlineUnit);
-    if (!vs.texture || vs.texture->empty()) {
-        Log::Error("a piece outline could not be filled");
-        return;
-    }
-    vs.texture->name = texture->name;
-    const glm::vec2 size(static_cast<float>(vs.texture->width()), static_cast<float>(vs.texture->height()));
-    spriteRenderer.sprite = Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()},
-                                           vs.pivotPixels / size, kOutlineUnitsPerSpriteUnit * pixelsPerOutlineUnit);
-    if (auto* pp = spriteRenderer.gameObject().GetComponent<PuzzlePiece>()) {
-        variant->ApplyHighlights(*states, *pp);
-    }
+    FinishPiece(f, filler_->Fill(*f.outline, tex, f.job.transform, f.job.pixelsPerOutlineUnit), *variant);
 }
 
 Routine PuzzleCutter::LoadConnections() {

@@ -12,6 +12,7 @@
 #include "platform/Component.h"
 #include "platform/Sprite.h"
 #include "platform/Texture.h"
+#include "platform/VectorFill.h"
 #include "platform/World.h"
 #include "saves/SaveStruct.h"
 
@@ -60,6 +61,16 @@ protected:
     void Start() override;
 
 private:
+    // One piece between its set-up and its picture: its outline and its fill job.
+    struct PieceFill {
+        std::unique_ptr<Outline> outline;
+        EdgeStates states;
+        SpriteRenderer* spriteRenderer = nullptr;
+        FillJob job;
+    };
+    PieceFill PreparePiece(const Texture& source, TextureRegion block, EdgeStates states,
+                           SpriteRenderer& spriteRenderer, PuzzleType& variant);
+    void FinishPiece(const PieceFill& fill, VectorSprite sprite, PuzzleType& variant);
     PuzzleType* Variant() const;
     std::unique_ptr<VectorFiller> filler_;  // the one fill scene reused for every piece
 };

@@ -18,17 +18,33 @@ struct SpriteRegistry {
     }
 };
 
+// The registry's order does not matter (the draw list is sorted), so a sprite leaves it by
+// swapping with the last one: switching off thousands of sprites at a scene change stays cheap.
 void SpriteRenderer::OnEnable() {
     auto& r = SpriteRegistry::Get();
     if (creationIndex_ == 0) {
         creationIndex_ = r.next++;
     }
-    r.enabled.push_back(this);
+    if (registryIndex_ < 0) {
+        registryIndex_ = static_cast<int>(r.enabled.size());
+        r.enabled.push_back(this);
+    }
 }
 
-void SpriteRenderer::OnDisable() { std::erase(SpriteRegistry::Get().enabled, this); }
+void SpriteRenderer::OnDisable() {
+    auto& list = SpriteRegistry::Get().enabled;
+    if (registryIndex_ < 0 || registryIndex_ >= static_cast<int>(list.size()) || list[registryIndex_] != this) {
+        registryIndex_ = -1;
+        return;
+    }
+    SpriteRenderer* last = list.back();
+    list[static_cast<std::size_t>(registryIndex_)] = last;
+    last->registryIndex_ = registryIndex_;
+    list.pop_back();
+    registryIndex_ = -1;
+}
 
-void SpriteRenderer::OnDestroy() { std::erase(SpriteRegistry::Get().enabled, this); }
+void SpriteRenderer::OnDestroy() { OnDisable(); }
 
 std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
     std::vector<SpriteRenderer*> list;

@@ -39,6 +39,7 @@ protected:
 private:
     friend struct SpriteRegistry;
     std::uint64_t creationIndex_ = 0;
+    int registryIndex_ = -1;  // place in the registry of drawn sprites, -1 when not in it
 };
 
 }  // namespace pm

@@ -54,9 +54,12 @@ GameObject& World::CreateObject(const std::string& name, Transform* parent) {
     auto object = std::make_unique<GameObject>(name, activeScene_);
     GameObject& ref = *object;
     objects_.push_back(std::move(object));
-    roots_.push_back(&ref);
     if (parent) {
-        ref.transform().SetParent(parent, false);
+        // A new object has identity values: hanging it under its parent needs no conversion.
+        ref.transform().parent_ = parent;
+        parent->children_.push_back(&ref.transform());
+    } else {
+        roots_.push_back(&ref);
     }
     return ref;
 }
