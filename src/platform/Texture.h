@@ -12,7 +12,7 @@
 
 namespace pm {
 
-// Numeric codes are stable: saved records store them (Part 3.1 `textureFormat`), and the value
+// Numeric codes are stable: saved puzzle records store them (`textureFormat`), and the value
 // doubles as the number of bytes per pixel.
 enum class TextureFormat : int {
     RGB24 = 3,   // r, g, b
