@@ -1,5 +1,6 @@
 #include "data/UiKit.h"
 
+#include "platform/UiBuild.h"
 #include "platform/UiImage.h"
 #include "platform/UiRect.h"
 #include "platform/UiSelectable.h"
@@ -33,58 +34,33 @@ ui::Image& Panel(GameObject& object, Color color, float radius, bool shadow) {
 
 ui::Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, Color color,
                 ui::TextAnchor alignment, bool bold) {
-    GameObject& o = Node(name, parent);
-    auto& label = o.AddComponent<ui::Text>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.alignment = alignment;
-    label.bold = bold;
+    ui::Text& label = ui::MakeText(parent, name, text, ui::Place::Center({100.0f, 100.0f}), size, alignment, color, bold);
     label.bestFit = true;
-    label.bestFitMaxSize = size;
     label.bestFitMinSize = std::max(12, size / 2);
     return label;
 }
 
 ui::Button& IconButton(GameObject& parent, const std::string& name, ui::Art::Icon icon, float diameter,
                        Color background, Color iconColor, std::function<void()> onClick) {
-    GameObject& o = Node(name, parent);
-    RectOf(o).sizeDelta = {diameter, diameter};
-    auto& disc = o.AddComponent<ui::Image>();
-    disc.sprite = ui::Art::Circle(diameter);
-    disc.color = background;
-    auto& button = o.AddComponent<ui::Button>();
-    button.targetGraphic = &disc;
-    if (onClick) {
-        button.onClick.AddListener(std::move(onClick));
-    }
-    GameObject& glyph = Node("Icon", o);
-    RectOf(glyph).Stretch(diameter * 0.22f, diameter * 0.22f, diameter * 0.22f, diameter * 0.22f);
-    auto& iconImage = glyph.AddComponent<ui::Image>();
-    iconImage.sprite = ui::Art::IconSprite(icon, diameter * 0.56f);
-    iconImage.color = iconColor;
-    iconImage.raycastTarget = false;
-    iconImage.preserveAspect = true;
-    return button;
+    ui::ButtonLook look;
+    look.background = background;
+    look.label = iconColor;
+    look.shadow = false;
+    return ui::MakeIconButton(parent, name, icon, std::move(onClick), ui::Place::Center({diameter, diameter}), look);
 }
 
 ui::Button& TextButton(GameObject& parent, const std::string& name, const std::string& label, glm::vec2 size,
                        Color background, Color labelColor, std::function<void()> onClick) {
-    GameObject& o = Node(name, parent);
-    RectOf(o).sizeDelta = size;
-    auto& pill = o.AddComponent<ui::Image>();
-    pill.sprite = ui::Art::RoundedRect(size.y * 0.5f);
-    pill.type = ui::Image::Type::Sliced;
-    pill.color = background;
-    auto& button = o.AddComponent<ui::Button>();
-    button.targetGraphic = &pill;
-    if (onClick) {
-        button.onClick.AddListener(std::move(onClick));
+    ui::ButtonLook look;
+    look.background = background;
+    look.label = labelColor;
+    look.radius = size.y * 0.5f;
+    look.fontSize = static_cast<int>(size.y * 0.42f);
+    look.shadow = false;
+    ui::Button& button = ui::MakeButton(parent, name, label, std::move(onClick), ui::Place::Center(size), look);
+    if (auto* text = button.gameObject().transform().Find("Label")->gameObject().GetComponent<ui::Text>()) {
+        text->wordWrap = false;  // a long label shrinks to fit rather than breaking into two lines
     }
-    ui::Text& text = Label(o, "Label", label, static_cast<int>(size.y * 0.42f), labelColor,
-                           ui::TextAnchor::MiddleCenter, true);
-    text.wordWrap = false;  // a long label shrinks to fit rather than breaking into two lines
-    RectOf(text.gameObject()).Stretch(24.0f, 0.0f, 24.0f, 0.0f);
     return button;
 }
 
