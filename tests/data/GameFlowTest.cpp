@@ -1,0 +1,189 @@
+// The game scene's flow with its real interface: the timer, the back key, input routing around
+// widgets, and the end-of-game presentation's timeline.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "board/PuzzlePiece.h"
+#include "data/GameScene.h"
+#include "framework/SingletonExecutionManager.h"
+#include "platform/Camera.h"
+#include "platform/DataFolder.h"
+#include "platform/GameObject.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/UiCanvas.h"
+#include "platform/UiImage.h"
+#include "platform/UiRect.h"
+#include "platform/UiText.h"
+#include "platform/World.h"
+#include "play/GameManager.h"
+#include "play/GameOverPresentation.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+struct GameFlowTest : ::testing::Test {
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    PersistantData* data = nullptr;
+    GameManager* gm = nullptr;
+
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = std::filesystem::temp_directory_path() / ("pm-flow-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DataFolder::SetOverride(dir);
+        Preferences::Instance().DeleteAll();
+        Preferences::Instance().SetInt("FirstGame", 1);
+        world = std::make_unique<World>();
+        world->SetScreenSize(540, 960);
+        world->RegisterScene("Boot", [this] { data = &GameObject::Create("PD").AddComponent<PersistantData>(); });
+        world->RegisterScene("GameScene", BuildGameScene);
+        SingletonExecutionManager::Install(*world);
+        world->LoadSceneNow("Boot");
+        auto picture = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
+        picture->Fill({120, 160, 200, 255});
+        data->texutre = picture;
+        data->devision = 5;
+        world->LoadScene("GameScene");
+        world->Frame(kDt);
+        Run(3.0f);  // past the scatter
+        gm = GameManager::Instance();
+    }
+    void TearDown() override {
+        world.reset();
+        DataFolder::ClearOverride();
+        std::filesystem::remove_all(dir);
+        Log::SetEcho(true);
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
+            world->Frame(kDt);
+        }
+    }
+    GameObject* Find(const std::string& path) { return world->FindByPath(path); }
+    std::string TextAt(const std::string& path) {
+        GameObject* o = Find(path);
+        auto* t = o ? o->GetComponent<ui::Text>() : nullptr;
+        return t ? t->text : "<none>";
+    }
+    // Window pixels (top-left origin) → an input position (bottom-left origin).
+    glm::vec2 Screen(glm::vec2 topLeft) { return {topLeft.x, 960.0f - topLeft.y}; }
+    glm::vec2 ScreenOf(const glm::vec3& world3) {
+        const glm::vec3 s = Camera::main()->WorldToScreenPoint(world3);
+        return {s.x, s.y};
+    }
+    // Every piece at its home cell: the board as it must end.
+    void Solve() {
+        for (PuzzlePiece* p : gm->puzzlePieces) {
+            const int c = p->id % gm->width, r = p->id / gm->width;
+            p->transform().SetRotation(glm::quat(1, 0, 0, 0));
+            p->transform().SetPosition({0.5f - gm->width / 2.0f + c, 0.5f - gm->height / 2.0f + r, 0.0f});
+        }
+        const std::vector<PuzzlePiece*> pieces = gm->puzzlePieces;
+        for (PuzzlePiece* p : pieces) {
+            p->CheckConnections();
+        }
+        gm->CheckForEndGame();
+    }
+};
+
+TEST_F(GameFlowTest, TimerCountsFromTheSceneStart) {
+    // The scene started just under 3 s ago: the first tick comes 3 s after the start.
+    EXPECT_EQ(TextAt("Canvas/SafeArea/TopBar/Timer"), "0:00");
+    Run(0.05f);
+    EXPECT_EQ(TextAt("Canvas/SafeArea/TopBar/Timer"), "0:01");
+    Run(8.0f);
+    EXPECT_EQ(TextAt("Canvas/SafeArea/TopBar/Timer"), "0:09");
+    Run(51.0f);
+    EXPECT_EQ(TextAt("Canvas/SafeArea/TopBar/Timer"), "1:00");
+}
+
+TEST_F(GameFlowTest, BackKeyOpensTheExitPanelUnlessInputIsBlocked) {
+    GameObject* panel = Find("Canvas/SafeArea/ExitPanel");
+    ASSERT_NE(panel, nullptr);
+    gm->blockInput = true;
+    world->input().KeyDown("Escape");
+    world->Frame(kDt);
+    EXPECT_FALSE(panel->activeSelf());
+    gm->blockInput = false;
+    world->input().KeyDown("Escape");
+    world->Frame(kDt);
+    EXPECT_TRUE(panel->activeSelf());
+}
+
+TEST_F(GameFlowTest, PressOverAWidgetTakesNoPieceAndReleaseOverOneStillDrops) {
+    // Put a piece under the top bar's timer and press there: the bar takes the press.
+    PuzzlePiece* piece = gm->puzzlePieces.front();
+    const glm::vec3 underBar = Camera::main()->ScreenToWorldPoint({270.0f, 960.0f - 35.0f, 0.0f});
+    piece->transform().SetPosition({underBar.x, underBar.y, 0.0f});
+    Input& input = world->input();
+    input.PointerDown(0, Screen({270.0f, 35.0f}));
+    world->Frame(kDt);
+    EXPECT_EQ(gm->selectedPiece, nullptr);
+    input.PointerUp(0);
+    world->Frame(kDt);
+
+    // A press on a free piece takes it; releasing over the bar drops it.
+    piece->transform().SetPosition({0.0f, 0.0f, 0.0f});
+    input.PointerDown(0, ScreenOf({0.0f, 0.0f, 0.0f}));
+    world->Frame(kDt);
+    EXPECT_EQ(gm->selectedPiece, piece);
+    EXPECT_TRUE(gm->blockCamera);
+    input.PointerMove(0, Screen({270.0f, 35.0f}));
+    world->Frame(kDt);
+    Run(0.3f);
+    input.PointerUp(0);
+    world->Frame(kDt);
+    EXPECT_EQ(gm->selectedPiece, nullptr);
+    EXPECT_FALSE(gm->blockCamera);
+}
+
+TEST_F(GameFlowTest, EndOfGameShowsThePictureThenStarsAndCoinsOnTime) {
+    Solve();
+    ASSERT_TRUE(gm->blockInput);
+    ASSERT_TRUE(gm->skipSave);
+    const int stars = gm->ratedStars();
+    ASSERT_EQ(stars, 3) << "a board 5 across finished within a minute";
+    GameObject* picture = Find("FullPicture");
+    ASSERT_TRUE(picture && picture->activeInHierarchy());
+    EXPECT_NEAR(picture->transform().position().x, 0.0f, 1e-4);
+    for (PuzzlePiece* p : gm->puzzlePieces) {
+        EXPECT_FALSE(p->spriteRenderer->enabled()) << "the pieces' own pictures go at once";
+    }
+    auto filled = [&] {
+        int n = 0;
+        for (Star* s : gm->stars) {
+            n += s->_Image->sprite == s->_Filled ? 1 : 0;
+        }
+        return n;
+    };
+    const std::string coins = "Canvas/SafeArea/GameOver/Card/Reward/CoinTextGameOver";
+    EXPECT_EQ(filled(), 0);
+    Run(0.9f);
+    EXPECT_FALSE(Find("Canvas/SafeArea/GameOver")->activeSelf());
+    Run(0.2f);  // t = 1.1 s
+    EXPECT_TRUE(Find("Canvas/SafeArea/GameOver")->activeSelf());
+    EXPECT_EQ(TextAt(coins), "+0");
+    EXPECT_EQ(Preferences::Instance().GetInt("Coins"), 6);
+    Run(1.95f);  // t = 3.05 s: the first star
+    EXPECT_EQ(filled(), 1);
+    Run(0.5f);  // 3.55 s
+    EXPECT_EQ(filled(), 2);
+    Run(0.5f);  // 4.05 s: the third star; the coins count without a sign
+    EXPECT_EQ(filled(), 3);
+    Run(0.3f);
+    EXPECT_EQ(TextAt(coins).find('+'), std::string::npos);
+    Run(1.5f);
+    EXPECT_EQ(TextAt(coins), "+6");
+    EXPECT_TRUE(gm->puzzlePieces.empty()) << "every piece is gone a second after its fade";
+    EXPECT_EQ(data->assignStarsNum, 3);
+}
+
+}  // namespace
+}  // namespace pm
