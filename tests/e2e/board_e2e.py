@@ -46,6 +46,36 @@ def test_scatter_puts_every_piece_in_a_band(binary):
             check(abs(abs(b - a) - 1.115) < 1e-3, f"band rows {a} and {b} are not 1.115 apart")
     n = len(d["pieces"])
     check(sum(1 for p in d["pieces"] if p["y"] > 0) == n // 2, "the top band holds half the pieces")
+    # Every piece sits on its own slot of the two bands, as the scatter lays them out from the
+    # camera: rows of slots down from the top band's first row, up from the bottom band's.
+    slots = scatter_slots(d["camera"]["size"], d["camera"]["aspect"], n, max(top), min(bottom))
+    free = list(slots)
+    for p in d["pieces"]:
+        hit = next((s for s in free if abs(s[0] - p["x"]) < 1e-3 and abs(s[1] - p["y"]) < 1e-3), None)
+        check(hit is not None, f"piece {p['id']} at ({p['x']:.4f}, {p['y']:.4f}) is on no free slot")
+        if hit:
+            free.remove(hit)
+
+
+def scatter_slots(size, aspect, n, y_top, y_bottom):
+    pitch, half = 1.115, 0.5575
+    h = n // 2
+    b = size * aspect - half
+    x0 = half - n * 0.25 * pitch if h * pitch < 2 * b else 0.25 - b
+    usable = 2 * size * aspect - 0.5
+    step = usable / int(usable / pitch)
+    x, y, bottom_band, slots = x0, y_top, False, []
+    for i in range(n):
+        slots.append((x, y))
+        first = i < h - 1
+        if first or bottom_band:
+            x += step
+        else:
+            x, y, bottom_band = x0, y_bottom, True
+        if x > -x0:
+            x = x0
+            y += -pitch if first else pitch
+    return slots
 
 
 def test_true_neighbour_joins_and_others_do_not(binary):
