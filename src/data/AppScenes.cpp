@@ -104,9 +104,9 @@ void BuildMenuScene() {
     auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
     column.spacing = 40.0f;
     column.childAlignment = ui::TextAnchor::MiddleCenter;
-    TextButton(list, "PlaySunset", "Sunset lake · 6 × 6", {720.0f, 150.0f}, Palette::kAccent, Palette::kLight,
+    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent, Palette::kLight,
                [] { PlayBuiltIn("sunset.png", 6); });
-    TextButton(list, "PlayMosaic", "Mosaic · 8 × 6", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
+    TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
                Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
 }
 
