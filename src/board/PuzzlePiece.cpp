@@ -318,7 +318,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
 
 bool PuzzlePiece::CheckAllingment(GameObject& otherPiece, int axis) const {
     const glm::quat a = otherPiece.transform().rotation();
-    const glm::quat b = GetParent(const_cast<GameObject&>(gameObject())).transform().rotation();
+    const glm::quat b = GetParent(gameObject()).transform().rotation();
     if (std::fabs(glm::dot(a, b)) <= kSameRotationDot) {
         return false;
     }
