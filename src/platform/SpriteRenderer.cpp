@@ -46,8 +46,8 @@ void SpriteRenderer::OnDisable() {
 
 void SpriteRenderer::OnDestroy() { OnDisable(); }
 
-std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
-    std::vector<SpriteRenderer*> list;
+void SpriteRenderer::DrawList(std::vector<SpriteRenderer*>& list) {
+    list.clear();
     for (SpriteRenderer* s : SpriteRegistry::Get().enabled) {
         if (s->sprite && s->sprite->texture && !s->gameObject().destroyMarked()) {
             list.push_back(s);
@@ -59,6 +59,11 @@ std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
         }
         return a->creationIndex_ < b->creationIndex_;
     });
+}
+
+std::vector<SpriteRenderer*> SpriteRenderer::DrawList() {
+    std::vector<SpriteRenderer*> list;
+    DrawList(list);
     return list;
 }
 

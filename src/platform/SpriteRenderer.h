@@ -30,6 +30,8 @@ public:
 
     // Every SpriteRenderer that is drawn (active, enabled, with a sprite), sorted for drawing.
     static std::vector<SpriteRenderer*> DrawList();
+    // The same into `out` (cleared first), so a renderer can reuse one vector every frame.
+    static void DrawList(std::vector<SpriteRenderer*>& out);
 
 protected:
     void OnEnable() override;

@@ -34,7 +34,8 @@ void WorldRenderer::DrawSprites(RenderDevice& device, const Camera& camera) {
     const float originX = w * 0.5f - eye.x * pixelsPerUnit;
     const float originY = h * 0.5f + eye.y * pixelsPerUnit;
 
-    for (SpriteRenderer* renderer : SpriteRenderer::DrawList()) {
+    SpriteRenderer::DrawList(drawList_);
+    for (SpriteRenderer* renderer : drawList_) {
         const Sprite& sprite = *renderer->sprite;
         const Texture* texture = sprite.texture.get();
         const float texW = static_cast<float>(texture->width());

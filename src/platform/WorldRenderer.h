@@ -30,6 +30,7 @@ class WorldRenderer {
     // Consecutive sprites with the same texture go to the device as one batch. Kept between
     // frames so a steady frame allocates nothing.
     const Texture* batchTexture_ = nullptr;
+    std::vector<SpriteRenderer*> drawList_;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
     int spritesDrawn_ = 0;
