@@ -59,6 +59,7 @@ struct Piece {
     int states[4];
     pm::TextureRegion block;
     pm::Outline outline;
+    float unitDensity = 1.0f;  // pixels per outline unit that map block columns 1:1 onto pixels
 };
 
 struct Board {
@@ -93,6 +94,8 @@ struct Board {
                 }
                 piece.block = {c * cell - m[3], r * cell - m[2], cell + m[1] + m[3], cell + m[0] + m[2]};
                 piece.outline = BaseOutline(piece.states);
+                piece.unitDensity =
+                    static_cast<float>(piece.block.width) / pm::OutlineBounds(piece.outline).size().x;
                 pieces.push_back(piece);
             }
         }
@@ -118,13 +121,15 @@ pm::FillTransform PieceTransform() {
 }
 
 enum class Mode {
-    CopyAndFill,             // block copy, then fill from the block at the cell's pixel density
-    CopyAndFillUnitColumns,  // the same at the density where fill columns map 1:1 onto pixels
-    FillFromPicture,         // no block: fill straight from the picture's region
-    CairoReference,          // block copy, then the cairo reference fill
-    BatchFourThreads,        // block copies, then FillOutlines on 4 threads (a phone's big cores)
-    BatchAllCores,           // block copies, then FillOutlines on up to 8 threads
-    BatchFromPicture,        // FillOutlines straight from the picture's regions, up to 8 threads
+    CopyAndFill,                  // block copy, then fill from the block at the cell's pixel density
+    CopyAndFillUnitColumns,       // the same at the density where fill columns map 1:1 onto pixels
+    FillFromPicture,              // no block: fill straight from the picture's region
+    FillFromPictureUnitColumns,   // the board's own fill: from the picture, fill columns 1:1 on pixels
+    CairoReference,               // block copy, then the cairo reference fill
+    BatchFourThreads,             // block copies, then FillOutlines on 4 threads (a phone's big cores)
+    BatchAllCores,                // block copies, then FillOutlines on up to 8 threads
+    BatchFromPicture,             // FillOutlines straight from the picture's regions, up to 8 threads
+    BatchFromPictureUnitColumns,  // the board build's batch: as above, fill columns 1:1 on pixels
 };
 
 using Clock = std::chrono::steady_clock;
@@ -162,6 +167,10 @@ void BM_BoardPieces(benchmark::State& state, Mode mode) {
                     sprites[i] =
                         filler.Fill(piece.outline, board.picture, piece.block, transform, cellDensity);
                     break;
+                case Mode::FillFromPictureUnitColumns:
+                    sprites[i] =
+                        filler.Fill(piece.outline, board.picture, piece.block, transform, piece.unitDensity);
+                    break;
                 case Mode::CairoReference:
                     blocks[i] = board.CopyBlock(piece);
                     sprites[i] = pm::FillOutlineWithCairo(piece.outline, *blocks[i], transform, cellDensity);
@@ -174,11 +183,15 @@ void BM_BoardPieces(benchmark::State& state, Mode mode) {
                 case Mode::BatchFromPicture:
                     jobs[i] = {&piece.outline, &board.picture, piece.block, transform, cellDensity};
                     break;
+                case Mode::BatchFromPictureUnitColumns:
+                    jobs[i] = {&piece.outline, &board.picture, piece.block, transform, piece.unitDensity};
+                    break;
             }
         }
         if (mode == Mode::BatchFourThreads) {
             sprites = pm::FillOutlines(jobs, 4);
-        } else if (mode == Mode::BatchAllCores || mode == Mode::BatchFromPicture) {
+        } else if (mode == Mode::BatchAllCores || mode == Mode::BatchFromPicture ||
+                   mode == Mode::BatchFromPictureUnitColumns) {
             sprites = pm::FillOutlines(jobs);
         }
         const auto t2 = Clock::now();
@@ -204,6 +217,9 @@ BENCHMARK_CAPTURE(BM_BoardPieces, CopyAndFillUnitColumns, Mode::CopyAndFillUnitC
 BENCHMARK_CAPTURE(BM_BoardPieces, FillFromPicture, Mode::FillFromPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, FillFromPictureUnitColumns, Mode::FillFromPictureUnitColumns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPieces, CairoReference, Mode::CairoReference)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -214,6 +230,9 @@ BENCHMARK_CAPTURE(BM_BoardPieces, BatchAllCores, Mode::BatchAllCores)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPieces, BatchFromPicture, Mode::BatchFromPicture)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPieces, BatchFromPictureUnitColumns, Mode::BatchFromPictureUnitColumns)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

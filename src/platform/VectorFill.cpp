@@ -14,14 +14,19 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <cairo.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <tmmintrin.h>  // SSSE3, used only behind a run-time check
@@ -284,17 +289,48 @@ inline std::uint8_t CoverageByte(std::int32_t sum) {
 // flags zeroed for the next sprite.
 void ResolveCoverageRow(std::int32_t* acc, std::uint8_t* flags, int stride, std::uint8_t* coverage) {
     std::int32_t sum = 0;
+    std::uint8_t level = 0;  // CoverageByte(sum), which an untouched block repeats
     for (int block = 0; block < stride; block += kBlock, ++flags) {
         if (*flags == 0) {
-            std::memset(coverage + block, CoverageByte(sum), kBlock);
+            std::memset(coverage + block, level, kBlock);
             continue;
         }
         *flags = 0;
+#if defined(__SSE2__)
+        // The running sum of eight cells as two prefix sums of four, then CoverageByte on all
+        // eight at once (|sum| capped at kOne, × 255 as 256 − 1, rounded, in 32-bit lanes).
+        static_assert(kBlock == 8);
+        auto* cells = reinterpret_cast<__m128i*>(acc + block);
+        __m128i lo = _mm_loadu_si128(cells);
+        __m128i hi = _mm_loadu_si128(cells + 1);
+        lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 4));
+        hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 4));
+        lo = _mm_add_epi32(lo, _mm_slli_si128(lo, 8));
+        hi = _mm_add_epi32(hi, _mm_slli_si128(hi, 8));
+        lo = _mm_add_epi32(lo, _mm_set1_epi32(sum));
+        hi = _mm_add_epi32(hi, _mm_shuffle_epi32(lo, 0xFF));
+        sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(hi, 0xFF));
+        _mm_storeu_si128(cells, _mm_setzero_si128());
+        _mm_storeu_si128(cells + 1, _mm_setzero_si128());
+        const __m128i one = _mm_set1_epi32(kOne);
+        auto toByte = [one](__m128i v) {
+            const __m128i sign = _mm_srai_epi32(v, 31);
+            v = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+            const __m128i over = _mm_cmpgt_epi32(v, one);
+            v = _mm_or_si128(_mm_and_si128(over, one), _mm_andnot_si128(over, v));
+            v = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(v, 8), v), _mm_set1_epi32(kOne / 2));
+            return _mm_srli_epi32(v, kOneShift);
+        };
+        const __m128i words = _mm_packs_epi32(toByte(lo), toByte(hi));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(coverage + block), _mm_packus_epi16(words, words));
+#else
         for (int x = block; x < block + kBlock; ++x) {
             sum += acc[x];
             acc[x] = 0;
             coverage[x] = CoverageByte(sum);
         }
+#endif
+        level = CoverageByte(sum);
     }
 }
 
@@ -577,6 +613,105 @@ struct FillImage {
     }
 };
 
+#if defined(__SSE2__)
+template <bool kBlend>
+__attribute__((target("ssse3"))) inline __m128i LoadBlended(const std::uint8_t* r0, const std::uint8_t* r1,
+                                                            std::size_t at, __m128i weights) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + at));
+    if constexpr (kBlend) {
+        return Lerp16Ssse3(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + at)), weights, weights);
+    } else {
+        return a;
+    }
+}
+
+// Four RGBA pixels: the first 12 bytes of `rgb` spread to four, alpha from the bytes of
+// `coverage` that `alphaIndex` picks.
+__attribute__((target("ssse3"))) inline void StoreRgbFour(std::uint8_t* out, __m128i rgb, __m128i coverage,
+                                                          __m128i alphaIndex) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i pixels =
+        _mm_or_si128(_mm_shuffle_epi8(rgb, spread), _mm_shuffle_epi8(coverage, alphaIndex));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+}
+
+// Output pixels straight from two RGB rows of the fill, for fills whose columns map 1:1 onto
+// pixels: the rows' blend with weight wy (LerpBytes' arithmetic), spread to RGBA with the
+// coverage bytes as alpha (MergeRow's), without writing the blended row in between. Pixel k reads
+// bytes 3k..3k+2 of both rows; with `overrun` the loads may read up to 4 bytes past the last.
+// Returns the pixels done; the caller finishes the rest.
+template <bool kBlend>
+__attribute__((target("ssse3"))) int BlendMergeRgbRowSsse3(const std::uint8_t* r0, const std::uint8_t* r1,
+                                                           unsigned wy, const std::uint8_t* coverage,
+                                                           int count, bool overrun, std::uint8_t* out) {
+    const __m128i weights = _mm_set1_epi16(static_cast<short>((kWeightOne - wy) | (wy << 8)));
+    const __m128i alpha0 = _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3);
+    const __m128i four = _mm_set1_epi32(0x04000000);  // moves each alpha index on by 4 pixels
+    const __m128i alpha1 = _mm_add_epi8(alpha0, four);
+    const __m128i alpha2 = _mm_add_epi8(alpha1, four);
+    const __m128i alpha3 = _mm_add_epi8(alpha2, four);
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        // 48 fill bytes in three registers; pixels 4k..4k+3 start at byte 12k.
+        const std::size_t at = 3 * static_cast<std::size_t>(x);
+        const __m128i v0 = LoadBlended<kBlend>(r0, r1, at, weights);
+        const __m128i v1 = LoadBlended<kBlend>(r0, r1, at + 16, weights);
+        const __m128i v2 = LoadBlended<kBlend>(r0, r1, at + 32, weights);
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + x));
+        std::uint8_t* const o = out + 4 * static_cast<std::size_t>(x);
+        StoreRgbFour(o, v0, c, alpha0);
+        StoreRgbFour(o + 16, _mm_alignr_epi8(v1, v0, 12), c, alpha1);
+        StoreRgbFour(o + 32, _mm_alignr_epi8(v2, v1, 8), c, alpha2);
+        StoreRgbFour(o + 48, _mm_srli_si128(v2, 4), c, alpha3);
+    }
+    // Four pixels from one 16-byte load, which reads 4 bytes past them: inside the run while
+    // 6 pixels are left.
+    for (; x + 4 <= count && (overrun || x + 6 <= count); x += 4) {
+        std::uint32_t c4;
+        std::memcpy(&c4, coverage + x, 4);
+        StoreRgbFour(out + 4 * static_cast<std::size_t>(x),
+                     LoadBlended<kBlend>(r0, r1, 3 * static_cast<std::size_t>(x), weights),
+                     _mm_cvtsi32_si128(static_cast<int>(c4)), alpha0);
+    }
+    return x;
+}
+
+// The 1:1 case of the row loop: output pixels [x0, x1) of one row sample fill column
+// dx + shift (clamped to the region) of rows r0 and r1 blended by wy. RGB fills, SSSE3 only.
+void BlendMergeRgbRow(const FillImage& image, const std::uint8_t* r0, const std::uint8_t* r1, unsigned wy,
+                      int shift, const std::uint8_t* coverage, int x0, int x1, std::uint8_t* out) {
+    auto edge = [&](int column, int from, int to) {
+        const std::size_t at = static_cast<std::size_t>(column) * 3;
+        const std::uint8_t r = LerpByte(r0[at], r1[at], wy);
+        const std::uint8_t g = LerpByte(r0[at + 1], r1[at + 1], wy);
+        const std::uint8_t b = LerpByte(r0[at + 2], r1[at + 2], wy);
+        for (int dx = from; dx < to; ++dx) {
+            StorePixel(out + 4 * static_cast<std::size_t>(dx), r, g, b, coverage[dx]);
+        }
+    };
+    // Pixels whose column lies inside the region read it contiguously; the others repeat an edge.
+    const int begin = std::clamp(image.x0 - shift, x0, x1);
+    const int end = std::clamp(image.x1 + 1 - shift, begin, x1);
+    edge(image.x0, x0, begin);
+    const int count = end - begin;
+    if (count > 0) {
+        const std::size_t at = static_cast<std::size_t>(begin + shift) * 3;
+        const bool overrun =
+            std::max(r0, r1) + at + 3 * static_cast<std::size_t>(count) + 4 <= image.pixels + image.byteCount;
+        std::uint8_t* const to = out + 4 * static_cast<std::size_t>(begin);
+        const int done =
+            wy == 0 ? BlendMergeRgbRowSsse3<false>(r0 + at, r1 + at, wy, coverage + begin, count, overrun, to)
+                    : BlendMergeRgbRowSsse3<true>(r0 + at, r1 + at, wy, coverage + begin, count, overrun, to);
+        for (int dx = begin + done; dx < end; ++dx) {
+            const std::size_t p = static_cast<std::size_t>(dx + shift) * 3;
+            StorePixel(out + 4 * static_cast<std::size_t>(dx), LerpByte(r0[p], r1[p], wy),
+                       LerpByte(r0[p + 1], r1[p + 1], wy), LerpByte(r0[p + 2], r1[p + 2], wy), coverage[dx]);
+        }
+    }
+    edge(image.x1, end, x1);
+}
+#endif
+
 // Columns of the blended fill row [first, first + count), clamped to the region: the middle run
 // is contiguous in the fill, the ends repeat the edge pixels. wy weighs row r1 against r0.
 void BlendColumns(const FillImage& image, const std::uint8_t* r0, const std::uint8_t* r1, unsigned wy,
@@ -855,6 +990,14 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
                    : std::pair{std::max(span.first, 0) * kBlock, std::min((span.second + 1) * kBlock, width)};
     }
 
+    // Fill columns 1:1 on pixels with no horizontal weight (the board's pieces) and RGB: each
+    // row goes from the two fill rows straight to the output.
+#if defined(__SSE2__)
+    const bool direct =
+        separable && bpp == 3 && s.runs.size() == 1 && uniformWeight && s.weightPairs[1] == 0 && HasSsse3();
+#else
+    constexpr bool direct = false;
+#endif
     std::uint8_t* const outPixels = sprite.texture->mutableData();
     for (int dy = 0; dy < height; ++dy) {
         const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
@@ -890,6 +1033,23 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         if (std::clamp(row, ry0, ry1) == std::clamp(row + 1, ry0, ry1)) {
             wy = 0;
         }
+#if defined(__SSE2__)
+        if (direct) {
+            // The fill's rows often come from memory (a picture is megabytes): ask now for the row
+            // three ahead, which a later output row reads.
+            const std::uint8_t* ahead =
+                image.Row(row + 3) + static_cast<std::size_t>(std::clamp(x0 + s.runs[0].shift, rx0, rx1)) * 3;
+            const std::size_t aheadBytes =
+                std::min(static_cast<std::size_t>(x1 - x0) * 3,
+                         static_cast<std::size_t>(image.pixels + image.byteCount - ahead));
+            for (std::size_t k = 0; k < aheadBytes; k += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + k), _MM_HINT_T0);
+            }
+            BlendMergeRgbRow(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy),
+                             s.runs[0].shift, s.coverage.data(), x0, x1, out);
+            continue;
+        }
+#endif
         // Blend only the fill columns this row's span reads (in place in the full-row buffer, so
         // the offsets below hold for every row).
         const int a = s.columnOf[static_cast<std::size_t>(x0)];
@@ -948,23 +1108,117 @@ VectorSprite FillOutline(const Outline& outline, const Texture& source, TextureR
     return ThreadFiller().Fill(outline, source, region, m, pixelsPerOutlineUnit);
 }
 
+namespace {
+// Cores this process may run on: its affinity mask where the system has one, since a CI runner
+// or `taskset` may allow fewer than the machine has, and threads beyond those only queue up.
+unsigned UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Helper threads for FillOutlines, started when first needed and then kept: starting a thread
+// costs about as much as a few fills, and every board build would otherwise start several. Each
+// fills with its own ThreadFiller, whose scratch memory stays grown between batches. The pool
+// lives until the process ends (it is never destroyed, so no thread can outlive it).
+class FillPool {
+public:
+    static constexpr std::size_t kMaxHelpers = 15;
+
+    static FillPool& Get() {
+        static FillPool* const pool = new FillPool;
+        return *pool;
+    }
+
+    // Runs `work` on the calling thread and on up to `helpers` pool threads at once, and returns
+    // when every run has returned. `work` must share its jobs out itself and return once none is
+    // left, so that a helper that starts late finds nothing to do. False, with `work` not run, if
+    // another thread's batch holds the pool.
+    bool Run(std::size_t helpers, const std::function<void()>& work) {
+        const std::unique_lock batch(batchMutex_, std::try_to_lock);
+        if (!batch.owns_lock()) {
+            return false;
+        }
+        helpers = std::min(helpers, kMaxHelpers);
+        while (started_ < helpers) {
+            try {
+                std::thread(&FillPool::Serve, this).detach();
+                ++started_;
+            } catch (const std::system_error&) {
+                helpers = started_;  // no more threads to be had: the others share the jobs
+            }
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            work_ = &work;
+            tickets_ = helpers;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock lock(mutex_);
+        tickets_ = 0;  // the jobs are all taken: helpers not yet awake stay asleep
+        done_.wait(lock, [this] { return running_ == 0; });
+        work_ = nullptr;
+        return true;
+    }
+
+private:
+    FillPool() = default;
+
+    void Serve() {
+        std::uint64_t served = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return tickets_ > 0 && generation_ != served; });
+            served = generation_;
+            --tickets_;
+            ++running_;
+            const std::function<void()>* work = work_;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            if (--running_ == 0) {
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex batchMutex_;    // one batch at a time
+    std::size_t started_ = 0;  // under batchMutex_
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void()>* work_ = nullptr;
+    std::size_t tickets_ = 0;       // helpers that may still join the current batch
+    std::size_t running_ = 0;       // helpers inside work_
+    std::uint64_t generation_ = 0;  // counts batches, so that a helper joins each at most once
+};
+
+}  // namespace
+
 std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads) {
     std::vector<VectorSprite> results(jobs.size());
     if (jobs.empty()) {
         return results;
     }
-    // Starting a thread costs about as much as a few fills, so each one gets at least a few jobs.
+    // Waking a helper costs about as much as a fill, so each one gets at least a few jobs.
     constexpr std::size_t kJobsPerThread = 4;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     std::size_t count = threads > 0 ? static_cast<std::size_t>(threads) : std::min(cores, 8u);
     count = std::clamp<std::size_t>(count, 1, (jobs.size() + kJobsPerThread - 1) / kJobsPerThread);
 
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex failureMutex;
-    auto work = [&] {
+    const std::function<void()> work = [&] {
         try {
-            VectorFiller filler;
+            VectorFiller& filler = ThreadFiller();
             for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
                 const FillJob& job = jobs[i];
                 assert(job.outline != nullptr && job.source != nullptr);
@@ -986,18 +1240,8 @@ std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int thread
             }
         }
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count - 1);
-    for (std::size_t k = 1; k < count; ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the others share the jobs
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
+    if (count == 1 || !FillPool::Get().Run(count - 1, work)) {
+        work();  // one thread asked for, or another thread's batch has the helpers
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -256,7 +257,8 @@ TEST(VectorFillTest, MatchesTheCairoReferenceOnPieceOutlines) {
     for (const auto& states : stateSets) {
         const Outline outline = PieceOutline(states);
         for (const FillTransform* m : {&pieceTransform, &rotated}) {
-            for (float density : {73.0f / 90.0f, 1.37f}) {
+            // The last density maps the block's columns 1:1 onto pixels, as the board does.
+            for (float density : {73.0f / 90.0f, 1.37f, 97.0f / OutlineBounds(outline).size().x}) {
                 const Texture block = Noise(97, 89, 17);
                 const VectorSprite fast = FillOutline(outline, block, *m, density);
                 const VectorSprite reference = FillOutlineWithCairo(outline, block, *m, density);
@@ -344,6 +346,19 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
         }
     }
     EXPECT_TRUE(FillOutlines({}, 4).empty());
+
+    // Batches started on two threads at once share out the helper threads and still give every
+    // sprite as filled one by one.
+    std::vector<std::vector<VectorSprite>> concurrent(2);
+    std::thread other([&] { concurrent[1] = FillOutlines(jobs, 3); });
+    concurrent[0] = FillOutlines(jobs, 3);
+    other.join();
+    for (const std::vector<VectorSprite>& sprites : concurrent) {
+        ASSERT_EQ(sprites.size(), jobs.size());
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            EXPECT_EQ(sprites[i].texture->data(), expected[i]) << "job " << i << ", concurrent batches";
+        }
+    }
 }
 
 TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {
