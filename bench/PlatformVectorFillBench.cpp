@@ -1,8 +1,8 @@
 // Board construction's cost of making piece sprites, against the block copy it starts with.
 //
 // Each iteration builds a whole 1024 × 1024 board cut 14 × 15 (210 pieces, cells of 73 px): it
-// first only copies every piece's texture block (the baseline), then builds the board as Part 1.5
-// does: block copy plus FillOutline of the piece's outline. The iteration time is the build; the
+// first only copies every piece's texture block (the baseline), then builds the board as the board
+// builder does: block copy plus FillOutline of the piece's outline. The iteration time is the build; the
 // counter `x_copy` is build time ÷ copy time over the same iterations, so machine noise cancels.
 #include <algorithm>
 #include <chrono>
@@ -21,7 +21,7 @@ namespace {
 
 using glm::vec2;
 
-// Part 1.2's ReversableDot and variant 1's base outline, repeated here because the board
+// The point rule ReversableDot and variant 1's base outline, repeated here because the board
 // library is not a dependency of the engine layer's benchmarks.
 vec2 ReversableDot(float x, float y, int reverse, int axis, float flat) {
     const float t = std::clamp(static_cast<float>(reverse), 0.0f, 1.0f);
@@ -77,7 +77,7 @@ struct Board {
         cell = 1024 / columns;  // 73
         const int tab = static_cast<int>(cell * 1.175f - cell);
         const int blank = static_cast<int>(cell * 1.0296f - cell);
-        // Edge states: border sides 0, shared sides opposite on the two pieces (Part 1.1).
+        // Edge states: border sides 0, shared sides opposite on the two pieces.
         std::vector<int> horizontal((columns + 1) * rows), vertical(columns * (rows + 1));
         for (int& v : horizontal) v = (rng() & 1) ? 1 : -1;
         for (int& v : vertical) v = (rng() & 1) ? 1 : -1;
@@ -114,7 +114,7 @@ const Board& TheBoard() {
     return board;
 }
 
-// The fill transform of Part 1.4 for 14 columns.
+// The pieces' fill transform for 14 columns.
 pm::FillTransform PieceTransform() {
     const float b = 1.0f - 1.2f * std::sqrt(14.0f) / 100.0f;
     return {{1, 0}, {0, b}, {0, (1 - b) * 0.5f}};

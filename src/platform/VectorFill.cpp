@@ -150,7 +150,7 @@ constexpr std::int32_t kOne = 1 << kOneShift;
 constexpr int kBlockShift = 3;
 constexpr int kBlock = 1 << kBlockShift;
 // Largest distance, in pixels, between a curve and the lines that replace it: edges move by
-// at most a tenth of a pixel (Part 1.4's tessellator allowed a whole outline unit, ~0.8 px).
+// at most a tenth of a pixel (a tessellator set to one outline unit of chord error would allow ~0.8 px).
 constexpr float kFlatteningTolerancePx = 0.1f;
 // The cairo reference flattens much finer, so that it stays the more exact of the two.
 constexpr float kReferenceTolerancePx = 0.01f;
@@ -752,7 +752,7 @@ struct ColumnRun {
 };
 
 // A sample map from output pixels to the fill's pixel-index space (the value at whole-number
-// (i, j) is the fill's pixel (i, j)), following Part 1.4's mapping.
+// (i, j) is the fill's pixel (i, j)), following the pieces' bounding-box mapping.
 struct SampleMap {
     double xx, xy, x0;  // X = xx·dx + xy·dy + x0
     double yx, yy, y0;  // Y = yx·dx + yy·dy + y0

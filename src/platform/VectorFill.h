@@ -1,5 +1,5 @@
 // Vector fill: turns an outline (VectorPath.h) into a sprite texture. FillOutline gives a
-// piece its picture (Part 1.4); StrokeOutline draws the soft white lines of highlight sprites;
+// piece its picture; StrokeOutline draws the soft white lines of highlight sprites;
 // the path builders make lines and arcs in the outline's segment form.
 //
 // Units: outline coordinates are "outline units" (100 per sprite unit for pieces); the caller
@@ -78,7 +78,7 @@ inline constexpr int kMaxVectorSpriteSide = 4096;
 // spike from p0 three quarters of the way to the origin and back: no area, but it would stretch
 // the bounding box and with it the texture mapping. Non-zero winding.
 //
-// Texture mapping (Part 1.4): over the outline's bounding box (OutlineBounds), u runs from 0 at
+// Texture mapping: over the outline's bounding box (OutlineBounds), u runs from 0 at
 // the smallest x to 1 at the largest, v from 1 at the smallest y to 0 at the largest; the fill is
 // sampled at (u', v') = m(u, v), with (0, 0) its bottom-left corner and (1, 1) its top-right.
 //
@@ -133,8 +133,10 @@ struct FillJob {
     float pixelsPerOutlineUnit = 1.0f;
 };
 
-// Fills every job, spread over `threads` threads (0: one per core, at most 8; the calling thread
-// is one of them), and returns the sprites in job order. The results are the same as one
+// Fills every job, spread over `threads` threads (0: one per core this process may run on, at
+// most 8; at most 16 in any case; the calling thread is one of them; the helpers are started once
+// and kept), and returns the sprites in job order. A call made while another thread's batch is
+// running fills its jobs on the calling thread alone. The results are the same as one
 // FillOutline per job, whatever the thread count. Board construction makes all of its piece
 // sprites this way in a fraction of the time of one after the other.
 [[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);

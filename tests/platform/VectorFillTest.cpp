@@ -39,7 +39,7 @@ Outline Square(float half) {
     return Polygon({{-half, -half}, {half, -half}, {half, half}, {-half, half}});
 }
 
-// Part 1.2's ReversableDot and the base outline of shape variant 1, factor 3.
+// The point rule ReversableDot and the base outline of shape variant 1, factor 3.
 vec2 ReversableDot(float x, float y, int reverse, int axis, float flat) {
     const float t = std::clamp(static_cast<float>(reverse), 0.0f, 1.0f);
     if (axis == 1) {
@@ -195,7 +195,7 @@ TEST(VectorFillTest, FillTransformChoosesWhatIsSampled) {
 }
 
 TEST(VectorFillTest, PieceTransformSpreadsTheMiddleOfTheBlockOverTheOutline) {
-    // Part 1.4: v' = b v + (1 − b) / 2. A block whose rows count up: the sprite's top row (largest
+    // The pieces' fill transform: v' = b v + (1 − b) / 2. A block whose rows count up: the sprite's top row (largest
     // outline y, v = 0) shows block row (1 − b) / 2 × height, its bottom row 1 − (1 − b) / 2.
     const int h = 200;
     Texture block(4, h, TextureFormat::RGB24);
@@ -363,7 +363,7 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
 
 TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {
     // Tabs reach 5.25 base units (15.75 outline units) beyond the cell line, although their
-    // controls stand 7 (21) out (Part 1.2).
+    // controls stand 7 (21) out.
     const int tabs[4] = {1, 1, 1, 1};
     const OutlineBox box = OutlineBounds(PieceOutline(tabs));
     EXPECT_NEAR(box.min.x, -60.75f, 1e-3f);
