@@ -33,6 +33,17 @@ State& state() {
     return s;
 }
 
+// Sets one folder override; an empty path clears it.
+void SetSlot(std::optional<fs::path> State::*slot, const fs::path& folder) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (folder.empty()) {
+        (s.*slot).reset();
+    } else {
+        s.*slot = folder;
+    }
+}
+
 std::optional<fs::path> EnvPath(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
@@ -97,21 +108,9 @@ fs::path Path() {
     return folder;
 }
 
-void SetOverride(const fs::path& folder) {
-    if (folder.empty()) {
-        ClearOverride();
-        return;
-    }
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.dataOverride = folder;
-}
+void SetOverride(const fs::path& folder) { SetSlot(&State::dataOverride, folder); }
 
-void ClearOverride() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.dataOverride.reset();
-}
+void ClearOverride() { SetSlot(&State::dataOverride, {}); }
 
 }  // namespace DataFolder
 
@@ -131,21 +130,9 @@ fs::path Path() {
     return fs::path(PIECEMERE_ASSET_DIR);
 }
 
-void SetOverride(const fs::path& folder) {
-    if (folder.empty()) {
-        ClearOverride();
-        return;
-    }
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.assetOverride = folder;
-}
+void SetOverride(const fs::path& folder) { SetSlot(&State::assetOverride, folder); }
 
-void ClearOverride() {
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.assetOverride.reset();
-}
+void ClearOverride() { SetSlot(&State::assetOverride, {}); }
 
 }  // namespace AssetFolder
 
