@@ -2,14 +2,9 @@
 // with its places, angles and groups.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "board/PuzzlePiece.h"
-#include "data/GameScene.h"
-#include "framework/SingletonExecutionManager.h"
-#include "platform/DataFolder.h"
+#include "GameSceneFixture.h"
 #include "platform/GameObject.h"
-#include "platform/Log.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/World.h"
 #include "play/GameManager.h"
@@ -18,34 +13,7 @@
 namespace pm {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-struct BoardBuildTest : ::testing::Test {
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-    PersistantData* data = nullptr;
-
-    void SetUp() override {
-        Log::SetEcho(false);
-        dir = std::filesystem::temp_directory_path() / ("pm-board-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        world = std::make_unique<World>();
-        world->SetScreenSize(540, 960);
-        world->RegisterScene("Boot", [this] {
-            data = &GameObject::Create("PersistantData").AddComponent<PersistantData>();
-        });
-        world->RegisterScene("GameScene", BuildGameScene);
-        SingletonExecutionManager::Install(*world);
-        world->LoadSceneNow("Boot");
-    }
-    void TearDown() override {
-        world.reset();
-        DataFolder::ClearOverride();
-        std::filesystem::remove_all(dir);
-        Log::SetEcho(true);
-    }
-
+struct BoardBuildTest : GameSceneFixture {
     // A picture with a different colour in every 10-pixel block.
     static std::shared_ptr<Texture> Picture(int w, int h) {
         auto t = std::make_shared<Texture>(w, h, TextureFormat::RGB24);
@@ -55,20 +23,6 @@ struct BoardBuildTest : ::testing::Test {
             }
         }
         return t;
-    }
-
-    void Play(std::shared_ptr<Texture> picture, int across, bool rotate) {
-        data->texutre = std::move(picture);
-        data->devision = across;
-        data->useRotation = rotate;
-        world->LoadScene("GameScene");
-        world->Frame(kDt);  // the load happens at the end of this frame
-    }
-
-    void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
-            world->Frame(kDt);
-        }
     }
 
     static PuzzlePiece* ById(GameManager& gm, int id) {

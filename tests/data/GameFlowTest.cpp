@@ -2,15 +2,10 @@
 // widgets, and the end-of-game presentation's timeline.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "board/PuzzlePiece.h"
-#include "data/GameScene.h"
-#include "framework/SingletonExecutionManager.h"
+#include "GameSceneFixture.h"
 #include "platform/Camera.h"
-#include "platform/DataFolder.h"
 #include "platform/GameObject.h"
-#include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/UiCanvas.h"
@@ -25,46 +20,17 @@
 namespace pm {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
-
-struct GameFlowTest : ::testing::Test {
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-    PersistantData* data = nullptr;
+struct GameFlowTest : GameSceneFixture {
     GameManager* gm = nullptr;
 
     void SetUp() override {
-        Log::SetEcho(false);
-        dir = std::filesystem::temp_directory_path() / ("pm-flow-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().DeleteAll();
+        GameSceneFixture::SetUp();
         Preferences::Instance().SetInt("FirstGame", 1);
-        world = std::make_unique<World>();
-        world->SetScreenSize(540, 960);
-        world->RegisterScene("Boot", [this] { data = &GameObject::Create("PD").AddComponent<PersistantData>(); });
-        world->RegisterScene("GameScene", BuildGameScene);
-        SingletonExecutionManager::Install(*world);
-        world->LoadSceneNow("Boot");
         auto picture = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
         picture->Fill({120, 160, 200, 255});
-        data->texutre = picture;
-        data->devision = 5;
-        world->LoadScene("GameScene");
-        world->Frame(kDt);
+        Play(picture, 5, false);
         Run(3.0f);  // past the scatter
         gm = GameManager::Instance();
-    }
-    void TearDown() override {
-        world.reset();
-        DataFolder::ClearOverride();
-        std::filesystem::remove_all(dir);
-        Log::SetEcho(true);
-    }
-    void Run(float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
-            world->Frame(kDt);
-        }
     }
     GameObject* Find(const std::string& path) { return world->FindByPath(path); }
     std::string TextAt(const std::string& path) {
