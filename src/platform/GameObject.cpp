@@ -53,6 +53,9 @@ void GameObject::PropagateActive(bool nowActive) {
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     component->owner_ = this;
+    if (components_.capacity() == 0) {
+        components_.reserve(4);
+    }
     Component& ref = *component;
     components_.push_back(std::move(component));
     World::Current().OnComponentAdded(ref);

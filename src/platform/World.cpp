@@ -57,6 +57,9 @@ GameObject& World::CreateObject(const std::string& name, Transform* parent) {
     if (parent) {
         // A new object has identity values: hanging it under its parent needs no conversion.
         ref.transform().parent_ = parent;
+        if (parent->children_.capacity() == 0) {
+            parent->children_.reserve(8);  // templates hang several children on one object
+        }
         parent->children_.push_back(&ref.transform());
     } else {
         roots_.push_back(&ref);
