@@ -210,12 +210,35 @@ struct Raster {
         std::uint8_t* const blockFlags = touched;
         const std::size_t cellStride = static_cast<std::size_t>(stride);
         const std::size_t flagStride = cellStride >> kBlockShift;
+        const int column = FloorInt(std::min(p0.x, p1.x));
+        if (CeilInt(std::max(p0.x, p1.x)) <= column + 1) {
+            // The whole line within one pixel column (the usual case for steep lines): every row
+            // splits its height between that cell and the next by the crossing's mean position.
+            const float left = static_cast<float>(column);
+            for (float fy = static_cast<float>(y); y < rows && fy < yEnd; ++y, fy += 1.0f) {
+                const float top = std::min(fy + 1.0f, yEnd);
+                const float d = (top - std::max(fy, yStart)) * dir;
+                const float xNext = p0.x + dxdy * (top - yStart);
+                const std::int32_t total = ToFixed(d);
+                const std::int32_t right = ToFixed(d * (0.5f * (x + xNext) - left));
+                std::int32_t* row = cells + static_cast<std::size_t>(y) * cellStride;
+                row[column] += total - right;
+                row[column + 1] += right;
+                std::uint8_t* flags = blockFlags + static_cast<std::size_t>(y) * flagStride;
+                flags[column >> kBlockShift] = 1;
+                flags[(column + 1) >> kBlockShift] = 1;
+                x = xNext;
+            }
+            return;
+        }
         for (; y < rows && static_cast<float>(y) < yEnd; ++y) {
             std::int32_t* row = cells + static_cast<std::size_t>(y) * cellStride;
             std::uint8_t* flags = blockFlags + static_cast<std::size_t>(y) * flagStride;
             const float dy =
                 std::min(static_cast<float>(y + 1), yEnd) - std::max(static_cast<float>(y), yStart);
-            const float xNext = std::min(std::max(x + dxdy * dy, 0.0f), maxX);
+            // From the line's start rather than from x, so that rows do not wait on each other.
+            const float along = std::min(static_cast<float>(y + 1), yEnd) - yStart;
+            const float xNext = std::min(std::max(p0.x + dxdy * along, 0.0f), maxX);
             const float d = dy * dir;
             const std::int32_t total = ToFixed(d);
             const float x0 = std::min(x, xNext);
@@ -285,17 +308,36 @@ inline std::uint8_t CoverageByte(std::int32_t sum) {
     return static_cast<std::uint8_t>((c * 255 + kOne / 2) >> kOneShift);
 }
 
-// Turns one accumulation row into coverage bytes (stride of them) and leaves the row and its
-// flags zeroed for the next sprite.
-void ResolveCoverageRow(std::int32_t* acc, std::uint8_t* flags, int stride, std::uint8_t* coverage) {
+// Sets whole blocks [first, end) of a coverage row to `level`. The runs are short (a few blocks),
+// where a library memset costs more in its call than in its stores.
+inline void FillBlocks(std::uint8_t* coverage, int first, int end, std::uint8_t level) {
+    const std::uint64_t word = level * 0x0101010101010101ull;
+    for (int b = first; b < end; ++b) {
+        std::memcpy(coverage + b * kBlock, &word, kBlock);
+    }
+}
+
+// Turns blocks [firstBlock, lastBlock] of one accumulation row (its first and last touched
+// blocks; lastBlock's flag must be set) into coverage bytes, and leaves those cells and flags
+// zeroed for the next sprite. Left of firstBlock the coverage is 0, and right of lastBlock too,
+// since a closed contour's row sums to zero; the caller writes those parts it needs.
+void ResolveCoverageRow(std::int32_t* acc, std::uint8_t* flags, int firstBlock, int lastBlock,
+                        std::uint8_t* coverage) {
     std::int32_t sum = 0;
     std::uint8_t level = 0;  // CoverageByte(sum), which an untouched block repeats
-    for (int block = 0; block < stride; block += kBlock, ++flags) {
-        if (*flags == 0) {
-            std::memset(coverage + block, level, kBlock);
+    for (int b = firstBlock; b <= lastBlock; ++b) {
+        if (flags[b] == 0) {
+            // A run of untouched blocks (ends at lastBlock at the latest): one level throughout.
+            int end = b + 1;
+            while (flags[end] == 0) {
+                ++end;
+            }
+            FillBlocks(coverage, b, end, level);
+            b = end - 1;
             continue;
         }
-        *flags = 0;
+        flags[b] = 0;
+        const int block = b * kBlock;
 #if defined(__SSE2__)
         // The running sum of eight cells as two prefix sums of four, then CoverageByte on all
         // eight at once (|sum| capped at kOne, × 255 as 256 − 1, rounded, in 32-bit lanes).
@@ -767,10 +809,12 @@ struct VectorFiller::Scratch {
     std::vector<std::uint8_t> coverage;
     std::vector<std::uint8_t> blended;      // fill columns blended between two rows
     std::vector<std::uint8_t> line;         // the fill resampled to one output row
+    std::vector<std::uint8_t> outRow;       // one row of the result, RGBA
     std::vector<std::uint8_t> weightPairs;  // horizontal (128 − w, w) per output byte
     std::vector<ColumnRun> runs;
     std::vector<int> columnOf;               // blended column read first by each output column
-    std::vector<std::pair<int, int>> spans;  // per row: output pixels [first, end) worth colouring
+    std::vector<std::pair<int, int>> spans;   // per row: output pixels [first, end) worth colouring
+    std::vector<std::pair<int, int>> blocks;  // per row: first and last touched block (first > last: none)
 };
 
 VectorFiller::VectorFiller() : scratch_(std::make_unique<Scratch>()) {}
@@ -875,7 +919,13 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     if (!MakeFrame(CurvesBounds(s.curves), 0.0f, pixelsPerOutlineUnit, frame)) {
         return EmptySprite();
     }
-    VectorSprite sprite = SpriteFor(frame);
+    // The texture is made at the end from these pixels; reserving them here, before the raster
+    // is drawn, keeps everything that may fail ahead of it.
+    VectorSprite sprite;
+    sprite.pivotPixels = frame.ToPixels(vec2(0.0f));
+    sprite.minCorner = frame.origin;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(frame.width) * frame.height * 4);
     const int width = frame.width;
     const int height = frame.height;
 
@@ -896,8 +946,10 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     const int stride = (width + 2 + kBlock - 1) / kBlock * kBlock;  // cells per accumulation row
     s.coverage.resize(static_cast<std::size_t>(stride));
     s.spans.resize(static_cast<std::size_t>(height));
+    s.blocks.resize(static_cast<std::size_t>(height));
     // One spare pixel for a lerp partner, and slack for the row loops that run past the end.
     s.line.resize((static_cast<std::size_t>(width) + 1) * bpp + kRowSlack);
+    s.outRow.resize(static_cast<std::size_t>(width) * 4);
 
     // Horizontal resampling plan (separable maps): output column dx reads blended columns
     // (i, i + 1) with weight w, where i = dx + shift for the run dx falls in.
@@ -911,7 +963,24 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
         int iMin = 0;
         int iMax = 0;
         int w0 = -1;
-        for (int dx = 0; dx < width; ++dx) {
+        // Columns 1:1 on pixels (the board's pieces): when the first and last pixels read fill
+        // columns exactly width − 1 apart with the same weight, the weights between differ from
+        // theirs by less than one step, and the whole row is one run at one weight.
+        int iFirst = 0, wFirst = 0, iLast = 0, wLast = 0;
+        SplitPosition(map.x0, iFirst, wFirst);
+        SplitPosition(map.xx * (width - 1) + map.x0, iLast, wLast);
+        const bool unitColumns = iLast - iFirst == width - 1 && wFirst == wLast;
+        if (unitColumns) {
+            for (int dx = 0; dx < width; ++dx) {
+                s.columnOf[static_cast<std::size_t>(dx)] = iFirst + dx;
+            }
+            s.weightPairs[0] = static_cast<std::uint8_t>(kWeightOne - wFirst);
+            s.weightPairs[1] = static_cast<std::uint8_t>(wFirst);
+            s.runs.push_back({0, width, iFirst});
+            iMin = iFirst;
+            iMax = iLast;
+        }
+        for (int dx = 0; dx < (unitColumns ? 0 : width); ++dx) {
             int i = 0;
             int w = 0;
             SplitPosition(map.xx * dx + map.x0, i, w);
@@ -972,12 +1041,14 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             ++first;
         }
         if (first == blocks) {
+            s.blocks[static_cast<std::size_t>(dy)] = {1, 0};
             continue;
         }
         int last = blocks - 1;
         while (flags[last] == 0) {
             --last;
         }
+        s.blocks[static_cast<std::size_t>(dy)] = {first, last};
         for (int near = std::max(dy - 1, 0); near <= std::min(dy + 1, height - 1); ++near) {
             auto& span = s.spans[static_cast<std::size_t>(near)];
             span.first = std::min(span.first, first - 1);
@@ -998,16 +1069,26 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
 #else
     constexpr bool direct = false;
 #endif
-    std::uint8_t* const outPixels = sprite.texture->mutableData();
-    for (int dy = 0; dy < height; ++dy) {
-        const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
-        if (x1 <= x0) {
-            continue;  // nothing covered here or next door; the row was never touched either
+    // Each row is made in a scratch row (in L1) and appended to the pixels, which were only
+    // reserved: the texture's bytes are written once, not zeroed first and then overwritten.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::uint8_t* const out = s.outRow.data();
+    const auto colourRow = [&](int dy, int x0, int x1) {
+        // Coverage for the blocks of [x0, x1) only (x0 starts a block; the coverage row has
+        // stride bytes): zero outside the row's touched blocks.
+        const auto [firstBlock, lastBlock] = s.blocks[static_cast<std::size_t>(dy)];
+        std::uint8_t* const coverage = s.coverage.data();
+        const int spanFirst = x0 / kBlock;
+        const int spanEnd = (x1 + kBlock - 1) / kBlock;
+        if (firstBlock > lastBlock) {
+            FillBlocks(coverage, spanFirst, spanEnd, 0);
+        } else {
+            FillBlocks(coverage, spanFirst, firstBlock, 0);
+            FillBlocks(coverage, lastBlock + 1, spanEnd, 0);
+            ResolveCoverageRow(s.acc.data() + static_cast<std::size_t>(dy) * raster.stride,
+                               s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow, firstBlock,
+                               lastBlock, coverage);
         }
-        ResolveCoverageRow(s.acc.data() + static_cast<std::size_t>(dy) * raster.stride,
-                           s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow, raster.stride,
-                           s.coverage.data());
-        std::uint8_t* out = outPixels + static_cast<std::size_t>(dy) * width * 4;
         if (!separable) {
             // Rotated or sheared fill: four taps per pixel.
             for (int dx = x0; dx < x1; ++dx) {
@@ -1024,7 +1105,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
                 }
                 StorePixel(out + 4 * dx, c[0], c[1], c[2], MulDiv255(c[3], s.coverage[dx]));
             }
-            continue;
+            return;
         }
 
         int row = 0;
@@ -1047,7 +1128,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             }
             BlendMergeRgbRow(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy),
                              s.runs[0].shift, s.coverage.data(), x0, x1, out);
-            continue;
+            return;
         }
 #endif
         // Blend only the fill columns this row's span reads (in place in the full-row buffer, so
@@ -1086,8 +1167,20 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             }
         }
         MergeRow(line + at, bpp, s.coverage.data() + x0, x1 - x0, out + 4 * static_cast<std::size_t>(x0));
+    };
+    for (int dy = 0; dy < height; ++dy) {
+        const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
+        if (x1 <= x0) {
+            // Nothing covered here or next door; the row was never touched either.
+            pixels.resize(pixels.size() + rowBytes, 0);
+            continue;
+        }
+        std::memset(out, 0, static_cast<std::size_t>(x0) * 4);
+        std::memset(out + static_cast<std::size_t>(x1) * 4, 0, static_cast<std::size_t>(width - x1) * 4);
+        colourRow(dy, x0, x1);
+        pixels.insert(pixels.end(), out, out + rowBytes);
     }
-    sprite.texture->MarkChanged();
+    sprite.texture = std::make_shared<Texture>(width, height, TextureFormat::RGBA32, std::move(pixels));
     return sprite;
 }
 
