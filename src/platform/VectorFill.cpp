@@ -809,7 +809,6 @@ struct VectorFiller::Scratch {
     std::vector<std::uint8_t> coverage;
     std::vector<std::uint8_t> blended;      // fill columns blended between two rows
     std::vector<std::uint8_t> line;         // the fill resampled to one output row
-    std::vector<std::uint8_t> outRow;       // one row of the result, RGBA
     std::vector<std::uint8_t> weightPairs;  // horizontal (128 − w, w) per output byte
     std::vector<ColumnRun> runs;
     std::vector<int> columnOf;               // blended column read first by each output column
@@ -919,13 +918,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     if (!MakeFrame(CurvesBounds(s.curves), 0.0f, pixelsPerOutlineUnit, frame)) {
         return EmptySprite();
     }
-    // The texture is made at the end from these pixels; reserving them here, before the raster
-    // is drawn, keeps everything that may fail ahead of it.
-    VectorSprite sprite;
-    sprite.pivotPixels = frame.ToPixels(vec2(0.0f));
-    sprite.minCorner = frame.origin;
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(frame.width) * frame.height * 4);
+    VectorSprite sprite = SpriteFor(frame);
     const int width = frame.width;
     const int height = frame.height;
 
@@ -949,7 +942,6 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     s.blocks.resize(static_cast<std::size_t>(height));
     // One spare pixel for a lerp partner, and slack for the row loops that run past the end.
     s.line.resize((static_cast<std::size_t>(width) + 1) * bpp + kRowSlack);
-    s.outRow.resize(static_cast<std::size_t>(width) * 4);
 
     // Horizontal resampling plan (separable maps): output column dx reads blended columns
     // (i, i + 1) with weight w, where i = dx + shift for the run dx falls in.
@@ -1069,11 +1061,12 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
 #else
     constexpr bool direct = false;
 #endif
-    // Each row is made in a scratch row (in L1) and appended to the pixels, which were only
-    // reserved: the texture's bytes are written once, not zeroed first and then overwritten.
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    std::uint8_t* const out = s.outRow.data();
-    const auto colourRow = [&](int dy, int x0, int x1) {
+    std::uint8_t* const outPixels = sprite.texture->mutableData();
+    for (int dy = 0; dy < height; ++dy) {
+        const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
+        if (x1 <= x0) {
+            continue;  // nothing covered here or next door; the row was never touched either
+        }
         // Coverage for the blocks of [x0, x1) only (x0 starts a block; the coverage row has
         // stride bytes): zero outside the row's touched blocks.
         const auto [firstBlock, lastBlock] = s.blocks[static_cast<std::size_t>(dy)];
@@ -1089,6 +1082,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
                                s.touched.data() + static_cast<std::size_t>(dy) * flagsPerRow, firstBlock,
                                lastBlock, coverage);
         }
+        std::uint8_t* out = outPixels + static_cast<std::size_t>(dy) * width * 4;
         if (!separable) {
             // Rotated or sheared fill: four taps per pixel.
             for (int dx = x0; dx < x1; ++dx) {
@@ -1105,7 +1099,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
                 }
                 StorePixel(out + 4 * dx, c[0], c[1], c[2], MulDiv255(c[3], s.coverage[dx]));
             }
-            return;
+            continue;
         }
 
         int row = 0;
@@ -1128,7 +1122,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             }
             BlendMergeRgbRow(image, image.Row(row), image.Row(row + 1), static_cast<unsigned>(wy),
                              s.runs[0].shift, s.coverage.data(), x0, x1, out);
-            return;
+            continue;
         }
 #endif
         // Blend only the fill columns this row's span reads (in place in the full-row buffer, so
@@ -1167,20 +1161,8 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
             }
         }
         MergeRow(line + at, bpp, s.coverage.data() + x0, x1 - x0, out + 4 * static_cast<std::size_t>(x0));
-    };
-    for (int dy = 0; dy < height; ++dy) {
-        const auto [x0, x1] = s.spans[static_cast<std::size_t>(dy)];
-        if (x1 <= x0) {
-            // Nothing covered here or next door; the row was never touched either.
-            pixels.resize(pixels.size() + rowBytes, 0);
-            continue;
-        }
-        std::memset(out, 0, static_cast<std::size_t>(x0) * 4);
-        std::memset(out + static_cast<std::size_t>(x1) * 4, 0, static_cast<std::size_t>(width - x1) * 4);
-        colourRow(dy, x0, x1);
-        pixels.insert(pixels.end(), out, out + rowBytes);
     }
-    sprite.texture = std::make_shared<Texture>(width, height, TextureFormat::RGBA32, std::move(pixels));
+    sprite.texture->MarkChanged();
     return sprite;
 }
 
