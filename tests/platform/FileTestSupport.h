@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,5 +104,15 @@ class EnvGuard {
   private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Whole-file reads and writes through plain streams, independent of the code under test.
+inline std::string ReadWithStream(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteWithStream(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 }  // namespace pm::test

@@ -15,15 +15,8 @@ namespace pm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWithStream(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWithStream(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::ReadWithStream;
+using test::WriteWithStream;
 
 // Every byte value, NULs and a missing final newline included.
 std::string AllBytes() {

@@ -14,15 +14,8 @@ namespace pm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadWithStream(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWithStream(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::ReadWithStream;
+using test::WriteWithStream;
 
 TEST(Preferences, RoundTripThroughFileKeepsValuesAndTypes) {
     test::TempFolder folder;
