@@ -20,13 +20,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/SdlRenderDevice.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Texture.h"
-#include "platform/World.h"
-#include "platform/WorldRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/SdlRenderDevice.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/Texture.h"
+#include "platform/core/World.h"
+#include "platform/render/WorldRenderer.h"
 
 namespace {
 

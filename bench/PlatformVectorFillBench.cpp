@@ -14,8 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/Texture.h"
-#include "platform/VectorFill.h"
+#include "platform/render/Texture.h"
+#include "platform/render/VectorFill.h"
 
 namespace {
 

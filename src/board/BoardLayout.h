@@ -10,7 +10,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Random.h"
+#include "platform/core/Random.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

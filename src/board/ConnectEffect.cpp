@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/Random.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

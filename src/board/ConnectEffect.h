@@ -6,8 +6,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/Component.h"
-#include "platform/Sprite.h"
+#include "platform/core/Component.h"
+#include "platform/render/Sprite.h"
 
 namespace pm {
 

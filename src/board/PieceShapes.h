@@ -13,7 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "board/BoardLayout.h"
-#include "platform/VectorPath.h"
+#include "platform/render/VectorPath.h"
 
 namespace pm {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Texture.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/render/Texture.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

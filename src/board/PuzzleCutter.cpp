@@ -9,12 +9,12 @@
 #include "board/PuzzleBoard.h"
 #include "board/PuzzlePiece.h"
 #include "board/PuzzleType.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/VectorFill.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/VectorFill.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

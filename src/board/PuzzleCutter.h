@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Sprite.h"
-#include "platform/Texture.h"
-#include "platform/VectorFill.h"
-#include "platform/World.h"
+#include "platform/core/Component.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Texture.h"
+#include "platform/render/VectorFill.h"
+#include "platform/core/World.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

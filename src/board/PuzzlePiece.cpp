@@ -6,12 +6,12 @@
 
 #include "board/ConnectEffect.h"
 #include "board/PuzzleBoard.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Physics2D.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

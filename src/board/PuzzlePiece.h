@@ -11,9 +11,9 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/Component.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

@@ -7,10 +7,10 @@
 #include "board/PieceHighlights.h"
 #include "board/PieceShapes.h"
 #include "board/PuzzlePiece.h"
-#include "platform/GameObject.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/Transform.h"
-#include "platform/VectorFill.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/Transform.h"
+#include "platform/render/VectorFill.h"
 
 namespace pm {
 

@@ -8,9 +8,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/Component.h"
-#include "platform/Sprite.h"
-#include "platform/VectorPath.h"
+#include "platform/core/Component.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/VectorPath.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

@@ -2,9 +2,9 @@
 
 #include "board/ConnectEffect.h"
 #include "board/PuzzlePiece.h"
-#include "platform/GameObject.h"
-#include "platform/Physics2D.h"
-#include "platform/SpriteRenderer.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace pm {
 

@@ -1,7 +1,7 @@
 // The piece template: what every piece object of a board is made of, with its values.
 #pragma once
 
-#include "platform/World.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

@@ -2,7 +2,7 @@
 
 #include "data/AppScenes.h"
 #include "data/GameScene.h"
-#include "platform/World.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

@@ -1,10 +1,10 @@
 #include "data/UiKit.h"
 
-#include "platform/UiBuild.h"
-#include "platform/UiImage.h"
-#include "platform/UiRect.h"
-#include "platform/UiSelectable.h"
-#include "platform/UiText.h"
+#include "platform/ui/UiBuild.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiText.h"
 
 namespace pm::UiKit {
 

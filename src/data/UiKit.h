@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/Color.h"
-#include "platform/GameObject.h"
-#include "platform/UiArt.h"
-#include "platform/UiGeometry.h"
+#include "platform/render/Color.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/UiArt.h"
+#include "platform/ui/UiGeometry.h"
 
 namespace pm {
 namespace ui {

@@ -2,10 +2,10 @@
 // a copy created in a later scene finds it live and destroys its own object.
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/World.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

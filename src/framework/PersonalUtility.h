@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/SingletonBase.h"
-#include "platform/GameObject.h"
-#include "platform/Routine.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Routine.h"
+#include "platform/core/World.h"
 
 namespace pm::PersonalUtility {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/SceneSingleton.h"
-#include "platform/GameObject.h"
+#include "platform/core/GameObject.h"
 
 namespace pm {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "framework/RemoteSingletonBase.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/World.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

@@ -3,7 +3,7 @@
 // after a scene load does not touch them.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace pm {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "framework/PersonalUtility.h"
-#include "platform/Object.h"
-#include "platform/World.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace pm::detail {
 

@@ -9,7 +9,7 @@
 
 #include "framework/SceneRegistration.h"
 #include "framework/SingletonBase.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace pm {
 

@@ -2,7 +2,7 @@
 // every scene load (SingletonExecutionManager).
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace pm {
 

@@ -4,7 +4,7 @@
 
 #include "framework/PersonalUtility.h"
 #include "framework/SingletonBase.h"
-#include "platform/World.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

@@ -8,8 +8,8 @@
 #include "framework/PersonalUtility.h"
 #include "framework/SceneRegistration.h"
 #include "framework/SingletonBase.h"
-#include "platform/Object.h"
-#include "platform/World.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

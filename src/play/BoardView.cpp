@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "board/PuzzleBoard.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/SpriteRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace pm {
 
@@ -67,8 +67,8 @@ void BoardFrame::Update() {
 
 }  // namespace pm
 
-#include "platform/UiRect.h"
-#include "platform/World.h"
+#include "platform/ui/UiRect.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

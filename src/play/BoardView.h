@@ -1,7 +1,7 @@
 // Small view components of the game scene's board.
 #pragma once
 
-#include "platform/Component.h"
+#include "platform/core/Component.h"
 
 namespace pm {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "board/PuzzleBoard.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/Physics2D.h"
-#include "platform/Preferences.h"
-#include "platform/World.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/io/Preferences.h"
+#include "platform/core/World.h"
 #include "play/UiBridge.h"
 
 namespace pm {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/SceneSingleton.h"
-#include "platform/Routine.h"
+#include "platform/core/Routine.h"
 
 namespace pm {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "board/PuzzlePiece.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/StateDump.h"
-#include "platform/World.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/app/StateDump.h"
+#include "platform/core/World.h"
 #include "play/GameManager.h"
 
 namespace pm {

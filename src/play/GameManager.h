@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "board/PuzzleBoard.h"
-#include "platform/Object.h"
-#include "platform/Routine.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 
 namespace pm {
 

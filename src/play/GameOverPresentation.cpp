@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/GameObject.h"
-#include "platform/UiCanvas.h"
-#include "platform/UiImage.h"
-#include "platform/UiRect.h"
-#include "platform/UiText.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
+#include "platform/core/World.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

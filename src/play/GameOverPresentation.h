@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
-#include "platform/Sprite.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
+#include "platform/render/Sprite.h"
 
 namespace pm {
 

@@ -1,7 +1,7 @@
 #include "play/UiBridge.h"
 
-#include "platform/UiEvents.h"
-#include "platform/UiText.h"
+#include "platform/ui/UiEvents.h"
+#include "platform/ui/UiText.h"
 
 namespace pm {
 

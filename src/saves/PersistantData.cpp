@@ -1,7 +1,7 @@
 #include "saves/PersistantData.h"
 
-#include "platform/Preferences.h"
-#include "platform/World.h"
+#include "platform/io/Preferences.h"
+#include "platform/core/World.h"
 
 namespace pm {
 

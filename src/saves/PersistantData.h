@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/GameObject.h"
-#include "platform/Object.h"
-#include "platform/Texture.h"
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
+#include "platform/render/Texture.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

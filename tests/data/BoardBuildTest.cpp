@@ -4,9 +4,9 @@
 
 #include "board/PuzzlePiece.h"
 #include "GameSceneFixture.h"
-#include "platform/GameObject.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
 

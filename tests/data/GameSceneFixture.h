@@ -12,11 +12,11 @@
 
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
-#include "platform/DataFolder.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Preferences.h"
-#include "platform/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/io/Preferences.h"
+#include "platform/core/World.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

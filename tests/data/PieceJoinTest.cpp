@@ -11,11 +11,11 @@
 #include "board/PuzzleBoard.h"
 #include "board/PuzzlePiece.h"
 #include "data/PieceTemplate.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

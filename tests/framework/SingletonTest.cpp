@@ -12,9 +12,9 @@
 #include "framework/SceneSingleton.h"
 #include "framework/SingletonExecutionManager.h"
 #include "framework/SurvivingSingleton.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace pm {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CommandLine.h"
+#include "platform/app/CommandLine.h"
 
 namespace pm {
 namespace {

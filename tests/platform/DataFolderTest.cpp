@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "FileTestSupport.h"
-#include "platform/DataFolder.h"
+#include "platform/io/DataFolder.h"
 
 namespace pm {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 namespace pm::test {
 

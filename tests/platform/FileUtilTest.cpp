@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "FileTestSupport.h"
-#include "platform/FileUtil.h"
+#include "platform/io/FileUtil.h"
 
 namespace pm {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Guid.h"
-#include "platform/Random.h"
+#include "platform/core/Guid.h"
+#include "platform/core/Random.h"
 
 namespace pm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ImageCodec.h"
+#include "platform/render/ImageCodec.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/InputTranslator.h"
+#include "platform/input/InputTranslator.h"
 
 namespace pm {
 namespace {

@@ -1,9 +1,9 @@
 // Ray casts and point queries against colliders placed by their transforms.
 #include <gtest/gtest.h>
 
-#include "platform/GameObject.h"
-#include "platform/Physics2D.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/core/World.h"
 
 namespace pm {
 namespace {

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "FileTestSupport.h"
-#include "platform/DataFolder.h"
-#include "platform/Preferences.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
 
 namespace pm {
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 namespace pm {
 namespace {

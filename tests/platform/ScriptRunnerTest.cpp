@@ -9,17 +9,17 @@
 #include <nlohmann/json.hpp>
 
 #include "FileTestSupport.h"
-#include "platform/Camera.h"
-#include "platform/FileUtil.h"
-#include "platform/GameObject.h"
-#include "platform/ImageCodec.h"
-#include "platform/InputTranslator.h"
-#include "platform/Screen.h"
-#include "platform/ScriptRunner.h"
-#include "platform/SdlRenderDevice.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
-#include "platform/WorldRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/io/FileUtil.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/input/InputTranslator.h"
+#include "platform/render/Screen.h"
+#include "platform/app/ScriptRunner.h"
+#include "platform/render/SdlRenderDevice.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
+#include "platform/render/WorldRenderer.h"
 
 namespace pm {
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "FileTestSupport.h"
-#include "platform/Camera.h"
-#include "platform/FileUtil.h"
-#include "platform/GameObject.h"
-#include "platform/Inspectable.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/StateDump.h"
-#include "platform/World.h"
+#include "platform/render/Camera.h"
+#include "platform/io/FileUtil.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Inspectable.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/app/StateDump.h"
+#include "platform/core/World.h"
 
 namespace pm {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/TextureScale.h"
+#include "platform/render/TextureScale.h"
 
 #include <cstdlib>
 #include <vector>

@@ -3,8 +3,8 @@
 
 #include <glm/gtc/epsilon.hpp>
 
-#include "platform/GameObject.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 
 namespace pm {
 namespace {

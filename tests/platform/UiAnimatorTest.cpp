@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/UiAnimator.h"
-#include "platform/UiCanvasGroup.h"
-#include "platform/UiImage.h"
-#include "platform/UiParticles.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UiAnimator.h"
+#include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiParticles.h"
 
 namespace pm::test {
 namespace {

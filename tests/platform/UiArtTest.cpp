@@ -2,7 +2,7 @@
 // cached, and 9-slice sprites carry their borders.
 #include <gtest/gtest.h>
 
-#include "platform/UiArt.h"
+#include "platform/ui/UiArt.h"
 
 namespace pm::test {
 namespace {

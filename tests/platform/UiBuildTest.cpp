@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "platform/UiBuild.h"
-#include "platform/UiImage.h"
-#include "platform/UiLayout.h"
-#include "platform/UiScrollRect.h"
-#include "platform/UiSelectable.h"
-#include "platform/UiSlider.h"
-#include "platform/UiText.h"
+#include "platform/ui/UiBuild.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiScrollRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiSlider.h"
+#include "platform/ui/UiText.h"
 
 namespace pm::test {
 namespace {

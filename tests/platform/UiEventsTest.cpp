@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "platform/UiCanvasGroup.h"
-#include "platform/UiImage.h"
-#include "platform/UiScrollRect.h"
-#include "platform/UiSelectable.h"
-#include "platform/UiSlider.h"
+#include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiScrollRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiSlider.h"
 
 namespace pm::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "UiTestSupport.h"
-#include "platform/UiLayout.h"
+#include "platform/ui/UiLayout.h"
 
 namespace pm::test {
 namespace {

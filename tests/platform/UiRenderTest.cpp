@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "UiTestSupport.h"
-#include "platform/RenderDevice.h"
-#include "platform/UiArt.h"
-#include "platform/UiCanvasGroup.h"
-#include "platform/UiImage.h"
+#include "platform/render/RenderDevice.h"
+#include "platform/ui/UiArt.h"
+#include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiImage.h"
 
 namespace pm::test {
 namespace {

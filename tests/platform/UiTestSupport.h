@@ -8,12 +8,12 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/GameObject.h"
-#include "platform/Inspectable.h"
-#include "platform/UiCanvas.h"
-#include "platform/UiEvents.h"
-#include "platform/UiRect.h"
-#include "platform/World.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Inspectable.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiEvents.h"
+#include "platform/ui/UiRect.h"
+#include "platform/core/World.h"
 
 namespace pm::test {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "UiTestSupport.h"
-#include "platform/UiText.h"
+#include "platform/ui/UiText.h"
 
 namespace pm::test {
 namespace {

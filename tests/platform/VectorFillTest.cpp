@@ -1,4 +1,4 @@
-#include "platform/VectorFill.h"
+#include "platform/render/VectorFill.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "FileTestSupport.h"
-#include "platform/Camera.h"
-#include "platform/GameObject.h"
-#include "platform/ImageCodec.h"
-#include "platform/Screen.h"
-#include "platform/SdlRenderDevice.h"
-#include "platform/SpriteRenderer.h"
-#include "platform/World.h"
-#include "platform/WorldRenderer.h"
+#include "platform/render/Camera.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/render/Screen.h"
+#include "platform/render/SdlRenderDevice.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/core/World.h"
+#include "platform/render/WorldRenderer.h"
 
 namespace pm {
 namespace {

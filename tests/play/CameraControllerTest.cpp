@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "board/PuzzleBoard.h"
-#include "platform/Camera.h"
-#include "platform/DataFolder.h"
-#include "platform/GameObject.h"
-#include "platform/Log.h"
-#include "platform/Preferences.h"
-#include "platform/World.h"
+#include "platform/render/Camera.h"
+#include "platform/io/DataFolder.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/io/Preferences.h"
+#include "platform/core/World.h"
 #include "play/CameraController.h"
 
 namespace pm {

@@ -1,0 +1,299 @@
+#include "platform/app/App.h"
+
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "platform/input/InputTranslator.h"
+#include "platform/core/Log.h"
+#include "platform/render/Screen.h"
+#include "platform/app/ScriptRunner.h"
+#include "platform/render/SdlRenderDevice.h"
+#include "platform/core/World.h"
+#include "platform/render/WorldRenderer.h"
+
+namespace pm {
+
+namespace {
+// A frame that took longer than this (a stall, a breakpoint, a dragged window) counts as this
+// long, so that nothing jumps across the board afterwards.
+constexpr float kMaxDeltaSec = 0.25f;
+}  // namespace
+
+struct App::Impl final : ScriptHost {
+    AppOptions options;
+    World* world = nullptr;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlRenderDevice> device;
+    std::unique_ptr<InputTranslator> translator;
+    WorldRenderer renderer;
+    bool sdlStarted = false;
+    bool quit = false;
+    std::uint64_t framesRun = 0;
+    Uint64 lastTick = 0;
+    double nextDeadlineSec = 0.0;
+    // Window coordinates (mouse events) to renderer pixels; they differ on high-density screens.
+    float pixelScaleX = 1.0f;
+    float pixelScaleY = 1.0f;
+    int outputW = 0;
+    int outputH = 0;
+
+    ~Impl() override {
+        device.reset();  // destroys the renderer and every texture made with it
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+        if (sdlStarted) {
+            SDL_Quit();
+        }
+    }
+
+    bool RunFrame() override { return world && Frame(*world); }
+    bool Screenshot(const std::filesystem::path& path, std::string* error) override {
+        return Screen::SaveScreenshot(path, error);
+    }
+
+    static double NowSec() {
+        return static_cast<double>(SDL_GetPerformanceCounter()) /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+
+    void UpdateSize(World& w) {
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(window, &winW, &winH);
+        if (SDL_GetRendererOutputSize(device->renderer(), &outputW, &outputH) != 0 || outputW <= 0 ||
+            outputH <= 0) {
+            outputW = winW;
+            outputH = winH;
+        }
+        pixelScaleX = winW > 0 ? static_cast<float>(outputW) / static_cast<float>(winW) : 1.0f;
+        pixelScaleY = winH > 0 ? static_cast<float>(outputH) / static_cast<float>(winH) : 1.0f;
+        w.SetScreenSize(outputW, outputH);
+        translator->SetWindowHeight(w.screenHeight());
+    }
+
+    glm::vec2 MousePixels(int x, int y) const {
+        return {static_cast<float>(x) * pixelScaleX, static_cast<float>(y) * pixelScaleY};
+    }
+
+    void ToggleFullscreen() {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Log::Warning(std::string("Cannot switch full screen: ") + SDL_GetError());
+        }
+    }
+
+    void PumpEvents(World& w) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                        UpdateSize(w);
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        translator->FocusLost();
+                    } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                        quit = true;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID) {
+                        break;  // made up from a touch, which arrives as a finger event too
+                    }
+                    const MouseButton button = e.button.button == SDL_BUTTON_LEFT    ? MouseButton::Left
+                                               : e.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                                                                                     : MouseButton::Other;
+                    translator->MouseButtonEvent(button, e.type == SDL_MOUSEBUTTONDOWN,
+                                                 MousePixels(e.button.x, e.button.y));
+                    break;
+                }
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                        translator->MouseMotion(MousePixels(e.motion.x, e.motion.y));
+                    }
+                    break;
+                case SDL_MOUSEWHEEL:
+                    if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+                        const float amount = e.wheel.preciseY;
+                        translator->MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -amount
+                                                                                           : amount);
+                    }
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    // Finger positions come as fractions of the window.
+                    const glm::vec2 p{e.tfinger.x * static_cast<float>(outputW),
+                                      e.tfinger.y * static_cast<float>(outputH)};
+                    if (e.type == SDL_FINGERDOWN) {
+                        translator->FingerDown(e.tfinger.touchId, e.tfinger.fingerId, p);
+                    } else if (e.type == SDL_FINGERMOTION) {
+                        translator->FingerMotion(e.tfinger.touchId, e.tfinger.fingerId, p);
+                    } else {
+                        translator->FingerUp(e.tfinger.touchId, e.tfinger.fingerId);
+                    }
+                    break;
+                }
+                case SDL_KEYDOWN:
+                    if (e.key.repeat) {
+                        break;
+                    }
+                    if (e.key.keysym.sym == SDLK_F11 && !options.headless) {
+                        ToggleFullscreen();
+                    }
+                    translator->Key(SDL_GetKeyName(e.key.keysym.sym));
+                    break;
+                case SDL_DROPFILE:
+                case SDL_DROPTEXT:
+                    SDL_free(e.drop.file);  // SDL hands these over; the import is not wired yet
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void Pace(int targetFps) {
+        if (targetFps <= 0) {
+            return;
+        }
+        const double period = 1.0 / targetFps;
+        const double now = NowSec();
+        if (nextDeadlineSec == 0.0 || now - nextDeadlineSec > period) {
+            nextDeadlineSec = now;  // first frame, or fell behind: do not race to catch up
+        }
+        nextDeadlineSec += period;
+        const double waitSec = nextDeadlineSec - NowSec();
+        if (waitSec > 0.0) {
+            SDL_Delay(static_cast<Uint32>(waitSec * 1000.0));
+        }
+    }
+
+    bool Frame(World& w) {
+        if (quit || (options.frames && framesRun >= *options.frames)) {
+            return false;
+        }
+        PumpEvents(w);
+        if (quit) {
+            return false;
+        }
+        const Uint64 tick = SDL_GetPerformanceCounter();
+        float dt = 0.0f;
+        if (options.fixedDtSec) {
+            dt = *options.fixedDtSec;
+        } else if (lastTick == 0) {
+            dt = 1.0f / static_cast<float>(std::max(1, w.targetFrameRate()));
+        } else {
+            dt = static_cast<float>(static_cast<double>(tick - lastTick) /
+                                    static_cast<double>(SDL_GetPerformanceFrequency()));
+            dt = std::clamp(dt, 0.0f, kMaxDeltaSec);
+        }
+        lastTick = tick;
+
+        w.Frame(dt, [&] {
+            device->BeginFrame();
+            renderer.Draw(*device);
+            device->Present();
+        });
+        ++framesRun;
+        if (!options.fixedDtSec) {
+            Pace(w.targetFrameRate());
+        }
+        return true;
+    }
+};
+
+App::App(AppOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+App::~App() = default;
+
+bool App::Open(World& world, std::string* error) {
+    Impl& d = *impl_;
+    const auto fail = [&](const std::string& what) {
+        if (error) {
+            *error = what + ": " + SDL_GetError();
+        }
+        return false;
+    };
+    if (d.options.headless) {
+        // Read by SDL_Init, so they must be in place before it.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The mouse is mapped to touch 0 here; SDL must not make touches of its own from it.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return fail("cannot start SDL");
+    }
+    d.sdlStarted = true;
+
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | (d.options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    d.window = SDL_CreateWindow("Piecemere", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                d.options.windowWidth, d.options.windowHeight, flags);
+    if (!d.window) {
+        return fail("cannot open the window");
+    }
+    SDL_Renderer* renderer = nullptr;
+    if (!d.options.headless) {
+        renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer) {
+            Log::Warning(std::string("No GPU renderer (") + SDL_GetError() + "); drawing in software");
+        }
+    }
+    if (!renderer) {
+        renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        return fail("cannot make a renderer");
+    }
+    d.device = std::make_unique<SdlRenderDevice>(renderer);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        Log::Info(std::string("Renderer: ") + info.name +
+                  (d.device->usesPreparedQuads() ? " (prepared quads)" : ""));
+    }
+    Screen::SetReader(d.device.get());
+    d.translator = std::make_unique<InputTranslator>(world.input(), d.options.windowHeight);
+    d.UpdateSize(world);
+    d.world = &world;
+    return true;
+}
+
+int App::Run(World& world, const Script* script) {
+    Impl& d = *impl_;
+    d.world = &world;
+    if (!d.device) {
+        Log::Error("App::Run before App::Open");
+        return 1;
+    }
+    if (script) {
+        ScriptRunner runner(*script, world, *d.translator, d);
+        const ScriptRunner::Result result = runner.Run();
+        if (!result.ok) {
+            Log::Error(result.message);
+            return 2;
+        }
+        if (result.stoppedEarly) {
+            Log::Warning("The script " + script->fileName + " stopped early: the app was closing");
+        }
+        return 0;
+    }
+    while (d.Frame(world)) {
+    }
+    return 0;
+}
+
+bool App::RunFrame(World& world) {
+    impl_->world = &world;
+    return impl_->device && impl_->Frame(world);
+}
+
+}  // namespace pm

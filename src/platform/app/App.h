@@ -1,0 +1,42 @@
+// The desktop shell around a World: SDL start-up, the window and its renderer, the event pump
+// that feeds Input, frame pacing and the loop. Game code never sees SDL; it sees the World.
+//
+// One frame of the loop: poll events → Input::BeginFrame → World::BeginFrame(dt) →
+// World::Update → draw (WorldRenderer) → present → World::EndFrame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/app/CommandLine.h"
+
+namespace pm {
+
+class World;
+struct Script;
+
+class App {
+  public:
+    explicit App(AppOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Starts SDL, opens the window (hidden and drawn by the software renderer under --headless)
+    // and gives `world` the screen size. False with the reason in `error` when SDL cannot start.
+    [[nodiscard]] bool Open(World& world, std::string* error);
+
+    // Runs frames until the window closes or --frames is reached; with a script, until its last
+    // action. Returns the process exit code: 0, or 2 when a script action cannot be carried out
+    // (the reason, naming the script's file and line, went to stderr).
+    int Run(World& world, const Script* script = nullptr);
+
+    // One frame of the loop. False once the app is closing.
+    bool RunFrame(World& world);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pm

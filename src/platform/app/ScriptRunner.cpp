@@ -1,0 +1,351 @@
+#include "platform/app/ScriptRunner.h"
+
+#include <cstdio>
+#include <map>
+
+#include "platform/io/FileUtil.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/InputTranslator.h"
+#include "platform/core/Inspectable.h"
+#include "platform/core/NumberParse.h"
+#include "platform/app/StateDump.h"
+#include "platform/core/World.h"
+
+namespace pm {
+
+namespace {
+
+// Larger script files are refused: a script is a few hundred lines; anything bigger is the
+// wrong file.
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+// Limits that catch a typo (an extra digit) before it runs for hours.
+constexpr double kMaxWaitSec = 24.0 * 60.0 * 60.0;
+constexpr std::uint64_t kMaxFrames = 10'000'000;
+
+std::string_view Trim(std::string_view s) {
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    };
+    while (!s.empty() && space(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && space(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(s.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+enum class Args { None, Point, Seconds, Count, Rest };
+
+struct ActionSpec {
+    ScriptAction::Kind kind;
+    Args args;
+    const char* usage;
+};
+
+const std::map<std::string_view, ActionSpec>& Specs() {
+    using K = ScriptAction::Kind;
+    static const std::map<std::string_view, ActionSpec> specs = {
+        {"wait", {K::Wait, Args::Seconds, "wait SECONDS"}},
+        {"frames", {K::Frames, Args::Count, "frames N"}},
+        {"press", {K::Press, Args::Point, "press X Y"}},
+        {"move", {K::Move, Args::Point, "move X Y"}},
+        {"release", {K::Release, Args::None, "release"}},
+        {"press2", {K::Press2, Args::Point, "press2 X Y"}},
+        {"move2", {K::Move2, Args::Point, "move2 X Y"}},
+        {"release2", {K::Release2, Args::None, "release2"}},
+        {"tap", {K::Tap, Args::Rest, "tap OBJECT/PATH"}},
+        {"key", {K::Key, Args::Rest, "key NAME"}},
+        {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
+        {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
+    };
+    return specs;
+}
+
+// Empty when `line` parsed into `action`, else the reason.
+std::string ParseLine(std::string_view line, ScriptAction& action) {
+    const std::size_t end = line.find_first_of(" \t");
+    const std::string_view name = line.substr(0, end);
+    const std::string_view rest = end == std::string_view::npos ? std::string_view{} : Trim(line.substr(end));
+    const auto it = Specs().find(name);
+    if (it == Specs().end()) {
+        return "unknown action " + std::string(name);
+    }
+    const ActionSpec& spec = it->second;
+    action.kind = spec.kind;
+    const std::string usage = std::string("usage: ") + spec.usage;
+    const std::vector<std::string_view> words = Words(rest);
+    switch (spec.args) {
+        case Args::None:
+            if (!words.empty()) {
+                return std::string(name) + " takes nothing after it (" + usage + ")";
+            }
+            break;
+        case Args::Point: {
+            const auto x = words.size() == 2 ? ParseFiniteDouble(words[0]) : std::nullopt;
+            const auto y = words.size() == 2 ? ParseFiniteDouble(words[1]) : std::nullopt;
+            if (!x || !y) {
+                return std::string(name) + " wants two numbers, X and Y (" + usage + ")";
+            }
+            action.point = {static_cast<float>(*x), static_cast<float>(*y)};
+            break;
+        }
+        case Args::Seconds: {
+            const auto s = words.size() == 1 ? ParseFiniteDouble(words[0]) : std::nullopt;
+            if (!s || *s < 0.0 || *s > kMaxWaitSec) {
+                return "wait wants seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSec)) +
+                       " (" + usage + ")";
+            }
+            action.seconds = *s;
+            break;
+        }
+        case Args::Count: {
+            const auto n = words.size() == 1 ? ParseUint64(words[0]) : std::nullopt;
+            if (!n || *n > kMaxFrames) {
+                return "frames wants a whole number from 0 to " + std::to_string(kMaxFrames) + " (" + usage +
+                       ")";
+            }
+            action.count = *n;
+            break;
+        }
+        case Args::Rest:
+            if (rest.empty()) {
+                return std::string(name) + " is missing its argument (" + usage + ")";
+            }
+            action.text = std::string(rest);
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<Script> ParseScript(std::string_view text, const std::string& fileName, std::string* error) {
+    Script script;
+    script.fileName = fileName;
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        const std::string_view raw =
+            text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+        at = newline == std::string_view::npos ? text.size() + 1 : newline + 1;
+        ++lineNumber;
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        ScriptAction action;
+        action.line = lineNumber;
+        if (const std::string problem = ParseLine(line, action); !problem.empty()) {
+            if (error) {
+                *error = fileName + ":" + std::to_string(lineNumber) + ": " + problem;
+            }
+            return std::nullopt;
+        }
+        script.actions.push_back(std::move(action));
+    }
+    return script;
+}
+
+std::optional<Script> LoadScript(const std::filesystem::path& path, std::string* error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (error) {
+            *error = path.string() + ": no such script file";
+        }
+        return std::nullopt;
+    }
+    const std::optional<std::string> text = ReadFileText(path, kMaxScriptBytes);
+    if (!text) {
+        if (error) {
+            *error = path.string() + ": cannot read the script (unreadable, or larger than " +
+                     std::to_string(kMaxScriptBytes >> 20) + " MiB)";
+        }
+        return std::nullopt;
+    }
+    return ParseScript(*text, path.string(), error);
+}
+
+ScriptRunner::Result ScriptRunner::Run() {
+    Result result;
+    for (const ScriptAction& action : script_.actions) {
+        if (closing_) {
+            result.stoppedEarly = true;
+            break;
+        }
+        if (const std::string problem = Do(action); !problem.empty()) {
+            result.ok = false;
+            result.message = script_.fileName + ":" + std::to_string(action.line) + ": " + problem;
+            return result;
+        }
+    }
+    return result;
+}
+
+bool ScriptRunner::Frames(std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n && !closing_; ++i) {
+        if (!host_.RunFrame()) {
+            closing_ = true;
+        }
+    }
+    return !closing_;
+}
+
+std::string ScriptRunner::CheckInWindow(glm::vec2 point) const {
+    const int w = world_.screenWidth();
+    const int h = world_.screenHeight();
+    if (point.x >= 0.0f && point.y >= 0.0f && point.x < static_cast<float>(w) &&
+        point.y < static_cast<float>(h)) {
+        return {};
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "(%g, %g) is outside the %dx%d window", static_cast<double>(point.x),
+                  static_cast<double>(point.y), w, h);
+    return text;
+}
+
+std::string ScriptRunner::Do(const ScriptAction& action) {
+    using K = ScriptAction::Kind;
+    Input& input = world_.input();
+    switch (action.kind) {
+        case K::Wait: {
+            // A little slack, so that 60 frames of 0.0166667 s make one second and not 61.
+            const double until = world_.time() + action.seconds - 1e-6;
+            while (world_.time() < until && !closing_) {
+                Frames(1);
+            }
+            return {};
+        }
+        case K::Frames:
+            Frames(action.count);
+            return {};
+        case K::Press:
+        case K::Press2: {
+            const bool primary = action.kind == K::Press;
+            if (primary ? finger0Down_ : finger1Down_) {
+                return std::string(primary ? "press" : "press2") + " while that finger is already down";
+            }
+            if (std::string outside = CheckInWindow(action.point); !outside.empty()) {
+                return outside;
+            }
+            if (primary) {
+                input_.MouseButtonEvent(MouseButton::Left, true, action.point);
+                finger0Down_ = true;
+                lastPoint_ = action.point;
+            } else {
+                input.PointerDown(1, TopLeftToBottomLeft(action.point, input_.windowHeight()));
+                finger1Down_ = true;
+            }
+            Frames(1);
+            return {};
+        }
+        case K::Move:
+        case K::Move2: {
+            const bool primary = action.kind == K::Move;
+            if (!primary && !finger1Down_) {
+                return "move2 without press2";
+            }
+            if (std::string outside = CheckInWindow(action.point); !outside.empty()) {
+                return outside;
+            }
+            if (primary) {
+                input_.MouseMotion(action.point);  // a drag while pressed, a hover otherwise
+                lastPoint_ = action.point;
+            } else {
+                input.PointerMove(1, TopLeftToBottomLeft(action.point, input_.windowHeight()));
+            }
+            Frames(1);
+            return {};
+        }
+        case K::Release:
+            if (!finger0Down_) {
+                return "release without press";
+            }
+            input_.MouseButtonEvent(MouseButton::Left, false, lastPoint_);
+            finger0Down_ = false;
+            Frames(1);
+            return {};
+        case K::Release2:
+            if (!finger1Down_) {
+                return "release2 without press2";
+            }
+            input.PointerUp(1);
+            finger1Down_ = false;
+            Frames(1);
+            return {};
+        case K::Tap: {
+            GameObject* object = world_.FindByPath(action.text);
+            if (!object) {
+                return "no object at path " + action.text;
+            }
+            if (!object->activeInHierarchy()) {
+                return action.text + " is not active";
+            }
+            std::optional<ScreenRect> rect;
+            for (const auto& component : object->components()) {
+                if (const auto* inspectable = dynamic_cast<const Inspectable*>(component.get())) {
+                    rect = inspectable->screenRect();
+                    if (rect) {
+                        break;
+                    }
+                }
+            }
+            if (!rect) {
+                return action.text + " has no screen rectangle";
+            }
+            if (finger0Down_) {
+                return "tap while finger 0 is down";
+            }
+            const glm::vec2 centre{rect->x + rect->w * 0.5f, rect->y + rect->h * 0.5f};
+            if (std::string outside = CheckInWindow(centre); !outside.empty()) {
+                return "the centre of " + action.text + " " + outside;
+            }
+            input_.MouseButtonEvent(MouseButton::Left, true, centre);
+            lastPoint_ = centre;
+            Frames(1);
+            input_.MouseButtonEvent(MouseButton::Left, false, centre);
+            Frames(1);
+            return {};
+        }
+        case K::Key:
+            input_.Key(action.text);
+            Frames(1);
+            return {};
+        case K::Screenshot: {
+            std::string why;
+            if (!host_.Screenshot(action.text, &why)) {
+                return "cannot write screenshot " + action.text + (why.empty() ? "" : ": " + why);
+            }
+            return {};
+        }
+        case K::Dump: {
+            std::string why;
+            if (!StateDump::Write(world_, action.text, &why)) {
+                return "cannot write dump " + action.text;
+            }
+            return {};
+        }
+    }
+    return "unhandled action";
+}
+
+}  // namespace pm

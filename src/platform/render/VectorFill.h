@@ -1,0 +1,160 @@
+// Vector fill: turns an outline (VectorPath.h) into a sprite texture. FillOutline gives a
+// piece its picture; StrokeOutline draws the soft white lines of highlight sprites;
+// the path builders make lines and arcs in the outline's segment form.
+//
+// Units: outline coordinates are "outline units" (100 per sprite unit for pieces); the caller
+// picks the pixel density with `pixelsPerOutlineUnit`. A sprite made from the result uses
+// 100 × pixelsPerOutlineUnit pixels per sprite unit.
+//
+// Texture rows are bottom-up (Texture.h); outline y grows with the row index, so the texture's
+// bottom row is the outline's smallest y and nothing is flipped.
+//
+// Cost (bench/PlatformVectorFillBench.cpp): a piece of a 14-column board takes a few times as
+// long as copying its texture block. Two choices make it cheaper still:
+// - pixelsPerOutlineUnit = fill width / OutlineBounds(outline).size().x maps fill columns 1:1
+//   onto sprite columns, so only rows are blended (and the sprite is as sharp as the picture);
+// - FillOutlines fills a whole board on several threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/render/Texture.h"
+#include "platform/render/VectorPath.h"
+
+namespace pm {
+
+// Maps fill coordinates (u, v) to column0 × u + column1 × v + translation (a 2×3 matrix).
+struct FillTransform {
+    glm::vec2 column0{1.0f, 0.0f};
+    glm::vec2 column1{0.0f, 1.0f};
+    glm::vec2 translation{0.0f, 0.0f};
+};
+
+struct VectorSprite {
+    std::shared_ptr<Texture> texture;  // RGBA32, straight alpha; never null (0 × 0 on bad input)
+    glm::vec2 pivotPixels{0.0f};       // outline point (0, 0), in pixels from the bottom-left corner
+    // Outline point drawn at pixel (kVectorSpritePadding, kVectorSpritePadding): the outline's
+    // bounding-box minimum for fills, that minimum less half the line's full width for strokes.
+    glm::vec2 minCorner{0.0f};
+};
+
+// A rectangle of pixels of a texture, bottom-left corner (x, y), y counted from the bottom.
+struct TextureRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct OutlineBox {
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+    glm::vec2 size() const { return max - min; }
+};
+
+// Transparent pixels around the drawn shape on every side, so anti-aliased edges are never cut
+// and the renderer's filtering meets transparency at the sprite's border.
+inline constexpr int kVectorSpritePadding = 2;
+// Largest texture side a vector sprite may get; larger requests are programmer errors.
+inline constexpr int kMaxVectorSpriteSide = 4096;
+
+// Exact bounding box of the filled contour: the curves' extreme points (not their control
+// points) and the closing edge. Segments skipped by the fill (see FillOutline) do not count.
+// An empty outline gives a zero box at the origin.
+[[nodiscard]] OutlineBox OutlineBounds(const Outline& outline);
+
+// Fills the region enclosed by `outline` with the picture `fill`, anti-aliased, sampled
+// bilinearly (clamped at the fill's edges).
+//
+// Contour: the curve of segment k is the cubic from its p0 through p1, p2 to segment k + 1's p0;
+// the contour is open, so the last segment adds only its start point and a straight edge closes
+// it back to the first. A segment whose p0 equals the next segment's p0 (within 1e-4) emits no
+// curve at all: that is the end entry of BuildLine/BuildArc. Its (0, 0) controls would draw a
+// spike from p0 three quarters of the way to the origin and back: no area, but it would stretch
+// the bounding box and with it the texture mapping. Non-zero winding.
+//
+// Texture mapping: over the outline's bounding box (OutlineBounds), u runs from 0 at
+// the smallest x to 1 at the largest, v from 1 at the smallest y to 0 at the largest; the fill is
+// sampled at (u', v') = m(u, v), with (0, 0) its bottom-left corner and (1, 1) its top-right.
+//
+// The texture is ceil(box × pixelsPerOutlineUnit) plus kVectorSpritePadding on each side.
+// alpha = coverage × the fill's alpha. Pixels within a few of the shape hold the sampled fill
+// colour even where their alpha is 0, so the renderer's filtering at the edge never pulls in
+// black; pixels farther out are transparent black.
+[[nodiscard]] VectorSprite FillOutline(const Outline& outline, const Texture& fill, const FillTransform& m,
+                                       float pixelsPerOutlineUnit);
+
+// Same as FillOutline with the fill being `region` of `source`, read in place, so a piece can be
+// filled straight from the picture without copying its block first. Sampling clamps at the
+// region's edges, exactly as for a separate texture holding that region.
+[[nodiscard]] VectorSprite FillOutline(const Outline& outline, const Texture& source, TextureRegion region,
+                                       const FillTransform& m, float pixelsPerOutlineUnit);
+
+// A white, anti-aliased line along the outline's curves (same contour rules as FillOutline),
+// `lineWidthUnits` wide, whose alpha falls linearly from 1 to 0 over `softnessUnits` centred on
+// the line's nominal edge; `closed` adds the straight edge from the last start point back to the
+// first. Ends are round. Pivot at the outline origin.
+[[nodiscard]] VectorSprite StrokeOutline(const Outline& outline, float pixelsPerOutlineUnit,
+                                         float lineWidthUnits, float softnessUnits, bool closed);
+
+// Holds the scratch memory of the fill (coverage rows, sample rows) so that building many sprites
+// in a row (a whole board) allocates only each result texture. FillOutline uses one per thread.
+// Not shareable between threads; one object per thread may run in parallel.
+class VectorFiller {
+public:
+    VectorFiller();
+    ~VectorFiller();
+    VectorFiller(const VectorFiller&) = delete;
+    VectorFiller& operator=(const VectorFiller&) = delete;
+
+    [[nodiscard]] VectorSprite Fill(const Outline& outline, const Texture& fill, const FillTransform& m,
+                                    float pixelsPerOutlineUnit);
+    [[nodiscard]] VectorSprite Fill(const Outline& outline, const Texture& source, TextureRegion region,
+                                    const FillTransform& m, float pixelsPerOutlineUnit);
+
+    struct Scratch;
+
+private:
+    std::unique_ptr<Scratch> scratch_;
+};
+
+// One sprite of a batch: fill `*outline` with `*source` (its `region`, or all of it), as
+// FillOutline does. The pointers must stay valid until FillOutlines returns.
+struct FillJob {
+    const Outline* outline = nullptr;
+    const Texture* source = nullptr;
+    std::optional<TextureRegion> region;
+    FillTransform transform;
+    float pixelsPerOutlineUnit = 1.0f;
+};
+
+// Fills every job, spread over `threads` threads (0: one per core this process may run on, at
+// most 8; at most 16 in any case; the calling thread is one of them; the helpers are started once
+// and kept), and returns the sprites in job order. A call made while another thread's batch is
+// running fills its jobs on the calling thread alone. The results are the same as one
+// FillOutline per job, whatever the thread count. Board construction makes all of its piece
+// sprites this way in a fraction of the time of one after the other.
+[[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
+
+// The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
+// times slower; kept as the reference the tests compare the fast fill with.
+[[nodiscard]] VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill,
+                                                const FillTransform& m, float pixelsPerOutlineUnit);
+
+// Path builders. Each returns its curve followed by an end entry {end point, (0, 0), (0, 0)}, so
+// parts concatenated in order form one outline: the end entry of one part sits on the start of
+// the next and is skipped by the fill.
+
+// A straight segment from `from` to `to` (controls at 1/3 and 2/3).
+[[nodiscard]] Outline BuildLine(glm::vec2 from, glm::vec2 to);
+// An arc around `centre`: the point at angle θ is centre + radius × (cos θ, sin θ); it starts at
+// `startAngleRad` and turns by `sweepRad` (positive = increasing θ), in cubic pieces of at most
+// 90° each (the usual 4/3 × tan(φ/4) control length).
+[[nodiscard]] Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float radius);
+
+}  // namespace pm
