@@ -13,13 +13,13 @@
 #include "board/PuzzleCutter.h"
 #include "board/PuzzleType.h"
 #include "data/PieceTemplate.h"
-#include "platform/render/Camera.h"
-#include "platform/io/DataFolder.h"
 #include "platform/core/GameObject.h"
-#include "platform/render/ImageCodec.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -30,7 +30,8 @@ constexpr int kAcross = 14;
 std::shared_ptr<Texture> Picture() {
     static std::shared_ptr<Texture> picture = [] {
         auto decoded = DecodeImageFile(AssetFolder::Path() / "pictures" / "sunset.png");
-        return std::make_shared<Texture>(decoded ? std::move(*decoded) : Texture(1024, 1024, TextureFormat::RGB24));
+        return std::make_shared<Texture>(decoded ? std::move(*decoded)
+                                                 : Texture(1024, 1024, TextureFormat::RGB24));
     }();
     return picture;
 }
@@ -89,9 +90,9 @@ double CopyBlocksOnce() {
     Random random(1);
     const BoardGrid grid = CalculateDevisions(picture.width(), picture.height(), kAcross, 0.5625f);
     const auto states = GenerateStates(kAcross, grid.devisionHeight, random);
-    const MarginAmounts amounts = CalculateMarginAmounts(grid.cellPixelWidth, grid.cellPixelHeight,
-                                                         kRecommendedFactors[0].innerFactor,
-                                                         kRecommendedFactors[0].outerFactor);
+    const MarginAmounts amounts =
+        CalculateMarginAmounts(grid.cellPixelWidth, grid.cellPixelHeight, kRecommendedFactors[0].innerFactor,
+                               kRecommendedFactors[0].outerFactor);
     const auto start = std::chrono::steady_clock::now();
     std::size_t bytes = 0;
     for (int r = 0; r < grid.devisionHeight; ++r) {

@@ -10,13 +10,13 @@
 
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
-#include "platform/io/DataFolder.h"
 #include "platform/core/GameObject.h"
-#include "platform/render/ImageCodec.h"
 #include "platform/core/Log.h"
-#include "platform/io/Preferences.h"
-#include "platform/render/SdlRenderDevice.h"
 #include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
@@ -44,12 +44,14 @@ void BM_GameSceneFrame(benchmark::State& state) {
     }
     WorldRenderer renderer;
     PersistantData* data = nullptr;
-    world.RegisterScene("Boot", [&] { data = &GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
+    world.RegisterScene("Boot",
+                        [&] { data = &GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
     world.RegisterScene("GameScene", BuildGameScene);
     SingletonExecutionManager::Install(world);
     world.LoadSceneNow("Boot");
     auto picture = DecodeImageFile(AssetFolder::Path() / "pictures" / "sunset.png");
-    data->texutre = std::make_shared<Texture>(picture ? std::move(*picture) : Texture(1024, 1024, TextureFormat::RGB24));
+    data->texutre =
+        std::make_shared<Texture>(picture ? std::move(*picture) : Texture(1024, 1024, TextureFormat::RGB24));
     data->devision = 14;
     data->useRotation = true;
     world.LoadScene("GameScene");

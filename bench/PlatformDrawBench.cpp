@@ -20,12 +20,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Texture.h"
-#include "platform/core/World.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace {

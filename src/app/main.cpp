@@ -10,13 +10,13 @@
 #include "framework/SingletonExecutionManager.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
-#include "platform/io/DataFolder.h"
 #include "platform/app/LaunchOptions.h"
-#include "platform/core/Log.h"
-#include "platform/io/Preferences.h"
-#include "platform/core/Random.h"
 #include "platform/app/ScriptRunner.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
 #include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
 #include "play/GameDump.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/World.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace pm {
 
@@ -54,8 +54,8 @@ Routine ConnectEffect::Burst(glm::vec3 origin) {
         p.transform().SetLocalScale({scale, scale, 1.0f});
         p.transform().SetPosition(origin);
         const float angle = (static_cast<float>(i) + random.Range(0.0f, 0.6f)) / particleCount * 6.2831853f;
-        particles.push_back({Ref<GameObject>(&p), glm::vec2(std::cos(angle), std::sin(angle)) *
-                                                     speed * random.Range(0.7f, 1.1f)});
+        particles.push_back({Ref<GameObject>(&p),
+                             glm::vec2(std::cos(angle), std::sin(angle)) * speed * random.Range(0.7f, 1.1f)});
     }
     float t = 0.0f;
     while (t < durationSec) {

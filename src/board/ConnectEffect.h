@@ -15,7 +15,7 @@ class ConnectEffect : public Component {
 public:
     int particleCount = 6;
     float durationSec = 0.45f;
-    float speed = 1.4f;        // world units per second at the start
+    float speed = 1.4f;          // world units per second at the start
     float particleSize = 0.16f;  // world units
     int sortingOrder = 100000;   // above every piece
 

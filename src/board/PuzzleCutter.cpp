@@ -9,10 +9,10 @@
 #include "board/PuzzleBoard.h"
 #include "board/PuzzlePiece.h"
 #include "board/PuzzleType.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/VectorFill.h"
 #include "saves/PersistantData.h"
@@ -57,7 +57,9 @@ void PuzzleCutter::Start() {
     }
 }
 
-void PuzzleCutter::CreateComponents() { filler_ = std::make_unique<VectorFiller>(); }
+void PuzzleCutter::CreateComponents() {
+    filler_ = std::make_unique<VectorFiller>();
+}
 
 void PuzzleCutter::CalculateDevisionsAndStartPoint() {
     Camera* cam = Camera::main();
@@ -118,7 +120,8 @@ void PuzzleCutter::Init() {
         const SaveStruct& record = board->saveStruct;
         const bool rotationsFit = !record.rotationList || record.rotationList->size() >= count;
         if (record.states.size() < count || record.puzzleList.size() < count || !rotationsFit) {
-            Log::Error("the saved puzzle does not match its board: " + std::to_string(count) + " pieces needed");
+            Log::Error("the saved puzzle does not match its board: " + std::to_string(count) +
+                       " pieces needed");
             return;
         }
         states = record.states;
@@ -135,7 +138,8 @@ void PuzzleCutter::Init() {
     if (devisionHeight >= 1) {
         const int pw = W / devision;
         const int ph = H / devisionHeight;
-        const MarginAmounts amounts = CalculateMarginAmounts(pw, ph, variant->innerFactor, variant->outerFactor);
+        const MarginAmounts amounts =
+            CalculateMarginAmounts(pw, ph, variant->innerFactor, variant->outerFactor);
         // Every piece is set up first, then all their pictures are filled in one batch (on
         // several cores), then each gets its sprite and highlights.
         std::vector<PieceFill> fills;
@@ -149,7 +153,8 @@ void PuzzleCutter::Init() {
                 const auto m = PieceMargins(*pieceStates, amounts);
                 const BlockRect rect = TextureBlockRect(c, r, pw, ph, m);
 
-                GameObject& obj = World::Current().Instantiate(testSpriteRend, {x, y, 0.0f}, glm::quat(1, 0, 0, 0));
+                GameObject& obj =
+                    World::Current().Instantiate(testSpriteRend, {x, y, 0.0f}, glm::quat(1, 0, 0, 0));
                 auto* sprite = obj.GetComponent<SpriteRenderer>();
                 auto* piece = obj.GetComponent<PuzzlePiece>();
                 if (!sprite || !piece) {
@@ -200,8 +205,9 @@ void PuzzleCutter::Init() {
     StartCoroutine(LoadConnections());
 }
 
-PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, TextureRegion block, EdgeStates states,
-                                                   SpriteRenderer& spriteRenderer, PuzzleType& variant) {
+PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, TextureRegion block,
+                                                   EdgeStates states, SpriteRenderer& spriteRenderer,
+                                                   PuzzleType& variant) {
     PieceFill f;
     f.states = std::move(states);
     f.spriteRenderer = &spriteRenderer;
@@ -216,8 +222,8 @@ PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, Textur
     // The block's columns map one to one onto the sprite's, so the piece is as sharp as the
     // picture (the fill spans the outline's bounding box).
     const float boxWidth = OutlineBounds(*f.outline).size().x;
-    f.job.pixelsPerOutlineUnit = static_cast<float>(std::max(block.width, 1)) /
-                                 (boxWidth > 0.0f ? boxWidth : kOutlineUnitsPerCell);
+    f.job.pixelsPerOutlineUnit =
+        static_cast<float>(std::max(block.width, 1)) / (boxWidth > 0.0f ? boxWidth : kOutlineUnitsPerCell);
     return f;
 }
 
@@ -347,7 +353,8 @@ Routine PuzzleCutter::RotatePieces() {
         co_await NextFrame{};
     }
     for (std::size_t i = 0; i < n; ++i) {
-        board->puzzlePieces[i]->transform().SetRotation(Transform::AngleZ(static_cast<float>(initialRotation[i])));
+        board->puzzlePieces[i]->transform().SetRotation(
+            Transform::AngleZ(static_cast<float>(initialRotation[i])));
     }
 }
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/World.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Texture.h"
 #include "platform/render/VectorFill.h"
-#include "platform/core/World.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {

@@ -6,12 +6,12 @@
 
 #include "board/ConnectEffect.h"
 #include "board/PuzzleBoard.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Physics2D.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/World.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -34,7 +34,9 @@ bool UseRotation() {
     return data && data->useRotation;
 }
 
-PuzzlePiece* PieceOf(Transform* t) { return t ? t->gameObject().GetComponent<PuzzlePiece>() : nullptr; }
+PuzzlePiece* PieceOf(Transform* t) {
+    return t ? t->gameObject().GetComponent<PuzzlePiece>() : nullptr;
+}
 
 // The child pieces of an object, in child order, as they stand now.
 std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
@@ -68,13 +70,17 @@ int PuzzlePiece::TouchesDown() {
     return n;
 }
 
-Collider2D* PuzzlePiece::collider() const { return gameObject().GetComponent<Collider2D>(); }
+Collider2D* PuzzlePiece::collider() const {
+    return gameObject().GetComponent<Collider2D>();
+}
 
 float PuzzlePiece::LiftDistance() const {
     return shadow ? std::fabs(shadow->transform().localPosition().x) : 0.0f;
 }
 
-int PuzzlePiece::sortingOrder() const { return spriteRenderer ? spriteRenderer->sortingOrder : 0; }
+int PuzzlePiece::sortingOrder() const {
+    return spriteRenderer ? spriteRenderer->sortingOrder : 0;
+}
 
 void PuzzlePiece::SetSortingOrder(int order) {
     if (spriteRenderer) {
@@ -235,7 +241,9 @@ void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
     }
 }
 
-GameObject& PuzzlePiece::GetParent(GameObject& obj) { return obj.transform().root()->gameObject(); }
+GameObject& PuzzlePiece::GetParent(GameObject& obj) {
+    return obj.transform().root()->gameObject();
+}
 
 // --- Joining -----------------------------------------------------------------------------
 
@@ -281,7 +289,8 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
     Ref<GameObject> objToMoveRef(&objToMove);
     for (const RaycastHit2D& hit : hits) {
         PuzzlePiece* other = hit.collider->gameObject().GetComponent<PuzzlePiece>();
-        if (!other || other == this || other->id + id_offset != id || !CheckAllingment(other->gameObject(), axis)) {
+        if (!other || other == this || other->id + id_offset != id ||
+            !CheckAllingment(other->gameObject(), axis)) {
             continue;
         }
         GameObject* target = nullptr;
@@ -380,8 +389,10 @@ GameObject* PuzzlePiece::GetEmptyConnection() const {
         if (joined) {
             continue;
         }
-        if ((SameVector(n, {-1, 0, 0}, 1e-6f) && s[3] != 0) || (SameVector(n, {1, 0, 0}, 1e-6f) && s[1] != 0) ||
-            (SameVector(n, {0, 1, 0}, 1e-6f) && s[0] != 0) || (SameVector(n, {0, -1, 0}, 1e-6f) && s[2] != 0)) {
+        if ((SameVector(n, {-1, 0, 0}, 1e-6f) && s[3] != 0) ||
+            (SameVector(n, {1, 0, 0}, 1e-6f) && s[1] != 0) ||
+            (SameVector(n, {0, 1, 0}, 1e-6f) && s[0] != 0) ||
+            (SameVector(n, {0, -1, 0}, 1e-6f) && s[2] != 0)) {
             return connector;
         }
     }

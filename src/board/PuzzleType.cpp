@@ -8,8 +8,8 @@
 #include "board/PieceShapes.h"
 #include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/Transform.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/VectorFill.h"
 
 namespace pm {
@@ -18,15 +18,24 @@ glm::vec2 PuzzleType::ReversableDot(float x, float y, int reverse, int axis, flo
     return pm::ReversableDot(x, y, reverse, axis, axisFlatValue);
 }
 
-Outline Type1Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) { return CreateType1Shape(states, factor); }
-Outline Type2Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) { return CreateType2Shape(states, factor); }
-Outline Type3Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) { return CreateType3Shape(states, factor); }
-Outline Type4Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) { return CreateType4Shape(states, factor); }
+Outline Type1Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) {
+    return CreateType1Shape(states, factor);
+}
+Outline Type2Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) {
+    return CreateType2Shape(states, factor);
+}
+Outline Type3Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) {
+    return CreateType3Shape(states, factor);
+}
+Outline Type4Puzzle::CreatePuzzleShape(EdgeStateArray& states, int factor) {
+    return CreateType4Shape(states, factor);
+}
 
 void PuzzleType::ApplyHighlights(const EdgeStateArray& states, PuzzlePiece& pp) {
     for (int i = 0; i < static_cast<int>(states.size()) && i < static_cast<int>(pp.highlights.size()); ++i) {
         SpriteRenderer* h = pp.highlights[static_cast<std::size_t>(i)];
-        const HighlightChange change = HighlightForSide(variantIndex(), i, states[static_cast<std::size_t>(i)]);
+        const HighlightChange change =
+            HighlightForSide(variantIndex(), i, states[static_cast<std::size_t>(i)]);
         switch (change.sprite) {
             case HighlightSprite::Outer:
                 h->sprite = outerHightlight;
@@ -74,10 +83,14 @@ Outline SideCurve(int variant, int side, int state) {
     auto onSide = [side](glm::vec2 p) {
         constexpr float kEps = 1e-3f;
         switch (side) {
-            case 0: return -p.y >= std::fabs(p.x) - kEps;
-            case 1: return p.x >= std::fabs(p.y) - kEps;
-            case 2: return p.y >= std::fabs(p.x) - kEps;
-            default: return -p.x >= std::fabs(p.y) - kEps;
+            case 0:
+                return -p.y >= std::fabs(p.x) - kEps;
+            case 1:
+                return p.x >= std::fabs(p.y) - kEps;
+            case 2:
+                return p.y >= std::fabs(p.x) - kEps;
+            default:
+                return -p.x >= std::fabs(p.y) - kEps;
         }
     };
     Outline out;
@@ -131,8 +144,8 @@ std::shared_ptr<Sprite> StrokeSprite(const Outline& curve, float widthScale, con
     }
     vs.texture->name = name;
     const glm::vec2 size(static_cast<float>(vs.texture->width()), static_cast<float>(vs.texture->height()));
-    return Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()}, vs.pivotPixels / size,
-                          100.0f * kHighlightPixelsPerUnit);
+    return Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()},
+                          vs.pivotPixels / size, 100.0f * kHighlightPixelsPerUnit);
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 
 #include "data/UiKit.h"
 #include "framework/SplashScene.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ImageCodec.h"
-#include "platform/io/DataFolder.h"
-#include "platform/core/Log.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
-#include "platform/core/World.h"
 #include "play/CommandLineStart.h"
 #include "play/GameOverPresentation.h"
 #include "saves/PersistantData.h"
@@ -61,8 +61,8 @@ void BuildSplashScene() {
     camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
 
     GameObject& canvasObject = MakeCanvas();
-    ui::Text& title = Label(canvasObject, "Title", "Piecemere", 120, Palette::kLight,
-                            ui::TextAnchor::MiddleCenter, true);
+    ui::Text& title =
+        Label(canvasObject, "Title", "Piecemere", 120, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
     RectOf(title.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 80.0f}, {900.0f, 180.0f});
     GameObject& bar = Node("LoadingBar", canvasObject);
     RectOf(bar).Pin({0.5f, 0.5f}, {0.0f, -80.0f}, {600.0f, 24.0f});
@@ -92,8 +92,8 @@ void BuildMenuScene() {
     camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
 
     GameObject& canvasObject = MakeCanvas();
-    ui::Text& title = Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight,
-                            ui::TextAnchor::MiddleCenter, true);
+    ui::Text& title =
+        Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
     RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -360.0f}, {960.0f, 200.0f});
     ui::Text& subtitle = Label(canvasObject, "Subtitle", "Pick a picture to start a puzzle", 52,
                                {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
@@ -104,8 +104,8 @@ void BuildMenuScene() {
     auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
     column.spacing = 40.0f;
     column.childAlignment = ui::TextAnchor::MiddleCenter;
-    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent, Palette::kLight,
-               [] { PlayBuiltIn("sunset.png", 6); });
+    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent,
+               Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
     TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
                Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
 }

@@ -2,6 +2,7 @@
 
 #include "board/PuzzleCutter.h"
 #include "data/UiKit.h"
+#include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
@@ -10,10 +11,9 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
-#include "platform/core/World.h"
+#include "play/BoardView.h"
 #include "play/CameraController.h"
 #include "play/GameManager.h"
-#include "play/BoardView.h"
 #include "play/GameOverPresentation.h"
 
 namespace pm {
@@ -26,7 +26,9 @@ constexpr float kBarHeight = 150.0f;
 constexpr float kBarButton = 92.0f;
 constexpr float kBarGap = 18.0f;
 
-void Hide(GameObject& o) { o.SetActive(false); }
+void Hide(GameObject& o) {
+    o.SetActive(false);
+}
 
 // The card's title, message and one or two buttons, stacked.
 void CardText(GameObject& card, const std::string& title, const std::string& message) {
@@ -76,8 +78,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     leftRow.childAlignment = ui::TextAnchor::MiddleLeft;
     IconButton(left, "ExitButton", Icon::Exit, kBarButton, Palette::kButtonOnBar, Palette::kLight,
                [&manager] { manager.BackButton(); });
-    IconButton(left, "PreviewButton", Icon::Eye, kBarButton, Palette::kButtonOnBar, Palette::kLight,
-               nullptr);
+    IconButton(left, "PreviewButton", Icon::Eye, kBarButton, Palette::kButtonOnBar, Palette::kLight, nullptr);
     // The hint's place, for when hints arrive.
     GameObject& hintSlot = Node("HintSlot", left);
     RectOf(hintSlot).sizeDelta = {kBarButton, kBarButton};
@@ -103,19 +104,22 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     coinImage.sprite = ui::Art::IconSprite(Icon::Coin, 66.0f);
     coinImage.color = Palette::kGold;
     coinImage.raycastTarget = false;
-    ui::Text& coinText = Label(coins, "CoinText", "0", 48, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    ui::Text& coinText =
+        Label(coins, "CoinText", "0", 48, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
     RectOf(coinText.gameObject()).Stretch(80.0f, 0.0f, 14.0f, 0.0f);
     coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
     // The save control's place, for when saving arrives.
     GameObject& saveSlot = Node("SaveSlot", right);
     RectOf(saveSlot).sizeDelta = {kBarButton, kBarButton};
-    ui::Button& lockButton = IconButton(right, "LockButton", Icon::LockClosed, kBarButton, Palette::kButtonOnBar,
-                                        Palette::kLight, nullptr);
+    ui::Button& lockButton = IconButton(right, "LockButton", Icon::LockClosed, kBarButton,
+                                        Palette::kButtonOnBar, Palette::kLight, nullptr);
     auto& lock = lockButton.gameObject().AddComponent<LockFieldMove>();
     auto* lockDisc = lockButton.gameObject().GetComponent<ui::Image>();
-    auto* lockGlyph = lockButton.gameObject().transform().Find("Icon")->gameObject().GetComponent<ui::Image>();
+    auto* lockGlyph =
+        lockButton.gameObject().transform().Find("Icon")->gameObject().GetComponent<ui::Image>();
     lock._ButtonImage = [lockDisc, lockGlyph](bool locked) {
-        lockGlyph->sprite = ui::Art::IconSprite(locked ? Icon::LockClosed : Icon::LockOpen, kBarButton * 0.56f);
+        lockGlyph->sprite =
+            ui::Art::IconSprite(locked ? Icon::LockClosed : Icon::LockOpen, kBarButton * 0.56f);
         lockDisc->color = locked ? Palette::kButtonOnBar : Palette::kAccent;
     };
     lockButton.onClick.AddListener([&lock] { lock.Button_OnClickEvent(); });
@@ -133,9 +137,11 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto& previewImage = previewPicture.AddComponent<ui::Image>();
     previewImage.preserveAspect = true;
     previewImage.raycastTarget = false;
-    cutter.previewImages.push_back([&previewImage](const std::shared_ptr<Sprite>& s) { previewImage.sprite = s; });
-    ui::Button& closePreview = TextButton(previewCard, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent,
-                                          Palette::kLight, [&preview] { preview.SetActive(false); });
+    cutter.previewImages.push_back(
+        [&previewImage](const std::shared_ptr<Sprite>& s) { previewImage.sprite = s; });
+    ui::Button& closePreview =
+        TextButton(previewCard, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent, Palette::kLight,
+                   [&preview] { preview.SetActive(false); });
     RectOf(closePreview.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {420.0f, 110.0f});
     auto* previewButton = left.transform().Find("PreviewButton")->gameObject().GetComponent<ui::Button>();
     previewButton->onClick.RemoveAllListeners();
@@ -148,8 +154,9 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
                                    Palette::kInk, [] { World::Current().LoadScene("MainMenu"); });
     RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
-    ui::Button& stay = TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
-                                  Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
+    ui::Button& stay =
+        TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
+                   Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
     RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
     manager.ExitPanel = &exitPanel;
 
@@ -179,8 +186,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& endCard = Node("Card", gameOver);
     RectOf(endCard).Pin({0.5f, 0.0f}, {0.0f, 36.0f}, {960.0f, 590.0f});
     Panel(endCard, Palette::kCard, 48.0f, true);
-    ui::Text& endTitle = Label(endCard, "Title", "Puzzle complete!", 68, Palette::kInk,
-                               ui::TextAnchor::MiddleCenter, true);
+    ui::Text& endTitle =
+        Label(endCard, "Title", "Puzzle complete!", 68, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
     RectOf(endTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -30.0f}, {860.0f, 90.0f});
     GameObject& starRow = Node("Stars", endCard);
     RectOf(starRow).Pin({0.5f, 1.0f}, {0.0f, -124.0f}, {560.0f, 150.0f});
@@ -208,8 +215,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto& rewardCoinImage = rewardCoin.AddComponent<ui::Image>();
     rewardCoinImage.sprite = ui::Art::IconSprite(Icon::Coin, 76.0f);
     rewardCoinImage.color = Palette::kGold;
-    ui::Text& rewardText = Label(reward, "CoinTextGameOver", "+0", 56, Palette::kInk,
-                                 ui::TextAnchor::MiddleCenter, true);
+    ui::Text& rewardText =
+        Label(reward, "CoinTextGameOver", "+0", 56, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
     RectOf(rewardText.gameObject()).Stretch(96.0f, 0.0f, 20.0f, 0.0f);
     manager.CoinTextGameOver = &rewardText;
     ui::Button& toMenu = TextButton(endCard, "MenuButton", "Back to menu", {520.0f, 120.0f}, Palette::kAccent,

@@ -60,7 +60,7 @@ GameObject& BuildPiece() {
 }
 
 ObjectTemplate PieceTemplate() {
-    return [] () -> GameObject& { return BuildPiece(); };
+    return []() -> GameObject& { return BuildPiece(); };
 }
 
 }  // namespace pm

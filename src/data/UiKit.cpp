@@ -14,7 +14,9 @@ GameObject& Node(const std::string& name, GameObject& parent) {
     return o;
 }
 
-ui::UiRect& RectOf(GameObject& object) { return ui::EnsureRect(object); }
+ui::UiRect& RectOf(GameObject& object) {
+    return ui::EnsureRect(object);
+}
 
 ui::Image& Panel(GameObject& object, Color color, float radius, bool shadow) {
     if (shadow) {
@@ -34,7 +36,8 @@ ui::Image& Panel(GameObject& object, Color color, float radius, bool shadow) {
 
 ui::Text& Label(GameObject& parent, const std::string& name, const std::string& text, int size, Color color,
                 ui::TextAnchor alignment, bool bold) {
-    ui::Text& label = ui::MakeText(parent, name, text, ui::Place::Center({100.0f, 100.0f}), size, alignment, color, bold);
+    ui::Text& label =
+        ui::MakeText(parent, name, text, ui::Place::Center({100.0f, 100.0f}), size, alignment, color, bold);
     label.bestFit = true;
     label.bestFitMinSize = std::max(12, size / 2);
     return label;
@@ -46,7 +49,8 @@ ui::Button& IconButton(GameObject& parent, const std::string& name, ui::Art::Ico
     look.background = background;
     look.label = iconColor;
     look.shadow = false;
-    return ui::MakeIconButton(parent, name, icon, std::move(onClick), ui::Place::Center({diameter, diameter}), look);
+    return ui::MakeIconButton(parent, name, icon, std::move(onClick), ui::Place::Center({diameter, diameter}),
+                              look);
 }
 
 ui::Button& TextButton(GameObject& parent, const std::string& name, const std::string& label, glm::vec2 size,
@@ -57,7 +61,8 @@ ui::Button& TextButton(GameObject& parent, const std::string& name, const std::s
     look.radius = size.y * 0.5f;
     look.fontSize = static_cast<int>(size.y * 0.42f);
     look.shadow = false;
-    ui::Button& button = ui::MakeButton(parent, name, label, std::move(onClick), ui::Place::Center(size), look);
+    ui::Button& button =
+        ui::MakeButton(parent, name, label, std::move(onClick), ui::Place::Center(size), look);
     if (auto* text = button.gameObject().transform().Find("Label")->gameObject().GetComponent<ui::Text>()) {
         text->wordWrap = false;  // a long label shrinks to fit rather than breaking into two lines
     }
@@ -76,6 +81,8 @@ GameObject& Overlay(GameObject& canvas, const std::string& name, glm::vec2 cardS
     return overlay;
 }
 
-GameObject& CardOf(GameObject& overlay) { return overlay.transform().Find("Card")->gameObject(); }
+GameObject& CardOf(GameObject& overlay) {
+    return overlay.transform().Find("Card")->gameObject();
+}
 
 }  // namespace pm::UiKit

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/render/Color.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Color.h"
 #include "platform/ui/UiArt.h"
 #include "platform/ui/UiGeometry.h"
 

@@ -1,7 +1,7 @@
 #include "framework/SplashScene.h"
 
-#include "platform/ui/UiImage.h"
 #include "platform/core/World.h"
+#include "platform/ui/UiImage.h"
 
 namespace pm {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "board/PuzzleBoard.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace pm {
@@ -67,8 +67,8 @@ void BoardFrame::Update() {
 
 }  // namespace pm
 
-#include "platform/ui/UiRect.h"
 #include "platform/core/World.h"
+#include "platform/ui/UiRect.h"
 
 namespace pm {
 

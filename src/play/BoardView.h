@@ -46,7 +46,7 @@ class UiRect;
 class EndScreenLayout : public Component {
 public:
     ui::UiRect* card = nullptr;
-    float portraitMarginUnits = 36.0f;  // canvas units from the bottom edge
+    float portraitMarginUnits = 36.0f;   // canvas units from the bottom edge
     float landscapeMarginUnits = 48.0f;  // canvas units from the right edge
     float portraitLift = 0.14f;          // of the view height the picture rises by
 

@@ -4,16 +4,18 @@
 #include <cmath>
 
 #include "board/PuzzleBoard.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
-#include "platform/physics/Physics2D.h"
-#include "platform/io/Preferences.h"
 #include "platform/core/World.h"
+#include "platform/io/Preferences.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/Camera.h"
 #include "play/UiBridge.h"
 
 namespace pm {
 
-bool CameraController::IsPointerOverUIObject() const { return PointerOverWidget(); }
+bool CameraController::IsPointerOverUIObject() const {
+    return PointerOverWidget();
+}
 
 void CameraController::Start() {
     cameraComponent = gameObject().GetComponent<Camera>();

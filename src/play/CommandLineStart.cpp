@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/render/ImageCodec.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
+#include "platform/render/ImageCodec.h"
 #include "saves/PersistantData.h"
 
 namespace pm {

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "board/PuzzlePiece.h"
-#include "platform/render/Camera.h"
-#include "platform/core/GameObject.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/app/StateDump.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "play/GameManager.h"
 
 namespace pm {
@@ -26,12 +26,8 @@ void AddGameDumpSections() {
         if (!gm) {
             return nullptr;
         }
-        return {{"columns", gm->width},
-                {"rows", gm->height},
-                {"blockInput", gm->blockInput},
-                {"minutes", gm->minutes},
-                {"seconds", gm->seconds},
-                {"stars", gm->ratedStars()},
+        return {{"columns", gm->width},    {"rows", gm->height},     {"blockInput", gm->blockInput},
+                {"minutes", gm->minutes},  {"seconds", gm->seconds}, {"stars", gm->ratedStars()},
                 {"complete", gm->skipSave}};
     });
     StateDump::AddSection("pieces", []() -> nlohmann::json {

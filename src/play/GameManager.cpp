@@ -5,18 +5,18 @@
 #include <string>
 
 #include "board/PuzzlePiece.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/Physics2D.h"
-#include "platform/io/Preferences.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/World.h"
-#include "play/GameOverPresentation.h"
-#include "play/UiBridge.h"
+#include "platform/io/Preferences.h"
+#include "platform/physics/Physics2D.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiText.h"
+#include "play/GameOverPresentation.h"
 #include "play/Rating.h"
+#include "play/UiBridge.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -24,7 +24,9 @@ namespace {
 Ref<GameManager> g_instance;
 }
 
-GameManager* GameManager::Instance() { return g_instance.get(); }
+GameManager* GameManager::Instance() {
+    return g_instance.get();
+}
 
 void GameManager::Awake() {
     if (g_instance && g_instance.get() != this) {
@@ -93,7 +95,9 @@ Routine GameManager::TimerRoutine() {
     }
 }
 
-bool GameManager::IsPointerOverUIObject() const { return PointerOverWidget(); }
+bool GameManager::IsPointerOverUIObject() const {
+    return PointerOverWidget();
+}
 
 void GameManager::Update() {
     if (blockInput) {
@@ -157,7 +161,8 @@ void GameManager::CheckForEndGame() {
         const float count = static_cast<float>(width * height);
         fullPicture->transform().SetPosition({sumX / count, sumY / count, 0.0f});
         fullPicture->transform().SetRotation(glm::quat(1, 0, 0, 0));
-        const glm::vec2 size(static_cast<float>(width) + 1.115f / count, static_cast<float>(height) + 1.115f / count);
+        const glm::vec2 size(static_cast<float>(width) + 1.115f / count,
+                             static_cast<float>(height) + 1.115f / count);
         if (auto* sr = fullPicture->GetComponent<SpriteRenderer>()) {
             sr->sprite = Sprite::Whole(tex);
             sr->drawSize = size;

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
-#include "platform/core/World.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -23,7 +23,8 @@ Routine Star::StarActiveAnim() {
     const float top = s + 0.5f;
     float lerp = 0.0f;
     while (lerp <= 1.0f) {
-        const float scale = lerp <= 0.5f ? s + (top - s) * (lerp / 0.5f) : top + (s - top) * ((lerp - 0.5f) / 0.5f);
+        const float scale =
+            lerp <= 0.5f ? s + (top - s) * (lerp / 0.5f) : top + (s - top) * ((lerp - 0.5f) / 0.5f);
         transform().SetLocalScale({scale, scale, scale});
         lerp += 2.0f * Time::deltaTime();
         co_await NextFrame{};

@@ -24,7 +24,8 @@ int StarsFor(const std::array<float, 12>& starRatings, int width, float ratingTi
 }
 
 int CoinsFor(int stars, int width) {
-    return static_cast<int>(static_cast<float>(stars) * 0.5f * (4.0f * static_cast<float>(std::max(width - 5, 1))));
+    return static_cast<int>(static_cast<float>(stars) * 0.5f *
+                            (4.0f * static_cast<float>(std::max(width - 5, 1))));
 }
 
 }  // namespace pm

@@ -5,7 +5,9 @@
 
 namespace pm {
 
-bool PointerOverWidget() { return ui::EventSystem::IsPointerOverUIObject(); }
+bool PointerOverWidget() {
+    return ui::EventSystem::IsPointerOverUIObject();
+}
 
 void SetGameText(ui::Text* text, const std::string& value) {
     if (text) {

@@ -1,7 +1,7 @@
 #include "saves/PersistantData.h"
 
-#include "platform/io/Preferences.h"
 #include "platform/core/World.h"
+#include "platform/io/Preferences.h"
 
 namespace pm {
 
@@ -14,6 +14,8 @@ void PersistantData::Awake() {
     World::Current().DontDestroyOnLoad(gameObject());
 }
 
-void PersistantData::Start() { coinsCount = Preferences::Instance().GetInt("Coins", 0); }
+void PersistantData::Start() {
+    coinsCount = Preferences::Instance().GetInt("Coins", 0);
+}
 
 }  // namespace pm

@@ -2,11 +2,11 @@
 // with its places, angles and groups.
 #include <gtest/gtest.h>
 
-#include "board/PuzzlePiece.h"
 #include "GameSceneFixture.h"
+#include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/World.h"
+#include "platform/render/SpriteRenderer.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
 
@@ -19,7 +19,9 @@ struct BoardBuildTest : GameSceneFixture {
         auto t = std::make_shared<Texture>(w, h, TextureFormat::RGB24);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                t->SetPixel(x, y, {static_cast<std::uint8_t>(x / 10 * 7), static_cast<std::uint8_t>(y / 10 * 9), 128, 255});
+                t->SetPixel(
+                    x, y,
+                    {static_cast<std::uint8_t>(x / 10 * 7), static_cast<std::uint8_t>(y / 10 * 9), 128, 255});
             }
         }
         return t;
@@ -55,7 +57,8 @@ TEST_F(BoardBuildTest, FreshBoardIsLaidOutInIdOrderAndScattersIntoTheBands) {
             EXPECT_EQ(h->sortingOrder, 2 * k + 1);
         }
         EXPECT_LT(p->transform().localScale().y, 0.0f);
-        EXPECT_EQ(p->states.get(), gm->saveStruct.states[static_cast<std::size_t>(k)].get()) << "shared, not copied";
+        EXPECT_EQ(p->states.get(), gm->saveStruct.states[static_cast<std::size_t>(k)].get())
+            << "shared, not copied";
         ASSERT_NE(p->spriteRenderer->sprite, nullptr);
     }
     const glm::vec3 first = gm->puzzlePieces.front()->transform().position();

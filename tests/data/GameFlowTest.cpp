@@ -2,17 +2,17 @@
 // widgets, and the end-of-game presentation's timeline.
 #include <gtest/gtest.h>
 
-#include "board/PuzzlePiece.h"
 #include "GameSceneFixture.h"
-#include "platform/render/Camera.h"
+#include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/io/Preferences.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
-#include "platform/core/World.h"
 #include "play/GameManager.h"
 #include "play/GameOverPresentation.h"
 #include "saves/PersistantData.h"

@@ -12,11 +12,11 @@
 
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
-#include "platform/io/DataFolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/io/Preferences.h"
 #include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -36,9 +36,8 @@ struct GameSceneFixture : ::testing::Test {
         Preferences::Instance().DeleteAll();
         world = std::make_unique<World>();
         world->SetScreenSize(540, 960);
-        world->RegisterScene("Boot", [this] {
-            data = &GameObject::Create("PersistantData").AddComponent<PersistantData>();
-        });
+        world->RegisterScene(
+            "Boot", [this] { data = &GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
         world->RegisterScene("GameScene", BuildGameScene);
         SingletonExecutionManager::Install(*world);
         world->LoadSceneNow("Boot");

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <sstream>
 
@@ -14,8 +14,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/render/SpriteRenderer.h"
 #include "platform/core/World.h"
+#include "platform/render/SpriteRenderer.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -61,7 +61,7 @@ struct JoinFixture : ::testing::Test {
         for (int row = 0; row < rows; ++row) {
             for (int col = 0; col < columns; ++col, ++k) {
                 GameObject& obj = world->Instantiate(PieceTemplate(), {20.0f + 3.0f * k, 20.0f, 0.0f},
-                                                    glm::quat(1, 0, 0, 0));
+                                                     glm::quat(1, 0, 0, 0));
                 auto* piece = obj.GetComponent<PuzzlePiece>();
                 piece->id = k;
                 piece->states = std::make_shared<EdgeStateArray>(EdgeStateArray{
@@ -81,21 +81,24 @@ struct JoinFixture : ::testing::Test {
     void Place(int id, glm::vec2 origin, float angleDeg, glm::vec2 jitter = {0, 0}) {
         const glm::vec2 grid(static_cast<float>(id % columns), static_cast<float>(id / columns));
         const float a = glm::radians(angleDeg);
-        const glm::vec2 turned(grid.x * std::cos(a) - grid.y * std::sin(a), grid.x * std::sin(a) + grid.y * std::cos(a));
+        const glm::vec2 turned(grid.x * std::cos(a) - grid.y * std::sin(a),
+                               grid.x * std::sin(a) + grid.y * std::cos(a));
         Transform& t = pieces[id]->transform();
         t.SetPosition({origin.x + turned.x + jitter.x, origin.y + turned.y + jitter.y, 0.0f});
         t.SetRotation(Transform::AngleZ(angleDeg));
     }
 
-    int RootId(int id) { return PuzzlePiece::GetParent(pieces[id]->gameObject()).GetComponent<PuzzlePiece>()->id; }
+    int RootId(int id) {
+        return PuzzlePiece::GetParent(pieces[id]->gameObject()).GetComponent<PuzzlePiece>()->id;
+    }
 };
 
 TEST_F(JoinFixture, TrueNeighbourJoinsWithinToleranceAtTheSameAngle) {
     struct Case {
         const char* what;
-        int mover;          // placed beside piece 0's spot
+        int mover;  // placed beside piece 0's spot
         float angle0, angle1;
-        glm::vec2 jitter;   // of the mover
+        glm::vec2 jitter;  // of the mover
         bool joins;
     };
     const Case cases[] = {
@@ -116,7 +119,8 @@ TEST_F(JoinFixture, TrueNeighbourJoinsWithinToleranceAtTheSameAngle) {
         const int slot = c.mover == 2 ? 1 : c.mover;
         const glm::vec2 grid(static_cast<float>(slot % 3), static_cast<float>(slot / 3));
         const float a = glm::radians(c.angle0);
-        const glm::vec2 turned(grid.x * std::cos(a) - grid.y * std::sin(a), grid.x * std::sin(a) + grid.y * std::cos(a));
+        const glm::vec2 turned(grid.x * std::cos(a) - grid.y * std::sin(a),
+                               grid.x * std::sin(a) + grid.y * std::cos(a));
         Transform& t = pieces[c.mover]->transform();
         t.SetPosition({turned.x + c.jitter.x, turned.y + c.jitter.y, 0.0f});
         t.SetRotation(Transform::AngleZ(c.angle1));
@@ -167,7 +171,9 @@ TEST_F(JoinFixture, RestoredDropsFormExactlyTheGroupsANaiveSearchFinds) {
 
         std::vector<int> parent(pieces.size());
         std::iota(parent.begin(), parent.end(), 0);
-        std::function<int(int)> find = [&](int x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+        std::function<int(int)> find = [&](int x) {
+            return parent[x] == x ? x : parent[x] = find(parent[x]);
+        };
         auto fits = [&](int a, int b) { return where[a] >= 0 && where[a] == where[b]; };
         for (int id = 0; id < static_cast<int>(pieces.size()); ++id) {
             if (id % columns + 1 < columns && fits(id, id + 1)) {
@@ -188,7 +194,8 @@ TEST_F(JoinFixture, RestoredDropsFormExactlyTheGroupsANaiveSearchFinds) {
             std::size_t expected = 0;
             const int c = id % columns;
             const int n = static_cast<int>(pieces.size());
-            for (int other : {c > 0 ? id - 1 : -1, c + 1 < columns ? id + 1 : -1, id - columns, id + columns}) {
+            for (int other :
+                 {c > 0 ? id - 1 : -1, c + 1 < columns ? id + 1 : -1, id - columns, id + columns}) {
                 expected += (other >= 0 && other < n && fits(id, other)) ? 1 : 0;
             }
             EXPECT_EQ(pieces[id]->connectedDirections.size(), expected)
@@ -227,7 +234,8 @@ TEST_F(JoinFixture, TapTurnsTheWholeGroupAboutItsRootAndFourTapsComeBack) {
         EXPECT_NEAR(pieces[0]->transform().angleZDeg(), static_cast<float>((90 * tap) % 360), 1e-3) << tap;
         EXPECT_NEAR(pieces[1]->transform().angleZDeg(), static_cast<float>((90 * tap) % 360), 1e-3) << tap;
         EXPECT_NEAR(glm::length(pieces[root]->transform().position() - rootPos), 0.0f, 1e-4) << tap;
-        EXPECT_NEAR(glm::length(pieces[1]->transform().position() - pieces[0]->transform().position()), gap, 1e-4);
+        EXPECT_NEAR(glm::length(pieces[1]->transform().position() - pieces[0]->transform().position()), gap,
+                    1e-4);
     }
     data->useRotation = false;
     pieces[0]->Rotate();

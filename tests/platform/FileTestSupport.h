@@ -20,7 +20,7 @@ namespace pm::test {
 
 // A fresh folder under the system temporary folder, removed with everything in it afterwards.
 class TempFolder {
-  public:
+public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "piecemere-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
@@ -47,13 +47,13 @@ class TempFolder {
         return names;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Records log lines (and keeps them off stderr) while it lives.
 class LogRecorder {
-  public:
+public:
     LogRecorder() {
         Log::SetEcho(false);
         token_ = Log::AddListener(
@@ -73,13 +73,13 @@ class LogRecorder {
 
     std::vector<std::pair<LogLevel, std::string>> lines;
 
-  private:
+private:
     int token_ = 0;
 };
 
 // Sets or clears environment variables for one test and puts the old values back afterwards.
 class EnvGuard {
-  public:
+public:
     ~EnvGuard() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second) {
@@ -101,7 +101,7 @@ class EnvGuard {
         }
     }
 
-  private:
+private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 

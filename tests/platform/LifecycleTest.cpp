@@ -64,8 +64,8 @@ TEST_F(LifecycleTest, SceneLoadRunsCreationStepsThenNotificationThenHookThenStar
     world.Frame(0.1f, [] { g_calls.push_back("draw"); });
 
     const std::vector<std::string> expected = {
-        "a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "loaded A", "hook", "a.Start", "b.Start",
-        "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate", "draw"};
+        "a.Awake", "a.OnEnable", "b.Awake",  "b.OnEnable",   "loaded A",     "hook", "a.Start",
+        "b.Start", "a.Update",   "b.Update", "a.LateUpdate", "b.LateUpdate", "draw"};
     EXPECT_EQ(g_calls, expected);
 }
 
@@ -116,9 +116,9 @@ TEST_F(LifecycleTest, SceneLoadKeepsSurvivingObjectsAndReplacesTheRest) {
     EXPECT_EQ(world.activeSceneName(), "A");  // queued until the end of the frame
     world.Frame(0.1f);
     EXPECT_EQ(world.activeSceneName(), "B");
-    const std::vector<std::string> expectedLoad = {"keep.Update", "gone.Update",    "keep.LateUpdate",
+    const std::vector<std::string> expectedLoad = {"keep.Update",     "gone.Update",    "keep.LateUpdate",
                                                    "gone.LateUpdate", "gone.OnDisable", "gone.OnDestroy",
-                                                   "new.Awake",   "new.OnEnable"};
+                                                   "new.Awake",       "new.OnEnable"};
     EXPECT_EQ(g_calls, expectedLoad);
     EXPECT_NE(world.FindByPath("keep"), nullptr);
     EXPECT_EQ(world.FindByPath("gone"), nullptr);
@@ -135,9 +135,9 @@ TEST_F(LifecycleTest, RoutinesResumeAfterUpdatesAndAtTheEndOfTheFrame) {
     world.LoadSceneNow("A");
     world.Frame(0.1f, [] { g_calls.push_back("draw"); });
     world.Frame(0.1f, [] { g_calls.push_back("draw"); });
-    const std::vector<std::string> expected = {
-        "p.Awake", "p.OnEnable", "p.Start", "r.first", "p.Update", "p.LateUpdate", "draw",
-        "p.Update", "r.next", "p.LateUpdate", "draw", "r.end"};
+    const std::vector<std::string> expected = {"p.Awake",  "p.OnEnable",   "p.Start", "r.first",
+                                               "p.Update", "p.LateUpdate", "draw",    "p.Update",
+                                               "r.next",   "p.LateUpdate", "draw",    "r.end"};
     EXPECT_EQ(g_calls, expected);
 }
 

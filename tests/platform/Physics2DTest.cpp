@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
-#include "platform/physics/Physics2D.h"
 #include "platform/core/World.h"
+#include "platform/physics/Physics2D.h"
 
 namespace pm {
 namespace {

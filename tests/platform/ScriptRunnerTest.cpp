@@ -9,16 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include "FileTestSupport.h"
-#include "platform/render/Camera.h"
-#include "platform/io/FileUtil.h"
-#include "platform/core/GameObject.h"
-#include "platform/render/ImageCodec.h"
-#include "platform/input/InputTranslator.h"
-#include "platform/render/Screen.h"
 #include "platform/app/ScriptRunner.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/input/InputTranslator.h"
+#include "platform/io/FileUtil.h"
+#include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/core/World.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace pm {

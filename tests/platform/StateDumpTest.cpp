@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "FileTestSupport.h"
-#include "platform/render/Camera.h"
-#include "platform/io/FileUtil.h"
+#include "platform/app/StateDump.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Inspectable.h"
-#include "platform/render/SpriteRenderer.h"
-#include "platform/app/StateDump.h"
 #include "platform/core/World.h"
+#include "platform/io/FileUtil.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 
 namespace pm {
 namespace {

@@ -23,7 +23,7 @@ TEST(TransformTest, ReparentingUnderRotatedMirroredParentsKeepsWorldPlacement) {
     };
     const Case cases[] = {
         {0, 0, {1, 1, 1}, {1, 1, 1}},
-        {90, 90, {0.8f, -0.8f, 1}, {0.8f, -0.8f, 1}},   // two mirrored pieces at the same angle
+        {90, 90, {0.8f, -0.8f, 1}, {0.8f, -0.8f, 1}},  // two mirrored pieces at the same angle
         {270, 270, {0.8f, -0.8f, 1}, {0.8f, -0.8f, 1}},
         {30, 120, {2, 2, 1}, {1, -1, 1}},
     };

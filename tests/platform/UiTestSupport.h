@@ -10,10 +10,10 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Inspectable.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiRect.h"
-#include "platform/core/World.h"
 
 namespace pm::test {
 

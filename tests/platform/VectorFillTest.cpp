@@ -195,8 +195,8 @@ TEST(VectorFillTest, FillTransformChoosesWhatIsSampled) {
 }
 
 TEST(VectorFillTest, PieceTransformSpreadsTheMiddleOfTheBlockOverTheOutline) {
-    // The pieces' fill transform: v' = b v + (1 − b) / 2. A block whose rows count up: the sprite's top row (largest
-    // outline y, v = 0) shows block row (1 − b) / 2 × height, its bottom row 1 − (1 − b) / 2.
+    // The pieces' fill transform: v' = b v + (1 − b) / 2. A block whose rows count up: the sprite's top row
+    // (largest outline y, v = 0) shows block row (1 − b) / 2 × height, its bottom row 1 − (1 − b) / 2.
     const int h = 200;
     Texture block(4, h, TextureFormat::RGB24);
     for (int y = 0; y < h; ++y) {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "FileTestSupport.h"
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/core/World.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace pm {

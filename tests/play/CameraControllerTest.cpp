@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "board/PuzzleBoard.h"
-#include "platform/render/Camera.h"
-#include "platform/io/DataFolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/io/Preferences.h"
 #include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
+#include "platform/render/Camera.h"
 #include "play/CameraController.h"
 
 namespace pm {
@@ -25,7 +25,8 @@ protected:
 };
 
 struct CameraFixture : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pm-camera-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pm-camera-" + std::to_string(::getpid()));
     World world;
     CameraController* control = nullptr;
     Camera* camera = nullptr;

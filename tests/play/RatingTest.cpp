@@ -11,7 +11,7 @@ TEST(RatingTest, StarsByBoardWidthAndTime) {
         int width, minutes, seconds, stars;
     };
     // For each width: just under the 3-star limit, at it, just under the 2-star limit, at it.
-    const int limits[][2] = {{1, 2},   {2, 3},   {3, 4},   {4, 5},   {5, 7},   {7, 13},
+    const int limits[][2] = {{1, 2},   {2, 3},   {3, 4},   {4, 5},   {5, 7},  {7, 13},
                              {13, 14}, {14, 19}, {19, 22}, {22, 26}, {26, 33}};
     std::vector<Case> cases;
     for (int w = 4; w <= 14; ++w) {
@@ -31,10 +31,10 @@ TEST(RatingTest, StarsByBoardWidthAndTime) {
 }
 
 TEST(RatingTest, CoinsByStarsAndWidth) {
-    const int table[][4] = {
-        // width, 1 star, 2 stars, 3 stars
-        {4, 2, 4, 6},     {5, 2, 4, 6},     {6, 2, 4, 6},     {7, 4, 8, 12},    {8, 6, 12, 18}, {9, 8, 16, 24},
-        {10, 10, 20, 30}, {11, 12, 24, 36}, {12, 14, 28, 42}, {13, 16, 32, 48}, {14, 18, 36, 54}};
+    const int table[][4] = {// width, 1 star, 2 stars, 3 stars
+                            {4, 2, 4, 6},     {5, 2, 4, 6},     {6, 2, 4, 6},     {7, 4, 8, 12},
+                            {8, 6, 12, 18},   {9, 8, 16, 24},   {10, 10, 20, 30}, {11, 12, 24, 36},
+                            {12, 14, 28, 42}, {13, 16, 32, 48}, {14, 18, 36, 54}};
     for (const auto& row : table) {
         for (int stars = 1; stars <= 3; ++stars) {
             EXPECT_EQ(CoinsFor(stars, row[0]), row[stars]) << "width " << row[0] << ", " << stars << " stars";

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "platform/input/InputTranslator.h"
-#include "platform/core/Log.h"
-#include "platform/render/Screen.h"
 #include "platform/app/ScriptRunner.h"
-#include "platform/render/SdlRenderDevice.h"
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/input/InputTranslator.h"
+#include "platform/render/Screen.h"
+#include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace pm {

@@ -16,7 +16,7 @@ class World;
 struct Script;
 
 class App {
-  public:
+public:
     explicit App(AppOptions options);
     ~App();
     App(const App&) = delete;
@@ -34,7 +34,7 @@ class App {
     // One frame of the loop. False once the app is closing.
     bool RunFrame(World& world);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

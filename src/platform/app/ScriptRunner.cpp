@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <map>
 
-#include "platform/io/FileUtil.h"
+#include "platform/app/StateDump.h"
 #include "platform/core/GameObject.h"
-#include "platform/input/InputTranslator.h"
 #include "platform/core/Inspectable.h"
 #include "platform/core/NumberParse.h"
-#include "platform/app/StateDump.h"
 #include "platform/core/World.h"
+#include "platform/input/InputTranslator.h"
+#include "platform/io/FileUtil.h"
 
 namespace pm {
 

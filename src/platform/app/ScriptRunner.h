@@ -69,7 +69,7 @@ struct Script {
 
 // What the runner needs from the app.
 class ScriptHost {
-  public:
+public:
     virtual ~ScriptHost() = default;
     // One whole frame: events, input, updates, drawing, end of frame. False when the app is
     // closing (the window was closed, --frames was reached); the script then stops.
@@ -78,7 +78,7 @@ class ScriptHost {
 };
 
 class ScriptRunner {
-  public:
+public:
     struct Result {
         bool ok = true;
         bool stoppedEarly = false;  // the app closed before the last action
@@ -90,7 +90,7 @@ class ScriptRunner {
 
     Result Run();
 
-  private:
+private:
     // Empty when the action was carried out, else the reason.
     std::string Do(const ScriptAction& action);
     std::string CheckInWindow(glm::vec2 point) const;

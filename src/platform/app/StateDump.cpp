@@ -4,12 +4,12 @@
 #include <cmath>
 #include <map>
 
-#include "platform/io/FileUtil.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Inspectable.h"
 #include "platform/core/Log.h"
-#include "platform/io/Preferences.h"
 #include "platform/core/World.h"
+#include "platform/io/FileUtil.h"
+#include "platform/io/Preferences.h"
 
 namespace pm::StateDump {
 

@@ -5,9 +5,13 @@
 
 namespace pm {
 
-Transform& Component::transform() const { return owner_->transform(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == enabled_) {
@@ -30,9 +34,13 @@ RoutineHandle Component::StartCoroutine(Routine routine) {
     return World::Current().StartRoutine(*this, std::move(routine));
 }
 
-void Component::StopCoroutine(RoutineHandle handle) { World::Current().StopRoutine(handle); }
+void Component::StopCoroutine(RoutineHandle handle) {
+    World::Current().StopRoutine(handle);
+}
 
-void Component::StopAllCoroutines() { World::Current().StopRoutinesOf(*this); }
+void Component::StopAllCoroutines() {
+    World::Current().StopRoutinesOf(*this);
+}
 
 namespace {
 Routine DelayedCall(std::function<void()> action, float delaySec) {

@@ -4,7 +4,8 @@
 
 namespace pm {
 
-GameObject::GameObject(std::string name, int scene) : name_(std::move(name)), transform_(*this), scene_(scene) {}
+GameObject::GameObject(std::string name, int scene)
+    : name_(std::move(name)), transform_(*this), scene_(scene) {}
 
 GameObject::~GameObject() = default;
 

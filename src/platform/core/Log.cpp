@@ -28,7 +28,9 @@ void Write(LogLevel level, std::string_view message) {
     {
         std::lock_guard lock(s.mutex);
         if (s.echo) {
-            const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+            const char* prefix = level == LogLevel::Error     ? "error: "
+                                 : level == LogLevel::Warning ? "warning: "
+                                                              : "";
             std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(message.size()), message.data());
         }
         listeners = s.listeners;

@@ -15,9 +15,15 @@ namespace Log {
 using Listener = std::function<void(LogLevel, const std::string&)>;
 
 void Write(LogLevel level, std::string_view message);
-inline void Info(std::string_view message) { Write(LogLevel::Plain, message); }
-inline void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-inline void Error(std::string_view message) { Write(LogLevel::Error, message); }
+inline void Info(std::string_view message) {
+    Write(LogLevel::Plain, message);
+}
+inline void Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+inline void Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
 // Listeners run on the thread that logged, in the order they were added.
 int AddListener(Listener listener);

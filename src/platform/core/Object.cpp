@@ -25,7 +25,9 @@ Object::Object() : instanceId_(g_nextId++) {
     bits[word] |= std::uint64_t{1} << (instanceId_ & 63);
 }
 
-Object::~Object() { liveBits()[instanceId_ >> 6] &= ~(std::uint64_t{1} << (instanceId_ & 63)); }
+Object::~Object() {
+    liveBits()[instanceId_ >> 6] &= ~(std::uint64_t{1} << (instanceId_ & 63));
+}
 
 bool Object::IsLive(std::uint64_t instanceId) {
     const auto& bits = liveBits();

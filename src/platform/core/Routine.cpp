@@ -44,9 +44,13 @@ bool Routine::await_suspend(Handle awaiting) {
     return true;
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const { SetWait(h, RoutineWait::Kind::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const {
+    SetWait(h, RoutineWait::Kind::NextFrame);
+}
 
-void EndOfFrame::await_suspend(Routine::Handle h) const { SetWait(h, RoutineWait::Kind::EndOfFrame); }
+void EndOfFrame::await_suspend(Routine::Handle h) const {
+    SetWait(h, RoutineWait::Kind::EndOfFrame);
+}
 
 void Seconds::await_suspend(Routine::Handle h) const {
     SetWait(h, RoutineWait::Kind::Seconds);
@@ -58,7 +62,9 @@ void WaitUntil::await_suspend(Routine::Handle h) const {
     h.promise().wait.predicate = predicate;
 }
 
-bool WaitRoutine::await_ready() const noexcept { return !World::Current().IsRoutineRunning(routine); }
+bool WaitRoutine::await_ready() const noexcept {
+    return !World::Current().IsRoutineRunning(routine);
+}
 
 void WaitRoutine::await_suspend(Routine::Handle h) const {
     SetWait(h, RoutineWait::Kind::Routine);

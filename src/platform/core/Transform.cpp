@@ -42,7 +42,9 @@ void Transform::SetLocalScale(const glm::vec3& s) {
     MarkDirty();
 }
 
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(Euler(degrees)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    SetLocalRotation(Euler(degrees));
+}
 
 const glm::mat4& Transform::localToWorld() const {
     if (dirty_) {
@@ -54,7 +56,9 @@ const glm::mat4& Transform::localToWorld() const {
     return worldCache_;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorld() * glm::vec4(local, 1.0f));
@@ -64,7 +68,9 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
     return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
+glm::vec3 Transform::position() const {
+    return glm::vec3(localToWorld()[3]);
+}
 
 glm::quat Transform::rotation() const {
     return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
@@ -85,13 +91,21 @@ void Transform::SetRotation(const glm::quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(Euler(degrees)); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(Euler(degrees));
+}
 
-float Transform::angleZDeg() const { return AngleZOf(rotation()); }
+float Transform::angleZDeg() const {
+    return AngleZOf(rotation());
+}
 
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1.0f, 0.0f, 0.0f); }
+glm::vec3 Transform::right() const {
+    return rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+}
 
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0.0f, 1.0f, 0.0f); }
+glm::vec3 Transform::up() const {
+    return rotation() * glm::vec3(0.0f, 1.0f, 0.0f);
+}
 
 void Transform::SetParent(Transform* newParent, bool keepWorld) {
     if (newParent == parent_) {
@@ -121,8 +135,8 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
 
     if (keepWorld) {
         glm::mat4 local = parent_ ? glm::inverse(parent_->localToWorld()) * world : world;
-        glm::quat localRot = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
-                                     : worldRotation;
+        glm::quat localRot =
+            parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation) : worldRotation;
         localPosition_ = glm::vec3(local[3]);
         localRotation_ = localRot;
         const glm::mat3 s = glm::transpose(glm::mat3_cast(localRot)) * glm::mat3(local);

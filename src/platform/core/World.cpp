@@ -11,7 +11,9 @@ namespace {
 World* g_current = nullptr;
 }
 
-World::World() { g_current = this; }
+World::World() {
+    g_current = this;
+}
 
 World::~World() {
     // Everything goes through its destroy steps, so registries that components keep are left clean.
@@ -41,7 +43,9 @@ World& World::Current() {
     return *g_current;
 }
 
-bool World::HasCurrent() { return g_current != nullptr; }
+bool World::HasCurrent() {
+    return g_current != nullptr;
+}
 
 void World::SetScreenSize(int width, int height) {
     screenWidth_ = std::max(1, width);
@@ -67,8 +71,8 @@ GameObject& World::CreateObject(const std::string& name, Transform* parent) {
     return ref;
 }
 
-GameObject& World::Instantiate(const ObjectTemplate& tpl, const glm::vec3& position, const glm::quat& rotation,
-                               Transform* parent) {
+GameObject& World::Instantiate(const ObjectTemplate& tpl, const glm::vec3& position,
+                               const glm::quat& rotation, Transform* parent) {
     BeginBuild();
     GameObject& root = tpl();
     if (parent) {
@@ -175,9 +179,13 @@ void World::OnActiveChanged(GameObject& object, bool nowActive) {
     }
 }
 
-void World::AddRoot(GameObject& object) { roots_.push_back(&object); }
+void World::AddRoot(GameObject& object) {
+    roots_.push_back(&object);
+}
 
-void World::RemoveRoot(GameObject& object) { std::erase(roots_, &object); }
+void World::RemoveRoot(GameObject& object) {
+    std::erase(roots_, &object);
+}
 
 std::vector<GameObject*> World::SceneRoots(int scene) const {
     std::vector<GameObject*> out;
@@ -200,7 +208,7 @@ GameObject* World::FindByPath(const std::string& path) const {
     }
     // Depth-first over all candidates, since sibling names need not be unique.
     std::function<GameObject*(GameObject*, std::size_t)> walk = [&](GameObject* obj,
-                                                                   std::size_t depth) -> GameObject* {
+                                                                    std::size_t depth) -> GameObject* {
         if (obj->name() != names[depth] || obj->destroyMarked()) {
             return nullptr;
         }
@@ -231,11 +239,17 @@ GameObject* World::FindByPath(const std::string& path) const {
 
 // --- Scenes -------------------------------------------------------------------------------
 
-void World::RegisterScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+void World::RegisterScene(const std::string& name, SceneBuilder builder) {
+    scenes_[name] = std::move(builder);
+}
 
-void World::LoadScene(const std::string& name) { queuedScene_ = name; }
+void World::LoadScene(const std::string& name) {
+    queuedScene_ = name;
+}
 
-void World::LoadSceneNow(const std::string& name) { DoLoadScene(name); }
+void World::LoadSceneNow(const std::string& name) {
+    DoLoadScene(name);
+}
 
 int World::AddSceneLoadedListener(std::function<void(const std::string&)> listener) {
     const int token = nextListener_++;
@@ -247,7 +261,9 @@ void World::RemoveSceneLoadedListener(int token) {
     std::erase_if(sceneLoaded_, [token](const auto& e) { return e.first == token; });
 }
 
-void World::AddStartupHook(std::function<void()> hook) { startupHooks_.push_back(std::move(hook)); }
+void World::AddStartupHook(std::function<void()> hook) {
+    startupHooks_.push_back(std::move(hook));
+}
 
 void World::DoLoadScene(const std::string& name) {
     auto it = scenes_.find(name);
@@ -299,7 +315,8 @@ void World::RunStarts() {
             c->Start();
         }
     }
-    std::erase_if(pendingStart_, [](const Ref<Component>& r) { return !r || r->started_ || r->destroyMarked_; });
+    std::erase_if(pendingStart_,
+                  [](const Ref<Component>& r) { return !r || r->started_ || r->destroyMarked_; });
 }
 
 void World::Update() {
@@ -374,7 +391,8 @@ void World::FreeMarked() {
     // Components destroyed on their own (object staying alive).
     for (const auto& obj : objects_) {
         if (!obj->destroyMarked_) {
-            std::erase_if(obj->components_, [](const std::unique_ptr<Component>& c) { return c->destroyMarked_; });
+            std::erase_if(obj->components_,
+                          [](const std::unique_ptr<Component>& c) { return c->destroyMarked_; });
         }
     }
     // Detach marked objects from living parents; then free them all.

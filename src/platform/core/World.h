@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
-#include "platform/input/Input.h"
 #include "platform/core/Routine.h"
+#include "platform/input/Input.h"
 
 namespace pm {
 
@@ -188,9 +188,15 @@ private:
 
 // Frame time, read by game code (never the wall clock).
 namespace Time {
-inline float deltaTime() { return World::Current().deltaTime(); }
-inline double time() { return World::Current().time(); }
-inline std::uint64_t frameCount() { return World::Current().frameCount(); }
+inline float deltaTime() {
+    return World::Current().deltaTime();
+}
+inline double time() {
+    return World::Current().time();
+}
+inline std::uint64_t frameCount() {
+    return World::Current().frameCount();
+}
 }  // namespace Time
 
 }  // namespace pm

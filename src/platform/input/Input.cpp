@@ -10,14 +10,24 @@ void Input::PointerDown(int fingerId, glm::vec2 position) {
 void Input::PointerMove(int fingerId, glm::vec2 position) {
     queue_.push_back({Event::Kind::Move, fingerId, position, 0.0f, {}});
 }
-void Input::PointerUp(int fingerId) { queue_.push_back({Event::Kind::Up, fingerId, {}, 0.0f, {}}); }
+void Input::PointerUp(int fingerId) {
+    queue_.push_back({Event::Kind::Up, fingerId, {}, 0.0f, {}});
+}
 void Input::RightButton(bool down, glm::vec2 position) {
     queue_.push_back({down ? Event::Kind::RightDown : Event::Kind::RightUp, 0, position, 0.0f, {}});
 }
-void Input::MouseMove(glm::vec2 position) { queue_.push_back({Event::Kind::Hover, 0, position, 0.0f, {}}); }
-void Input::Scroll(float amount) { queue_.push_back({Event::Kind::Scroll, 0, {}, amount, {}}); }
-void Input::KeyDown(const std::string& key) { queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key}); }
-void Input::CancelAll() { queue_.push_back({Event::Kind::Cancel, 0, {}, 0.0f, {}}); }
+void Input::MouseMove(glm::vec2 position) {
+    queue_.push_back({Event::Kind::Hover, 0, position, 0.0f, {}});
+}
+void Input::Scroll(float amount) {
+    queue_.push_back({Event::Kind::Scroll, 0, {}, amount, {}});
+}
+void Input::KeyDown(const std::string& key) {
+    queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key});
+}
+void Input::CancelAll() {
+    queue_.push_back({Event::Kind::Cancel, 0, {}, 0.0f, {}});
+}
 
 Touch* Input::Find(int fingerId) {
     for (Touch& t : touches_) {

@@ -33,7 +33,9 @@ public:
     const std::vector<Touch>& touches() const { return touches_; }
 
     // The primary pointer is the first touch (finger 0, which the mouse drives).
-    bool GetMouseButtonDown(int button) const { return button == 0 ? primaryDown_ : rightDown_ && button == 1; }
+    bool GetMouseButtonDown(int button) const {
+        return button == 0 ? primaryDown_ : rightDown_ && button == 1;
+    }
     bool GetMouseButtonUp(int button) const { return button == 0 ? primaryUp_ : rightUp_ && button == 1; }
     bool GetMouseButton(int button) const { return button == 0 ? primaryHeld_ : rightHeld_ && button == 1; }
     glm::vec2 mousePosition() const { return pointer_; }

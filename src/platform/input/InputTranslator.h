@@ -26,7 +26,7 @@ inline glm::vec2 BottomLeftToTopLeft(glm::vec2 bottomLeft, int windowHeight) {
 enum class MouseButton { Left, Right, Other };
 
 class InputTranslator {
-  public:
+public:
     // At most this many touches at once; further fingers are ignored until one lifts.
     static constexpr int kMaxTouches = 10;
 
@@ -55,7 +55,7 @@ class InputTranslator {
     // next press starts a fresh sequence.
     void FocusLost();
 
-  private:
+private:
     bool IdInUse(int id) const;
 
     Input& input_;

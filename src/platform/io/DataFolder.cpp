@@ -108,9 +108,13 @@ fs::path Path() {
     return folder;
 }
 
-void SetOverride(const fs::path& folder) { SetSlot(&State::dataOverride, folder); }
+void SetOverride(const fs::path& folder) {
+    SetSlot(&State::dataOverride, folder);
+}
 
-void ClearOverride() { SetSlot(&State::dataOverride, {}); }
+void ClearOverride() {
+    SetSlot(&State::dataOverride, {});
+}
 
 }  // namespace DataFolder
 
@@ -130,9 +134,13 @@ fs::path Path() {
     return fs::path(PIECEMERE_ASSET_DIR);
 }
 
-void SetOverride(const fs::path& folder) { SetSlot(&State::assetOverride, folder); }
+void SetOverride(const fs::path& folder) {
+    SetSlot(&State::assetOverride, folder);
+}
 
-void ClearOverride() { SetSlot(&State::assetOverride, {}); }
+void ClearOverride() {
+    SetSlot(&State::assetOverride, {});
+}
 
 }  // namespace AssetFolder
 

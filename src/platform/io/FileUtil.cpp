@@ -21,7 +21,7 @@ std::string ErrnoText(int error) {
 
 // Closes the descriptor on every path out of a function.
 class FileDescriptor {
-  public:
+public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) {
@@ -40,7 +40,7 @@ class FileDescriptor {
         return result;
     }
 
-  private:
+private:
     int fd_;
 };
 

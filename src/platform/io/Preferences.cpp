@@ -1,8 +1,8 @@
 #include "platform/io/Preferences.h"
 
+#include "platform/core/Log.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/FileUtil.h"
-#include "platform/core/Log.h"
 
 #include <cstdint>
 #include <limits>

@@ -26,7 +26,7 @@
 namespace pm {
 
 class Preferences {
-  public:
+public:
     enum class LoadResult {
         Loaded,      // the file was read
         NoFile,      // first run: nothing stored yet
@@ -61,7 +61,7 @@ class Preferences {
 
     std::filesystem::path FilePath() const;
 
-  private:
+private:
     Preferences() = default;  // the game's instance: follows the data folder
 
     using Value = std::variant<int, std::string>;

@@ -10,7 +10,9 @@
 namespace pm {
 namespace {
 
-float Cross(glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; }
+float Cross(glm::vec2 a, glm::vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 std::vector<Collider2D*>& registry() {
     static std::vector<Collider2D*> colliders;
@@ -19,11 +21,17 @@ std::vector<Collider2D*>& registry() {
 
 }  // namespace
 
-const std::vector<Collider2D*>& Collider2D::ActiveColliders() { return registry(); }
+const std::vector<Collider2D*>& Collider2D::ActiveColliders() {
+    return registry();
+}
 
-void Collider2D::OnEnable() { registry().push_back(this); }
+void Collider2D::OnEnable() {
+    registry().push_back(this);
+}
 
-void Collider2D::OnDisable() { std::erase(registry(), this); }
+void Collider2D::OnDisable() {
+    std::erase(registry(), this);
+}
 
 std::vector<glm::vec2> Collider2D::WorldPolygon() const {
     std::vector<glm::vec2> out;
@@ -51,7 +59,8 @@ bool Collider2D::OverlapPoint(glm::vec2 point) const {
                 return true;
             }
         }
-        if (((a.y > point.y) != (b.y > point.y)) && (point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)) {
+        if (((a.y > point.y) != (b.y > point.y)) &&
+            (point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)) {
             inside = !inside;
         }
     }
@@ -73,7 +82,7 @@ std::optional<float> Collider2D::Raycast(glm::vec2 origin, glm::vec2 dir, float 
             continue;
         }
         const glm::vec2 ao = a - origin;
-        const float t = Cross(ao, e) / denom;   // along the ray
+        const float t = Cross(ao, e) / denom;    // along the ray
         const float u = Cross(ao, dir) / denom;  // along the edge
         if (t >= 0.0f && u >= -1e-6f && u <= 1.0f + 1e-6f) {
             best = std::min(best, t);

@@ -4,8 +4,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "platform/render/Color.h"
 #include "platform/core/Component.h"
+#include "platform/render/Color.h"
 
 namespace pm {
 

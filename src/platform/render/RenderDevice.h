@@ -8,17 +8,17 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/render/Color.h"
 #include "platform/core/Inspectable.h"
+#include "platform/render/Color.h"
 
 namespace pm {
 
 class Texture;
 
 struct Vertex {
-    glm::vec2 position{0.0f};  // window pixels, origin at the top-left corner
+    glm::vec2 position{0.0f};    // window pixels, origin at the top-left corner
     Color color = Color::white;  // multiplied with the texture (straight alpha)
-    glm::vec2 uv{0.0f};        // 0..1; v = 0 is the texture's top row as drawn
+    glm::vec2 uv{0.0f};          // 0..1; v = 0 is the texture's top row as drawn
 };
 
 class RenderDevice {

@@ -16,7 +16,7 @@ namespace pm::Screen {
 
 // What can hand out the screen's pixels: the app's render device, or an offscreen one in tests.
 class Reader {
-  public:
+public:
     virtual ~Reader() = default;
     // RGB24. The region is clipped to the screen; nothing left of it is an error.
     virtual std::optional<Texture> ReadPixels(int x, int y, int w, int h, std::string* error) = 0;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/render/Camera.h"
 
 namespace pm {
 
@@ -33,7 +33,8 @@ void SpriteRenderer::OnEnable() {
 
 void SpriteRenderer::OnDisable() {
     auto& list = SpriteRegistry::Get().enabled;
-    if (registryIndex_ < 0 || registryIndex_ >= static_cast<int>(list.size()) || list[registryIndex_] != this) {
+    if (registryIndex_ < 0 || registryIndex_ >= static_cast<int>(list.size()) ||
+        list[registryIndex_] != this) {
         registryIndex_ = -1;
         return;
     }
@@ -44,7 +45,9 @@ void SpriteRenderer::OnDisable() {
     registryIndex_ = -1;
 }
 
-void SpriteRenderer::OnDestroy() { OnDisable(); }
+void SpriteRenderer::OnDestroy() {
+    OnDisable();
+}
 
 void SpriteRenderer::DrawList(std::vector<SpriteRenderer*>& list) {
     list.clear();

@@ -9,9 +9,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/render/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Inspectable.h"
+#include "platform/render/Color.h"
 #include "platform/render/Sprite.h"
 
 namespace pm {

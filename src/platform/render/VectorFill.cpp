@@ -811,7 +811,7 @@ struct VectorFiller::Scratch {
     std::vector<std::uint8_t> line;         // the fill resampled to one output row
     std::vector<std::uint8_t> weightPairs;  // horizontal (128 − w, w) per output byte
     std::vector<ColumnRun> runs;
-    std::vector<int> columnOf;               // blended column read first by each output column
+    std::vector<int> columnOf;                // blended column read first by each output column
     std::vector<std::pair<int, int>> spans;   // per row: output pixels [first, end) worth colouring
     std::vector<std::pair<int, int>> blocks;  // per row: first and last touched block (first > last: none)
 };

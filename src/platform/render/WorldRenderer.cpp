@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 
 namespace pm {

@@ -12,7 +12,7 @@ class Camera;
 class SpriteRenderer;
 
 class WorldRenderer {
-  public:
+public:
     // Clears to the main camera's background colour (black without a camera), draws the sprites
     // in SpriteRenderer::DrawList() order with their full transforms, then RenderPasses::DrawAll.
     void Draw(RenderDevice& device);
@@ -24,7 +24,7 @@ class WorldRenderer {
     int spritesDrawn() const { return spritesDrawn_; }
     int batches() const { return batches_; }
 
-  private:
+private:
     void Flush(RenderDevice& device);
 
     // Consecutive sprites with the same texture go to the device as one batch. Kept between

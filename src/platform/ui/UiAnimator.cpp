@@ -6,10 +6,10 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiRect.h"
-#include "platform/core/World.h"
 
 namespace pm::ui {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/UiCanvasGroup.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiTree.h"
-#include "platform/core/World.h"
 
 namespace pm::ui {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiTree.h"
-#include "platform/core/World.h"
 
 namespace pm::ui {
 

@@ -6,8 +6,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/render/Color.h"
 #include "platform/core/Component.h"
+#include "platform/render/Color.h"
 #include "platform/ui/UiGeometry.h"
 
 namespace pm {

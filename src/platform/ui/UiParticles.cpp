@@ -5,9 +5,9 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "platform/core/World.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiArt.h"
-#include "platform/core/World.h"
 
 namespace pm::ui {
 

@@ -14,9 +14,9 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/render/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/render/Color.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/UiGraphic.h"
 

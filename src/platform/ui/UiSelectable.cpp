@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiRect.h"
-#include "platform/core/World.h"
 
 namespace pm::ui {
 

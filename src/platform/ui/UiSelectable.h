@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/render/Color.h"
 #include "platform/core/Object.h"
+#include "platform/render/Color.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiSignal.h"

@@ -9,9 +9,9 @@
 #include <map>
 #include <set>
 
-#include "platform/io/DataFolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/io/DataFolder.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiRect.h"
 
