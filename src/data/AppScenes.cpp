@@ -1,5 +1,6 @@
 #include "data/AppScenes.h"
 
+#include "data/LanguageSetup.h"
 #include "data/UiKit.h"
 #include "framework/SplashScene.h"
 #include "platform/core/Log.h"
@@ -55,6 +56,7 @@ void PlayBuiltIn(const std::string& file, int across) {
 void BuildSplashScene() {
     GameObject& shared = GameObject::Create("PersistantData");
     shared.AddComponent<PersistantData>();
+    BuildLanguageServices();
 
     GameObject& camera = GameObject::Create("Main Camera");
     camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
@@ -108,6 +110,7 @@ void BuildMenuScene() {
                Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
     TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
                Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
+    BuildLanguageChoice(canvasObject);
 }
 
 }  // namespace pm

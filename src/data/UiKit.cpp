@@ -1,5 +1,6 @@
 #include "data/UiKit.h"
 
+#include "localization/LocalizationComponent.h"
 #include "platform/ui/UiBuild.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
@@ -40,6 +41,7 @@ ui::Text& Label(GameObject& parent, const std::string& name, const std::string& 
         ui::MakeText(parent, name, text, ui::Place::Center({100.0f, 100.0f}), size, alignment, color, bold);
     label.bestFit = true;
     label.bestFitMinSize = std::max(12, size / 2);
+    LocalizationComponent::Attach(label);
     return label;
 }
 
@@ -65,6 +67,7 @@ ui::Button& TextButton(GameObject& parent, const std::string& name, const std::s
         ui::MakeButton(parent, name, label, std::move(onClick), ui::Place::Center(size), look);
     if (auto* text = button.gameObject().transform().Find("Label")->gameObject().GetComponent<ui::Text>()) {
         text->wordWrap = false;  // a long label shrinks to fit rather than breaking into two lines
+        LocalizationComponent::Attach(*text);
     }
     return button;
 }

@@ -1,5 +1,6 @@
 // Short builders for the scenes' interface: panels, labels, buttons and overlays in the game's
-// own look, so scene builders read as a list of what is on screen.
+// own look, so scene builders read as a list of what is on screen. Labels and text buttons show
+// their text in the player's language: the text given here is the English key.
 #pragma once
 
 #include <functional>
