@@ -1,0 +1,214 @@
+// Every text the game's scenes show, in both languages of the shipped table: each one is looked
+// up, each key is in both languages, each text is shown in the chosen one and fits its place at
+// the phone and the desktop window sizes; a switch refreshes every text on screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "data/Scenes.h"
+#include "framework/PersonalUtility.h"
+#include "framework/SingletonExecutionManager.h"
+#include "localization/LanguageButton.h"
+#include "localization/Localization.h"
+#include "localization/LocalizationComponent.h"
+#include "localization/TextExtractor.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiText.h"
+
+namespace pm {
+namespace {
+
+using Table = std::map<std::string, std::map<std::string, std::string>>;
+
+Table ShippedTable() {
+    std::ifstream in(std::filesystem::path(PIECEMERE_ASSET_DIR) / "localization.json");
+    const nlohmann::json document = nlohmann::json::parse(in);
+    return document.at("TextDictionary").get<Table>();
+}
+
+bool UnderLanguageButton(const GameObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent()) {
+        if (t->gameObject().GetComponent<LanguageButton>()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ShippedTable, BothLanguagesHoldTheSameKeysWithTexts) {
+    const Table table = ShippedTable();
+    ASSERT_TRUE(table.count("en") && table.count("sr"));
+    std::set<std::string> en, sr;
+    for (const auto& [key, text] : table.at("en")) {
+        en.insert(key);
+        EXPECT_EQ(text, key) << "the English text is its own key";
+    }
+    for (const auto& [key, text] : table.at("sr")) {
+        sr.insert(key);
+        EXPECT_FALSE(text.empty()) << key;
+    }
+    EXPECT_EQ(en, sr);
+}
+
+struct LocalizedScenes : ::testing::TestWithParam<std::tuple<std::string, int, int>> {
+    static constexpr float kDt = 1.0f / 60.0f;
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+    Table table = ShippedTable();
+
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = std::filesystem::temp_directory_path() / ("pm-scenes-loc-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DataFolder::SetOverride(dir);
+        Preferences::Instance().DeleteAll();
+        Localization::Unload();
+        world = std::make_unique<World>();
+        world->SetScreenSize(std::get<1>(GetParam()), std::get<2>(GetParam()));
+        RegisterScenes(*world);
+        SingletonExecutionManager::Install(*world);
+    }
+    void TearDown() override {
+        world.reset();
+        Localization::Unload();
+        Localization::SetRelayoutHost(nullptr);
+        Preferences::Instance().DeleteAll();
+        DataFolder::ClearOverride();
+        std::filesystem::remove_all(dir);
+        Log::SetEcho(true);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            world->Frame(kDt);
+        }
+    }
+    GameObject& At(const std::string& path) {
+        GameObject* o = world->FindByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return *o;
+    }
+    void Tap(const std::string& path) { At(path).GetComponent<ui::Button>()->onClick.Invoke(); }
+
+    // Every text of the active scene that holds a word, shown ones and hidden ones.
+    std::vector<ui::Text*> Words() {
+        std::vector<ui::Text*> out;
+        for (ui::Text* t : PersonalUtility::FindComponentsInScene<ui::Text>()) {
+            if (TextExtractor::HasLatinLetter(t->text) && !UnderLanguageButton(t->gameObject())) {
+                out.push_back(t);
+            }
+        }
+        return out;
+    }
+
+    // Each shown text: localized, its key in both tables, the chosen language's text, in a size
+    // that fits its rect and is no less than half the designed one.
+    // Returns how many shown texts were checked.
+    int CheckShownTexts(const std::string& language, const std::string& where) {
+        ui::Canvas::UpdateAllCanvases();
+        const float scale = ui::Canvas::RootCanvases().front()->scaleFactor();
+        int checked = 0;
+        for (ui::Text* t : Words()) {
+            const std::string label = where + ": \"" + t->text + "\" (" + t->gameObject().name() + ")";
+            auto* component = t->gameObject().GetComponent<LocalizationComponent>();
+            EXPECT_NE(component, nullptr) << label << " is not localized";
+            if (!component) {
+                continue;
+            }
+            if (!t->gameObject().activeInHierarchy()) {
+                continue;
+            }
+            ++checked;
+            // Before its first refresh a text's key is still its own text.
+            const std::string key = component->_originalTextSaved ? component->Key : t->text;
+            EXPECT_TRUE(table["en"].count(key)) << label << ": no English entry";
+            EXPECT_TRUE(table["sr"].count(key)) << label << ": no Serbian entry";
+            EXPECT_EQ(t->text, table[language][key]) << label;
+
+            const glm::vec2 size = ui::EnsureRect(t->gameObject()).size();
+            const int chosen = t->ChooseFontSize(size, scale);
+            const int px = std::max(1, static_cast<int>(std::lround(chosen * scale)));
+            const int wrapPx = t->wordWrap ? static_cast<int>(std::floor(size.x * scale + 0.5f)) : 0;
+            const ui::TextLayout layout = ui::LayOutText(t->text, t->font ? *t->font : *ui::Font::Default(),
+                                                         t->bold, px, wrapPx, t->lineSpacing);
+            EXPECT_LE(layout.widthPx, size.x * scale + 0.5f) << label << " overflows its width";
+            EXPECT_LE(layout.heightPx, size.y * scale + 0.5f) << label << " overflows its height";
+            EXPECT_GE(chosen * 2, static_cast<int>(component->_originalSize))
+                << label << " shrinks below half size";
+        }
+        return checked;
+    }
+
+    void Show(const std::string& path, const std::string& language) {
+        GameObject& o = At(path);
+        o.SetActive(true);
+        EXPECT_GT(CheckShownTexts(language, path), 0) << path;
+        o.SetActive(false);
+    }
+};
+
+TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
+    const std::string language = std::get<0>(GetParam());
+    Preferences::Instance().SetString("Language", language);
+    world->LoadSceneNow("Splash");
+    EXPECT_GT(CheckShownTexts("en", "Splash, before the language is chosen"), 0);
+    Frames(3);
+    ASSERT_EQ(world->activeSceneName(), "MainMenu");
+    EXPECT_GT(CheckShownTexts(language, "MainMenu"), 0);
+    Show("Canvas/LanguagePanel", language);
+
+    Tap("Canvas/Pictures/PlaySunset");
+    Frames(2);
+    ASSERT_EQ(world->activeSceneName(), "GameScene");
+    CheckShownTexts(language, "GameScene");
+    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver"}) {
+        Show(std::string("Canvas/SafeArea/") + panel, language);
+    }
+}
+
+TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene) {
+    const std::string language = std::get<0>(GetParam());
+    const std::string other = language == "en" ? "sr" : "en";
+    Preferences::Instance().SetString("Language", language);
+    world->LoadSceneNow("Splash");
+    Frames(3);
+    Tap("Canvas/LanguageButton");
+    Frames(1);
+    Tap("Canvas/LanguagePanel/Card/Languages/Language_" + other + "/Button");
+    EXPECT_GT(CheckShownTexts(other, "MainMenu after the switch"), 0);
+    EXPECT_EQ(Preferences::Instance().GetString("Language"), other);
+    Frames(1);
+    Tap("Canvas/Pictures/PlaySunset");
+    Frames(2);
+    ASSERT_EQ(world->activeSceneName(), "GameScene");
+    CheckShownTexts(other, "GameScene after the switch");
+    Show("Canvas/SafeArea/ExitPanel", other);
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, LocalizedScenes,
+                         ::testing::Values(std::make_tuple("en", 540, 960), std::make_tuple("en", 1280, 720),
+                                           std::make_tuple("sr", 540, 960), std::make_tuple("sr", 1280, 720)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) +
+                                    "x" + std::to_string(std::get<2>(info.param));
+                         });
+
+}  // namespace
+}  // namespace pm
