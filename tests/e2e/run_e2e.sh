@@ -62,6 +62,30 @@ else
   fail "menu.script at 600x800 exited $?"
 fi
 
+echo "== the language: the desktop's on a first start, the stored one on the next"
+for round in first next; do
+  rm -f menu.json menu.png
+  # The second start asks for German: the language stored by the first start wins.
+  if [ "$round" = first ]; then lang=sr_RS.UTF-8; else lang=de_DE.UTF-8; fi
+  if LANG="$lang" LANGUAGE="" "$bin" --headless --fixed-dt 0.0166667 --seed 1 --data-dir "$work/data-language" \
+      --script "$here/menu.script" >out.txt 2>err.txt; then
+    python3 - menu.json "$round" <<'PY' || fail "$round start: the menu is not in Serbian"
+import json, sys
+dump = json.load(open(sys.argv[1]))
+texts = {o.get("text") for o in dump["objects"]}
+assert "Izaberi sliku i započni slagalicu" in texts and "Jezik" in texts, sorted(t for t in texts if t)
+assert dump["prefs"]["strings"].get("Language") == "sr", dump["prefs"]
+PY
+    if [ "$round" = first ]; then
+      grep -qx "Language: sr" err.txt || fail "first start did not log 'Language: sr': $(cat err.txt)"
+    elif grep -q "Language: " err.txt; then
+      fail "the next start looked for the desktop's language again"
+    fi
+  else
+    fail "menu.script with LANG=$lang exited $?"
+  fi
+done
+
 echo "== scripts that cannot be carried out"
 printf 'wait 0.1\n\n# a comment\njump 3\nframes 1\n' > unknown.script
 expect_refusal "unknown.script:4: unknown action jump" --script unknown.script
