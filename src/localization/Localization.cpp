@@ -6,6 +6,7 @@
 #include "localization/LocalizationChanger.h"
 #include "localization/LocalizationComponent.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/Preferences.h"
@@ -94,6 +95,9 @@ void Localization::SetLanguage(const std::string& key) {
     }
     Preferences::Instance().SetString("Language", key);
     languageKey_ = key;
+    if (!World::HasCurrent()) {
+        return;  // nothing on screen to refresh
+    }
 
     // The scene's texts first, then the overlays below single instances; a text in both lists
     // is refreshed twice, which changes nothing.
