@@ -243,15 +243,16 @@ TEST(Preferences, WhatCannotBeReadIsNeverSavedOver) {
         const fs::file_type kind = fs::symlink_status(file).type();
         test::LogRecorder log;
         Preferences prefs(folder.path());
-        std::optional<NoFreeDescriptors> noDescriptors;
-        if (c.failReads) {
-            noDescriptors.emplace();
-        }
         // Loaded on another thread, so that a load that blocks (a FIFO opened for reading) fails
-        // the test instead of hanging it.
-        auto load = std::async(std::launch::async, [&] { return prefs.Load(); });
+        // the test instead of hanging it. The descriptors run out only while it loads.
+        auto load = std::async(std::launch::async, [&] {
+            std::optional<NoFreeDescriptors> noDescriptors;
+            if (c.failReads) {
+                noDescriptors.emplace();
+            }
+            return prefs.Load();
+        });
         const bool returned = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        noDescriptors.reset();
         if (!returned) {
             WriteWithStream(file, "");  // a writer, so the blocked open returns
             load.wait();
