@@ -122,7 +122,7 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 }
 
 // Removes temporaries of `name` in `folder` that no writer has touched for kStaleTemporarySec.
-// Only regular files go; a link is removed as a link, never followed.
+// Only regular files go: a link or anything else with such a name stays.
 void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
