@@ -1,85 +1,190 @@
 #!/usr/bin/env python3
-"""End-to-end checks of the board in the real binary: the scatter, joining a true neighbour,
-refusing a wrong or differently turned one, tap turns, and solving a whole board.
+"""End-to-end checks of the board in the real binary: what the scatter must give (every piece on
+a slot of its own in the two bands, in view, rows one pitch apart, quarter turns), the scatter's
+worked examples, joining a true neighbour, refusing a wrong or differently turned one, tap turns,
+and solving a whole board.
+
+Every run works in one temporary folder, removed at the end, also when a check fails or the run
+is stopped.
 
 usage: board_e2e.py PIECEMERE_BINARY
 """
+import signal
 import sys
+import tempfile
+from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game, drag, new_workdir, pieces_by_id, tap  # noqa: E402
+from pmrun import Game, drag, pieces_by_id, tap  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
-SUNSET = REPO / "data" / "pictures" / "sunset.png"
-MOSAIC = REPO / "data" / "pictures" / "mosaic.png"
+SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
+MOSAIC = REPO / "data" / "pictures" / "mosaic.png"  # 1000 x 700
 SCATTERED = 3.2  # seconds from the start: the scatter has ended by then
+PITCH = 1.115  # slot pitch of the bands, also their row pitch
+EPS = 1e-3
 failures = []
+workroot = None  # the one temporary folder of this run
 
 
 def check(condition, message):
     if not condition:
         failures.append(message)
         print("FAIL:", message)
+    return condition
 
 
-def scatter_dump(game):
-    game.run([f"wait {SCATTERED}", f"dump {game.dump_path('scatter')}"])
-    return game.load("scatter")
+def workdir(name):
+    path = Path(workroot) / name
+    path.mkdir()
+    return path
 
 
-def test_scatter_puts_every_piece_in_a_band(binary):
-    game = Game(binary, new_workdir("pm-scatter-"), ["--picture", str(SUNSET), "--across", "8", "--rotate"])
-    d = scatter_dump(game)
-    check(d["scene"] == "GameScene", f"scene is {d['scene']}")
-    check(d["board"]["blockInput"] is False, "input is still blocked after the scatter")
-    check(len(d["pieces"]) == d["board"]["columns"] * d["board"]["rows"], "one piece per cell")
+def scatter_dump(game, at=SCATTERED, name="scatter"):
+    game.run([f"wait {at}", f"dump {game.dump_path(name)}"])
+    return game.load(name)
+
+
+def bands(d):
+    """The two bands as lists of rows, each row (y, [pieces left to right]); the top band's rows
+    from its first row down, the bottom band's from its first row up."""
+    rows = defaultdict(list)
     for p in d["pieces"]:
-        check(p["angle"] in (0, 90, 180, 270), f"piece {p['id']} turned to {p['angle']}")
-    ys = sorted({round(p["y"], 3) for p in d["pieces"]})
-    top = [y for y in ys if y > 0]
-    bottom = [y for y in ys if y < 0]
-    check(len(top) >= 1 and len(bottom) >= 1, f"two bands expected, rows at {ys}")
-    # Rows of a band are one pitch apart.
-    for band in (top, bottom):
-        for a, b in zip(band, band[1:]):
-            check(abs(abs(b - a) - 1.115) < 1e-3, f"band rows {a} and {b} are not 1.115 apart")
+        rows[round(p["y"] / EPS)].append(p)
+    top = sorted((k for k in rows if k > 0), reverse=True)
+    bottom = sorted(k for k in rows if k < 0)
+    as_rows = lambda keys: [(rows[k][0]["y"], sorted(rows[k], key=lambda p: p["x"])) for k in keys]  # noqa: E731
+    return as_rows(top), as_rows(bottom)
+
+
+def check_scatter(d, label, rotate):
+    """What every scatter must give, whatever the board and the window."""
     n = len(d["pieces"])
-    check(sum(1 for p in d["pieces"] if p["y"] > 0) == n // 2, "the top band holds half the pieces")
-    # Every piece sits on its own slot of the two bands, as the scatter lays them out from the
-    # camera: rows of slots down from the top band's first row, up from the bottom band's.
-    slots = scatter_slots(d["camera"]["size"], d["camera"]["aspect"], n, max(top), min(bottom))
-    free = list(slots)
+    cam = d["camera"]
+    half_w, half_h = cam["size"] * cam["aspect"], cam["size"]
+    check(d["board"]["blockInput"] is False, f"{label}: input is still blocked after the scatter")
+    check(n == d["board"]["columns"] * d["board"]["rows"], f"{label}: {n} pieces for the grid")
+    check(sorted(p["id"] for p in d["pieces"]) == list(range(n)), f"{label}: piece ids are not 0..{n - 1}")
     for p in d["pieces"]:
-        hit = next((s for s in free if abs(s[0] - p["x"]) < 1e-3 and abs(s[1] - p["y"]) < 1e-3), None)
-        check(hit is not None, f"piece {p['id']} at ({p['x']:.4f}, {p['y']:.4f}) is on no free slot")
-        if hit:
-            free.remove(hit)
-
-
-def scatter_slots(size, aspect, n, y_top, y_bottom):
-    pitch, half = 1.115, 0.5575
-    h = n // 2
-    b = size * aspect - half
-    x0 = half - n * 0.25 * pitch if h * pitch < 2 * b else 0.25 - b
-    usable = 2 * size * aspect - 0.5
-    step = usable / int(usable / pitch)
-    x, y, bottom_band, slots = x0, y_top, False, []
-    for i in range(n):
-        slots.append((x, y))
-        first = i < h - 1
-        if first or bottom_band:
-            x += step
+        check(p["root"] == p["id"] and p["joined"] == 0, f"{label}: piece {p['id']} is joined after the scatter")
+        # The whole cell in view, not only its centre.
+        check(abs(p["x"] - cam["x"]) + 0.5 <= half_w + EPS and abs(p["y"] - cam["y"]) + 0.5 <= half_h + EPS,
+              f"{label}: piece {p['id']} at ({p['x']:.3f}, {p['y']:.3f}) is out of the "
+              f"{2 * half_w:.2f} x {2 * half_h:.2f} view")
+        if rotate:
+            check(p["angle"] in (0, 90, 180, 270), f"{label}: piece {p['id']} turned to {p['angle']}")
         else:
-            x, y, bottom_band = x0, y_bottom, True
-        if x > -x0:
-            x = x0
-            y += -pitch if first else pitch
-    return slots
+            check(p["angle"] == 0, f"{label}: piece {p['id']} turned to {p['angle']} without turning on")
+    if rotate and n >= 12:
+        check(len({p["angle"] for p in d["pieces"]}) > 1, f"{label}: every piece has the same angle")
+
+    top, bottom = bands(d)
+    ntop = sum(len(r) for _, r in top)
+    check(ntop == n // 2, f"{label}: the top band holds {ntop} of {n} pieces, not {n // 2}")
+    x0 = min(p["x"] for p in d["pieces"])
+    pitch = None
+    for name, band, sign in (("top", top, -1), ("bottom", bottom, 1)):
+        if not band:
+            continue
+        first_y = band[0][0]
+        for k, (y, row) in enumerate(band):
+            check(abs(y - (first_y + sign * k * PITCH)) < EPS,
+                  f"{label}: {name} row {k} at y {y:.4f}, not {k} pitches from the first row {first_y:.4f}")
+            xs = [p["x"] for p in row]
+            check(abs(xs[0] - x0) < EPS, f"{label}: {name} row {k} starts at x {xs[0]:.4f}, not at {x0:.4f}")
+            check(xs[-1] <= -x0 + EPS, f"{label}: {name} row {k} runs past x {-x0:.4f} to {xs[-1]:.4f}")
+            for a, b in zip(xs, xs[1:]):
+                pitch = b - a if pitch is None else pitch
+                check(abs((b - a) - pitch) < EPS, f"{label}: slots {a:.4f} and {b:.4f} are not one pitch apart")
+        if pitch is not None:
+            check(pitch >= PITCH - EPS, f"{label}: slot pitch {pitch:.4f} is below {PITCH}: pieces overlap")
+            full = int((-2 * x0) / pitch + 1e-6) + 1
+            lengths = [len(r) for _, r in band]
+            check(all(k == full for k in lengths[:-1]) and 0 < lengths[-1] <= full,
+                  f"{label}: {name} rows hold {lengths}; every row but the last should hold {full}")
+    # The pieces take the slots in a random order, not in id order.
+    in_slot_order = [p["id"] for _, row in top + bottom for p in row]
+    if n >= 8:
+        check(in_slot_order != sorted(in_slot_order), f"{label}: the slots are filled in id order")
+    return top, bottom, x0, pitch
+
+
+def test_scatter_properties_in_every_window(binary):
+    cases = [
+        ((540, 960), SUNSET, 8, True),
+        ((360, 640), SUNSET, 10, False),  # 110 pieces in a small portrait window
+        ((1280, 720), MOSAIC, 6, True),
+        ((1280, 720), MOSAIC, 4, False),  # few pieces: the rows are centred
+    ]
+    for window, picture, across, rotate in cases:
+        label = f"{picture.stem} {across} across at {window[0]}x{window[1]}" + (" turned" if rotate else "")
+        args = ["--picture", str(picture), "--across", str(across)] + (["--rotate"] if rotate else [])
+        game = Game(binary, workdir(f"scatter-{window[0]}x{window[1]}-{across}"), args, window=window)
+        d = scatter_dump(game)
+        check(d["scene"] == "GameScene", f"{label}: scene is {d['scene']}")
+        check_scatter(d, label, rotate)
+
+
+def test_scatter_worked_examples(binary):
+    # 48 pieces (the 1000 x 700 picture cut 8 across: 6 rows) in a window of aspect 0.5: the
+    # camera size is 8 x 1.115 + 8 / 2.25, about 12.48; half the visible width less half a pitch
+    # is B, about 5.68, too little for 24 slots at the plain pitch, so the rows start at
+    # 0.25 - B, about -5.43; 10 slots fit a row, 1.20 apart; each band holds rows of 10, 10, 4.
+    label = "48 pieces at aspect 0.5"
+    game = Game(binary, workdir("example-48"), ["--picture", str(MOSAIC), "--across", "8"], window=(540, 1080))
+    d = scatter_dump(game)
+    cam = d["camera"]
+    check(abs(cam["size"] - (8 * 1.115 + 8 / 2.25)) < EPS and cam["aspect"] == 0.5,
+          f"{label}: camera size {cam['size']}, aspect {cam['aspect']}")
+    top, bottom, x0, pitch = check_scatter(d, label, rotate=False)
+    b = cam["size"] * cam["aspect"] - PITCH / 2
+    check(abs(b - 5.68) < 0.005, f"{label}: B is {b:.4f}")
+    check(abs(x0 - (0.25 - b)) < EPS and abs(x0 + 5.43) < 0.005, f"{label}: the rows start at x {x0:.4f}")
+    check(pitch is not None and abs(pitch - (2 * cam["size"] * cam["aspect"] - 0.5) / 10) < EPS
+          and abs(pitch - 1.20) < 0.005, f"{label}: slot pitch {pitch}")
+    check([len(r) for _, r in top] == [10, 10, 4], f"{label}: top rows {[len(r) for _, r in top]}")
+    check([len(r) for _, r in bottom] == [10, 10, 4], f"{label}: bottom rows {[len(r) for _, r in bottom]}")
+
+    # An odd count: 35 pieces (7 across, 5 rows) put 17 in the top band, 18 in the bottom one.
+    label = "35 pieces"
+    game = Game(binary, workdir("example-35"), ["--picture", str(MOSAIC), "--across", "7", "--rotate"])
+    d = scatter_dump(game)
+    top, bottom, _, _ = check_scatter(d, label, rotate=True)
+    check(len(d["pieces"]) == 35, f"{label}: {len(d['pieces'])} pieces")
+    check(sum(len(r) for _, r in top) == 17 and sum(len(r) for _, r in bottom) == 18,
+          f"{label}: bands of {sum(len(r) for _, r in top)} and {sum(len(r) for _, r in bottom)}")
+
+    # Few pieces in a wide window: half of them fit one row at the plain pitch, so the rows start
+    # at 0.5575 - n x 0.25 x 1.115 (12 pieces: -2.7875) and hold 5 slots each.
+    label = "12 pieces at 1280x720"
+    game = Game(binary, workdir("example-12"), ["--picture", str(MOSAIC), "--across", "4"], window=(1280, 720))
+    d = scatter_dump(game)
+    top, bottom, x0, _ = check_scatter(d, label, rotate=False)
+    check(abs(x0 - (0.5575 - 12 * 0.25 * PITCH)) < EPS, f"{label}: the rows start at x {x0:.4f}")
+    check([len(r) for _, r in top] == [5, 1] and [len(r) for _, r in bottom] == [5, 1],
+          f"{label}: rows {[len(r) for _, r in top]} and {[len(r) for _, r in bottom]}")
+
+
+def test_scatter_keeps_input_blocked_until_it_ends(binary):
+    # Half a second in, the assembled picture shows (every piece in its own cell); during the
+    # slide input stays blocked; after it every piece lies exactly on a slot (checked above).
+    game = Game(binary, workdir("timeline"), ["--picture", str(MOSAIC), "--across", "6", "--rotate"])
+    game.run(["wait 0.5", f"dump {game.dump_path('assembled')}", "wait 1.1", f"dump {game.dump_path('sliding')}"])
+    assembled, sliding = game.load("assembled"), game.load("sliding")
+    cols, rows = assembled["board"]["columns"], assembled["board"]["rows"]
+    check(assembled["board"]["blockInput"] is True, "input is not blocked before the scatter")
+    for p in assembled["pieces"]:
+        home = (0.5 - cols / 2 + p["id"] % cols, 0.5 - rows / 2 + p["id"] // cols)
+        check(abs(p["x"] - home[0]) < EPS and abs(p["y"] - home[1]) < EPS and p["angle"] == 0,
+              f"piece {p['id']} left its cell before the scatter began")
+    check(sliding["board"]["blockInput"] is True, "input was released while the pieces were still sliding")
+    moved = sum(1 for a, s in zip(assembled["pieces"], sliding["pieces"]) if abs(a["x"] - s["x"]) > EPS)
+    check(moved > 0, "nothing moved 1.6 s in: the dump is not from the slide")
 
 
 def test_true_neighbour_joins_and_others_do_not(binary):
-    game = Game(binary, new_workdir("pm-join-"), ["--picture", str(MOSAIC), "--across", "6"])
+    game = Game(binary, workdir("join"), ["--picture", str(MOSAIC), "--across", "6"])
     d = scatter_dump(game)
     pieces = pieces_by_id(d)
     p0, p1, p2 = pieces[0], pieces[1], pieces[2]
@@ -99,7 +204,7 @@ def test_true_neighbour_joins_and_others_do_not(binary):
 
 
 def test_turns_and_turned_neighbours(binary):
-    game = Game(binary, new_workdir("pm-turn-"), ["--picture", str(MOSAIC), "--across", "6", "--rotate"])
+    game = Game(binary, workdir("turn"), ["--picture", str(MOSAIC), "--across", "6", "--rotate"])
     d = scatter_dump(game)
     pieces = pieces_by_id(d)
     # A pair of neighbours at different angles, and one piece to tap.
@@ -123,7 +228,7 @@ def test_turns_and_turned_neighbours(binary):
 
 
 def test_solving_a_board_ends_the_game(binary):
-    game = Game(binary, new_workdir("pm-solve-"), ["--picture", str(SUNSET), "--across", "4"],
+    game = Game(binary, workdir("solve"), ["--picture", str(SUNSET), "--across", "4"],
                 prefs={"ints": {"FirstGame": 1, "Coins": 10}, "strings": {}})
     d = scatter_dump(game)
     cols, rows = d["board"]["columns"], d["board"]["rows"]
@@ -149,15 +254,24 @@ def test_solving_a_board_ends_the_game(binary):
     check("Canvas/SafeArea/GameOver" in paths, "the end screen is not showing")
     texts = [o.get("text") for o in end["objects"]]
     check(f"+{coins}" in texts, f"the end screen does not read +{coins}")
-    print("end screen:", game.workdir / "end.png")
 
 
 def main():
+    global workroot
     binary = sys.argv[1]
-    for test in (test_scatter_puts_every_piece_in_a_band, test_true_neighbour_joins_and_others_do_not,
-                 test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game):
-        print("==", test.__name__)
-        test(binary)
+    # A stop from outside (a test timeout) unwinds like an error, so the folder still goes.
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, lambda signum, frame: sys.exit(128 + signum))
+    with tempfile.TemporaryDirectory(prefix="pm-board-e2e-") as root:
+        workroot = root
+        for test in (test_scatter_properties_in_every_window, test_scatter_worked_examples,
+                     test_scatter_keeps_input_blocked_until_it_ends, test_true_neighbour_joins_and_others_do_not,
+                     test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game):
+            print("==", test.__name__, flush=True)
+            try:
+                test(binary)
+            except AssertionError as error:  # a run that exited wrongly: report it, go on
+                check(False, f"{test.__name__}: {error}")
     if failures:
         print(f"{len(failures)} check(s) failed")
         sys.exit(1)

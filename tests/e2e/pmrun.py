@@ -6,7 +6,6 @@ learn where the pieces landed, then run it again with drags computed from those 
 import json
 import os
 import subprocess
-import tempfile
 from pathlib import Path
 
 FRAME = 1.0 / 60.0
@@ -76,7 +75,3 @@ def tap(dump, world):
 
 def pieces_by_id(dump):
     return {p["id"]: p for p in dump["pieces"]}
-
-
-def new_workdir(prefix):
-    return tempfile.mkdtemp(prefix=prefix)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end runs of the real binary, headless: the app starts, reaches the menu, draws, takes a
 # screenshot and dumps its state; scripts and options that cannot be carried out stop the run
-# with exit code 2 and say where.
+# with exit code 2 and say where; what stands in the way of its files is never replaced. All of
+# it happens in one temporary folder, removed at the end, also on failure or when stopped.
 #
 # usage: run_e2e.sh BUILD_DIR | PIECEMERE_BINARY
 set -euo pipefail
@@ -21,6 +22,7 @@ bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/pm-e2e-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 cd "$work"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -96,6 +98,49 @@ expect_refusal "release.script:3: release without press" --script release.script
 printf 'frames 1\ndump %s/no/such/folder/x.json\n' "$work" > dump.script
 expect_refusal "dump.script:2: cannot write dump" --script dump.script
 expect_refusal "no such script file" --script "$work/missing.script"
+mkdir -p "$work/folder.script"
+expect_refusal "folder.script: a folder, not a script file" --script "$work/folder.script"
+printf 'frames 1\nkey NoSuchKey\nframes 1\n' > key.script
+expect_refusal "key.script:2: unknown key NoSuchKey" --script key.script
+
+echo "== what stands where a file goes is left as it is"
+mkfifo fifo.json
+printf 'frames 1\ndump fifo.json\n' > fifo.script
+expect_refusal "fifo.script:2: cannot write dump fifo.json" --script fifo.script
+grep -qF "a FIFO stands there" err.txt || fail "the dump into a FIFO does not say why: $(cat err.txt)"
+[ -p fifo.json ] || fail "the FIFO at the dump's path was replaced"
+echo "kept" > target.png
+ln -s target.png link.png
+printf 'frames 1\nscreenshot link.png\n' > link.script
+expect_refusal "link.script:2: cannot write screenshot link.png" --script link.script
+[ -L link.png ] && [ "$(cat target.png)" = kept ] || fail "the link at the screenshot's path or its target changed"
+
+echo "== preferences that cannot be read are never saved over"
+printf 'frames 2\n' > short.script
+# The game starts on a FIFO as prefs.json instead of waiting for a writer, and leaves it.
+mkdir -p prefs-fifo && mkfifo prefs-fifo/prefs.json
+code=0
+timeout 60 "$bin" --headless --fixed-dt 0.0166667 --data-dir prefs-fifo --script short.script 2>err.txt || code=$?
+[ "$code" -eq 0 ] || fail "a FIFO as prefs.json: exit $code (124 is a hang): $(cat err.txt)"
+[ -p prefs-fifo/prefs.json ] || fail "the FIFO at prefs.json was replaced"
+grep -qF "not saving preferences" err.txt || fail "the refused save is not in the log: $(cat err.txt)"
+# A link is not followed, and neither it nor its target is replaced.
+mkdir -p prefs-link
+printf '{"ints": {"Coins": 480}}' > coins.json
+ln -s "$work/coins.json" prefs-link/prefs.json
+run --data-dir prefs-link --script short.script 2>err.txt || fail "a link as prefs.json: exit $?"
+[ -L prefs-link/prefs.json ] && [ "$(cat coins.json)" = '{"ints": {"Coins": 480}}' ] ||
+  fail "the link at prefs.json or its target changed"
+
+echo "== a save keeps what it does not know and clears what a crash left"
+mkdir -p prefs-kept
+printf '{"ints": {"Coins": 7}, "version": 3}' > prefs-kept/prefs.json
+echo partial > prefs-kept/prefs.json.tmp-4242-0
+touch -d '1 hour ago' prefs-kept/prefs.json.tmp-4242-0
+run --data-dir prefs-kept --script short.script 2>err.txt || fail "a run with kept members: exit $?"
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(d.get("version") != 3 or d["ints"].get("Coins") != 7)' \
+  prefs-kept/prefs.json || fail "the saved prefs.json lost what it held: $(cat prefs-kept/prefs.json)"
+[ ! -e prefs-kept/prefs.json.tmp-4242-0 ] || fail "the temporary a crash left is still there"
 
 echo "== options"
 expect_refusal "unknown option --frobnicate" --frobnicate

@@ -1,9 +1,15 @@
 // The preference store through a real prefs.json: types kept, atomic saves, damaged files set
 // aside, and the game's instance following the data folder.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 
 #include "FileTestSupport.h"
@@ -189,14 +195,164 @@ TEST(Preferences, LaterDamageDoesNotOverwriteEarlierDamagedCopy) {
     EXPECT_EQ(ReadWithStream(folder.path() / "prefs.json.damaged-2"), "second bad");
 }
 
-TEST(Preferences, UnreadableFileIsLeftInPlace) {
+// Makes every open() of this process fail with EMFILE while it lives: a file that cannot be
+// read, for root as well (root passes every permission check, not the descriptor limit).
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors() {
+        getrlimit(RLIMIT_NOFILE, &old_);
+        const int lowest = ::dup(0);  // the number the next open would get
+        ::close(lowest);
+        struct rlimit none = old_;
+        none.rlim_cur = static_cast<rlim_t>(lowest);
+        setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    struct rlimit old_ {};
+};
+
+TEST(Preferences, WhatCannotBeReadIsNeverSavedOver) {
+    const std::string coins = R"({"ints": {"Coins": 480}, "strings": {}})";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& prefs, const fs::path& elsewhere)> make;
+        bool failReads;  // the file is fine, but no descriptor is free while it loads
+    } cases[] = {
+        {"a regular file that cannot be opened",
+         [&](const fs::path& p, const fs::path&) { WriteWithStream(p, coins); }, true},
+        {"a folder", [](const fs::path& p, const fs::path&) { fs::create_directories(p / "inside"); }, false},
+        {"a FIFO", [](const fs::path& p, const fs::path&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         false},
+        {"a symbolic link",
+         [&](const fs::path& p, const fs::path& elsewhere) {
+             WriteWithStream(elsewhere, coins);
+             fs::create_symlink(elsewhere, p);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const fs::path file = folder.path() / "prefs.json";
+        const fs::path elsewhere = folder.path() / "elsewhere.json";
+        c.make(file, elsewhere);
+        const fs::file_type kind = fs::symlink_status(file).type();
+        test::LogRecorder log;
+        Preferences prefs(folder.path());
+        // Loaded on another thread, so that a load that blocks (a FIFO opened for reading) fails
+        // the test instead of hanging it. The descriptors run out only while it loads.
+        auto load = std::async(std::launch::async, [&] {
+            std::optional<NoFreeDescriptors> noDescriptors;
+            if (c.failReads) {
+                noDescriptors.emplace();
+            }
+            return prefs.Load();
+        });
+        const bool returned = load.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!returned) {
+            WriteWithStream(file, "");  // a writer, so the blocked open returns
+            load.wait();
+            FAIL() << "Load blocked";
+        }
+        EXPECT_EQ(load.get(), Preferences::LoadResult::Unreadable);
+        EXPECT_EQ(prefs.ToJson(), nlohmann::json::parse(R"({"ints": {}, "strings": {}})"));
+        EXPECT_GE(log.Count(LogLevel::Warning), 1);
+
+        // The game plays on and saves on exit: refused, with a reason, and nothing is replaced.
+        prefs.SetInt("Coins", 6);
+        EXPECT_FALSE(prefs.Save());
+        ASSERT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_NE(log.lines.back().second.find(file.string()), std::string::npos) << log.lines.back().second;
+        EXPECT_EQ(fs::symlink_status(file).type(), kind);
+        if (kind == fs::file_type::regular) {
+            EXPECT_EQ(ReadWithStream(file), coins);
+        }
+        if (kind == fs::file_type::symlink) {
+            EXPECT_EQ(ReadWithStream(elsewhere), coins) << "the link's target is untouched";
+        }
+        for (const std::string& name : folder.Entries()) {
+            EXPECT_TRUE(name == "prefs.json" || name == "elsewhere.json") << "left behind: " << name;
+        }
+
+        // Once the file reads again, it loads and saves as always.
+        if (c.failReads) {
+            ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Loaded);
+            EXPECT_EQ(prefs.GetInt("Coins"), 480);
+            EXPECT_TRUE(prefs.Save());
+        }
+    }
+}
+
+TEST(Preferences, SavingWorksAgainOnceTheUnreadableThingIsGone) {
     test::TempFolder folder;
-    fs::create_directory(folder.path() / "prefs.json");  // not a file: nothing to repair
+    fs::create_directory(folder.path() / "prefs.json");
     test::LogRecorder log;
     Preferences prefs(folder.path());
-    EXPECT_EQ(prefs.Load(), Preferences::LoadResult::Unreadable);
-    EXPECT_GE(log.Count(LogLevel::Warning), 1);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"prefs.json"});
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Unreadable);
+    prefs.SetInt("Coins", 6);
+    EXPECT_FALSE(prefs.Save());
+    fs::remove(folder.path() / "prefs.json");  // the player cleared it away
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(nlohmann::json::parse(ReadWithStream(folder.path() / "prefs.json")),
+              nlohmann::json::parse(R"({"ints": {"Coins": 6}, "strings": {}})"));
+}
+
+TEST(Preferences, DamagedFileIsKeptEvenWhenEveryNumberedNameIsTaken) {
+    test::TempFolder folder;
+    for (int n = 1; n < 1000; ++n) {
+        WriteWithStream(folder.path() / ("prefs.json.damaged-" + std::to_string(n)),
+                        "old " + std::to_string(n));
+    }
+    WriteWithStream(folder.path() / "prefs.json", "newest damage");
+    test::LogRecorder log;
+    Preferences prefs(folder.path());
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Damaged);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << "it found a place";
+
+    std::vector<std::string> fresh;
+    for (const std::string& name : folder.Entries()) {
+        const std::string number = name.substr(std::string("prefs.json.damaged-").size());
+        if (name.rfind("prefs.json.damaged-", 0) == 0 &&
+            !(number.size() <= 3 && number.find('-') == std::string::npos)) {
+            fresh.push_back(name);
+        }
+    }
+    ASSERT_EQ(fresh.size(), 1u) << "one new name besides the numbered ones";
+    EXPECT_EQ(ReadWithStream(folder.path() / fresh[0]), "newest damage");
+    for (int n = 1; n < 1000; ++n) {
+        ASSERT_EQ(ReadWithStream(folder.path() / ("prefs.json.damaged-" + std::to_string(n))),
+                  "old " + std::to_string(n));
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "prefs.json"));
+    prefs.SetInt("Level", 1);
+    EXPECT_TRUE(prefs.Save()) << "the damage is out of the way, so saving goes on";
+}
+
+TEST(Preferences, MembersItDoesNotKnowSurviveASave) {
+    test::TempFolder folder;
+    WriteWithStream(folder.path() / "prefs.json",
+                    R"({"version": 3, "ints": {"Coins": 10}, "cloud": {"id": "abc", "synced": [1, 2]}})");
+    Preferences prefs(folder.path());
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Loaded);
+    EXPECT_EQ(prefs.ToJson(), nlohmann::json::parse(R"({"ints": {"Coins": 10}, "strings": {}})"))
+        << "only the values are the store's";
+    prefs.SetInt("Coins", 16);
+    prefs.SetString("Language", "en");
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(nlohmann::json::parse(ReadWithStream(folder.path() / "prefs.json")),
+              nlohmann::json::parse(R"({"version": 3, "ints": {"Coins": 16}, "strings": {"Language": "en"},
+                                        "cloud": {"id": "abc", "synced": [1, 2]}})"));
+
+    // A later load of a file without them forgets them.
+    WriteWithStream(folder.path() / "prefs.json", R"({"ints": {}})");
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Loaded);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(nlohmann::json::parse(ReadWithStream(folder.path() / "prefs.json")),
+              nlohmann::json::parse(R"({"ints": {}, "strings": {}})"));
 }
 
 TEST(Preferences, GameInstanceFollowsTheDataFolder) {

@@ -1,6 +1,7 @@
 // Scripted runs: what a script may say (and the line a mistake is reported on), and what running
 // it does to the input that game code sees, frame by frame.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -50,6 +51,8 @@ TEST(ScriptParse, MistakesNameTheFileAndTheLine) {
         {"key", "key is missing its argument"},
         {"screenshot   ", "screenshot is missing its argument"},
         {"dump", "dump is missing its argument"},
+        {"key NoSuchKey", "unknown key NoSuchKey"},
+        {"key Esc ape", "unknown key Esc ape"},
     };
     for (const Case& c : cases) {
         // Comments, blank lines and good actions before the mistake still count as lines.
@@ -71,7 +74,7 @@ TEST(ScriptParse, ReadsEveryActionWithItsArguments) {
         "press2 1 2\nmove2 3 4\nrelease2\n"
         "# tap Not/This\n"
         "tap Canvas/Play Button\n"
-        "key Escape\n"
+        "key escape\n"
         "screenshot out dir/shot.png\n"
         "dump state.json";  // no newline at the end
     std::string error;
@@ -91,17 +94,28 @@ TEST(ScriptParse, ReadsEveryActionWithItsArguments) {
     EXPECT_EQ(a[3].point, glm::vec2(0.0f, 7.0f));
     EXPECT_EQ(a[8].text, "Canvas/Play Button") << "object names may hold spaces";
     EXPECT_EQ(a[8].line, 10);
-    EXPECT_EQ(a[9].text, "Escape");
+    EXPECT_EQ(a[9].text, "Escape") << "named as the window's key events name it";
     EXPECT_EQ(a[10].text, "out dir/shot.png");
     EXPECT_EQ(a[11].text, "state.json");
 }
 
-TEST(ScriptParse, AMissingFileIsAnErrorNotACrash) {
+TEST(ScriptParse, WhatIsNotAScriptFileIsNamedForWhatItIs) {
     test::TempFolder folder;
-    std::string error;
-    EXPECT_FALSE(LoadScript(folder.path() / "none.script", &error));
-    EXPECT_NE(error.find("none.script"), std::string::npos) << error;
-    EXPECT_FALSE(LoadScript(folder.path(), &error)) << "a folder is not a script";
+    const auto fifo = folder.path() / "fifo.script";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        std::filesystem::path path;
+        const char* says;
+    } cases[] = {
+        {folder.path() / "none.script", "none.script: no such script file"},
+        {folder.path(), ": a folder, not a script file"},
+        {fifo, "fifo.script: not a regular file, so not a script file"},  // and no wait for a writer
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LoadScript(c.path, &error)) << c.path;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.path << " gave: " << error;
+    }
 }
 
 // What game code saw of touches 0 and 1 in each frame.
@@ -236,6 +250,12 @@ TEST_F(ScriptRunTest, AnActionThatCannotBeCarriedOutStopsTheRunAtItsLine) {
     GameObject& hidden = world.CreateObject("Hidden");
     hidden.SetActive(false);
     test::TempFolder folder;
+    const auto fifo = folder.path() / "state.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto target = folder.path() / "keep.png";
+    test::WriteWithStream(target, "kept");
+    const auto link = folder.path() / "shot.png";
+    std::filesystem::create_symlink(target, link);
     struct Case {
         std::string line;
         std::string reason;
@@ -251,6 +271,8 @@ TEST_F(ScriptRunTest, AnActionThatCannotBeCarriedOutStopsTheRunAtItsLine) {
         {"press 5 -1", "outside"},
         {"dump " + (folder.path() / "no/such/folder/x.json").string(), "cannot write dump"},
         {"screenshot " + (folder.path() / "no/such/folder/x.png").string(), "cannot write screenshot"},
+        {"dump " + fifo.string(), "a FIFO stands there, not a regular file"},
+        {"screenshot " + link.string(), "a symbolic link stands there, not a regular file"},
     };
     for (const Case& c : cases) {
         const auto result = Run("frames 1\n\n" + c.line + "\nframes 5\n");
@@ -260,6 +282,9 @@ TEST_F(ScriptRunTest, AnActionThatCannotBeCarriedOutStopsTheRunAtItsLine) {
     }
     ASSERT_FALSE(Run("press 1 1\npress 2 2\n").ok) << "a second press of the same finger";
     EXPECT_EQ(host().frames, static_cast<int>(std::size(cases)) + 1) << "nothing after a failed action ran";
+    EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::filesystem::symlink_status(link).type(), std::filesystem::file_type::symlink);
+    EXPECT_EQ(test::ReadWithStream(target), "kept");
 }
 
 TEST_F(ScriptRunTest, ScreenshotAndDumpWriteTheirFiles) {

@@ -1,5 +1,7 @@
 #include "platform/app/ScriptRunner.h"
 
+#include <SDL_keyboard.h>
+
 #include <cstdio>
 #include <map>
 
@@ -131,6 +133,18 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
                 return std::string(name) + " is missing its argument (" + usage + ")";
             }
             action.text = std::string(rest);
+            if (spec.kind == ScriptAction::Kind::Key) {
+                // Checked here, so a misspelt key stops the run before it starts instead of
+                // pressing nothing. Stored the way the window's key events name it ("escape"
+                // becomes "Escape"), which is what game code compares with.
+                const SDL_Keycode key = SDL_GetKeyFromName(action.text.c_str());
+                if (key == SDLK_UNKNOWN) {
+                    return "unknown key " + action.text +
+                           " (key names as the window system gives them: Escape, F11, "
+                           "Space, Return, Left, A)";
+                }
+                action.text = SDL_GetKeyName(key);
+            }
             break;
     }
     return {};
@@ -168,9 +182,14 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& file
 
 std::optional<Script> LoadScript(const std::filesystem::path& path, std::string* error) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::regular) {
         if (error) {
-            *error = path.string() + ": no such script file";
+            *error = path.string() + (type == std::filesystem::file_type::not_found ? ": no such script file"
+                                      : type == std::filesystem::file_type::directory
+                                          ? ": a folder, not a script file"
+                                      : ec ? ": " + ec.message()
+                                           : ": not a regular file, so not a script file");
         }
         return std::nullopt;
     }
@@ -340,7 +359,7 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
         case K::Dump: {
             std::string why;
             if (!StateDump::Write(world_, action.text, &why)) {
-                return "cannot write dump " + action.text;
+                return "cannot write dump " + action.text + (why.empty() ? "" : ": " + why);
             }
             return {};
         }

@@ -10,7 +10,8 @@
 //   press2 / move2 / release2   the same for a second finger (id 1), for pinches
 //   tap OBJECT/PATH     press at the centre of the object's screen rectangle, a frame, release,
 //                       a frame
-//   key NAME            a key press (SDL key names: Escape, F11, Space, Return, A), then one frame
+//   key NAME            a key press (SDL key names: Escape, F11, Space, Return, A; an unknown name
+//                       is a mistake in the script), then one frame
 //   screenshot FILE     the screen as PNG
 //   dump FILE           the state as JSON (StateDump)
 //

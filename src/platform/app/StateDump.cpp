@@ -100,9 +100,12 @@ bool Write(const World& world, const std::filesystem::path& path, std::string* e
     // they become U+FFFD instead of stopping the dump.
     const std::string text =
         Build(world).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (!WriteFileAtomic(path, text)) {
+    std::string why;
+    if (!WriteFileAtomic(path, text, &why)) {
         if (error) {
-            *error = "cannot write " + path.string();
+            *error = std::move(why);
+        } else {
+            Log::Error(why);
         }
         return false;
     }

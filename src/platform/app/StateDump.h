@@ -33,7 +33,8 @@ void RemoveSection(const std::string& name);
 
 nlohmann::json Build(const World& world);
 
-// Writes Build() to `path` (replaced atomically). False with the reason in `error`.
+// Writes Build() to `path` (replaced atomically; only a regular file is replaced, anything else at
+// the path is refused and left as it is). False with the reason in `error` (logged when null).
 [[nodiscard]] bool Write(const World& world, const std::filesystem::path& path, std::string* error = nullptr);
 
 }  // namespace StateDump

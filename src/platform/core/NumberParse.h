@@ -10,40 +10,47 @@
 
 namespace pm {
 
-[[nodiscard]] inline std::optional<double> ParseFiniteDouble(std::string_view text) {
+namespace detail {
+
+// from_chars takes no plus sign, but people write one. Only one sign may lead: after a '+' the
+// digits must follow, so "+-5" and "++5" are not numbers.
+[[nodiscard]] inline bool DropPlusSign(std::string_view& text) {
     if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);  // from_chars takes no plus sign; people write one
+        text.remove_prefix(1);
+        return !text.empty() && text.front() != '-' && text.front() != '+';
     }
-    double value = 0.0;
+    return true;
+}
+
+template <typename T>
+[[nodiscard]] std::optional<T> ParseWhole(std::string_view text) {
+    if (!DropPlusSign(text) || text.empty()) {
+        return std::nullopt;
+    }
+    T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace detail
+
+[[nodiscard]] inline std::optional<double> ParseFiniteDouble(std::string_view text) {
+    const std::optional<double> value = detail::ParseWhole<double>(text);
+    if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
     return value;
 }
 
 [[nodiscard]] inline std::optional<std::int64_t> ParseInt64(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return detail::ParseWhole<std::int64_t>(text);
 }
 
 [[nodiscard]] inline std::optional<std::uint64_t> ParseUint64(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    std::uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return detail::ParseWhole<std::uint64_t>(text);
 }
 
 }  // namespace pm

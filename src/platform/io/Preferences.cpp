@@ -4,7 +4,13 @@
 #include "platform/io/DataFolder.h"
 #include "platform/io/FileUtil.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <ctime>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -86,10 +92,15 @@ nlohmann::json Preferences::ToJson() const {
 }
 
 bool Preferences::FromJson(const nlohmann::json& document, std::map<std::string, Value, std::less<>>& values,
-                           std::string& problem) {
+                           nlohmann::json& others, std::string& problem) {
     if (!document.is_object()) {
         problem = "the top level is not an object";
         return false;
+    }
+    for (const auto& [key, value] : document.items()) {
+        if (key != "ints" && key != "strings") {
+            others[key] = value;
+        }
     }
     if (auto ints = document.find("ints"); ints != document.end()) {
         if (!ints->is_object()) {
@@ -133,66 +144,122 @@ bool Preferences::FromJson(const nlohmann::json& document, std::map<std::string,
     return true;
 }
 
-void Preferences::SetAside(const fs::path& file, const std::string& problem) {
-    std::error_code error;
+bool Preferences::SetAside(const fs::path& file, const std::string& problem) {
+    const auto moved = [&](const fs::path& aside) {
+        Log::Warning("preferences file " + file.string() + " is damaged (" + problem + "); kept as " +
+                     aside.string() + ", starting with empty preferences");
+        return true;
+    };
+    int error = 0;
     for (int n = 1; n < 1000; ++n) {
         fs::path aside = file;
         aside += ".damaged-" + std::to_string(n);
-        if (fs::exists(aside, error) || error) {
-            continue;
+        if (RenameNoReplace(file, aside)) {
+            return moved(aside);
         }
-        fs::rename(file, aside, error);
-        if (!error) {
-            Log::Warning("preferences file " + file.string() + " is damaged (" + problem + "); kept as " +
-                         aside.string() + ", starting with empty preferences");
-            return;
+        error = errno;
+        if (error != EEXIST) {
+            break;
         }
-        break;
     }
-    // Still starting empty: refusing to run over a bad settings file would be worse. The next
-    // Save() then replaces the damaged file.
+    // Every numbered name is taken (or the numbering failed): a name from the time and the
+    // process, still without replacing anything.
+    if (error == EEXIST) {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        char stamp[32] = "unknown-time";
+        if (gmtime_r(&now, &utc) != nullptr) {
+            std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+        }
+        for (int k = 0; k < 100; ++k) {
+            fs::path aside = file;
+            aside +=
+                ".damaged-" + std::string(stamp) + "-" + std::to_string(::getpid()) + "-" + std::to_string(k);
+            if (RenameNoReplace(file, aside)) {
+                return moved(aside);
+            }
+            error = errno;
+            if (error != EEXIST) {
+                break;
+            }
+        }
+    }
+    // Still starting empty: refusing to run over a bad settings file would be worse. But the file
+    // stays as it is, and Save() will not replace it.
     Log::Error("preferences file " + file.string() + " is damaged (" + problem +
-               ") and could not be moved aside" + (error ? ": " + error.message() : std::string()) +
-               "; starting with empty preferences");
+               ") and could not be moved aside: " + std::strerror(error) +
+               "; starting with empty preferences, which will not be saved over it");
+    return false;
 }
 
 Preferences::LoadResult Preferences::Load() {
     values_.clear();
+    others_ = nlohmann::json::object();
+    notReplaced_.reset();
     const fs::path file = FilePath();
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found) {
-        return LoadResult::NoFile;
+    const auto unreadable = [&](const std::string& why) {
+        Log::Warning("starting with empty preferences: " + file.string() + " " + why +
+                     "; it is left as it is and will not be saved over");
+        notReplaced_ = why;
+        return LoadResult::Unreadable;
+    };
+    // Looked at without following a link and before opening: a FIFO would block the start.
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return LoadResult::NoFile;
+        }
+        return unreadable(std::string("cannot be looked at (") + std::strerror(errno) + ")");
     }
-    if (status.type() == fs::file_type::regular && fs::file_size(file, error) > kMaxFileBytes && !error) {
-        SetAside(file, "larger than " + std::to_string(kMaxFileBytes) + " bytes");
+    if (!S_ISREG(info.st_mode)) {
+        return unreadable("is " + DescribeNonRegular(file) + ", not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+        if (!SetAside(file, "larger than " + std::to_string(kMaxFileBytes) + " bytes")) {
+            notReplaced_ = "is damaged and could not be moved aside";
+        }
         return LoadResult::Damaged;
     }
-    std::optional<std::string> text = ReadFileText(file, kMaxFileBytes);
+    std::optional<std::string> text = ReadFileText(file, kMaxFileBytes, LinkPolicy::Refuse);
     if (!text) {
         // ReadFileText has said why; the file stays, since it may be fine once it can be read.
-        Log::Warning("starting with empty preferences: " + file.string() + " could not be read");
-        return LoadResult::Unreadable;
+        return unreadable("could not be read");
     }
     const nlohmann::json document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     std::string problem;
     if (document.is_discarded()) {
         problem = "not valid JSON";
-    } else if (!FromJson(document, values_, problem)) {
+    } else if (!FromJson(document, values_, others_, problem)) {
         values_.clear();
+        others_ = nlohmann::json::object();
     }
     if (!problem.empty()) {
-        SetAside(file, problem);
+        if (!SetAside(file, problem)) {
+            notReplaced_ = "is damaged and could not be moved aside";
+        }
         return LoadResult::Damaged;
     }
     return LoadResult::Loaded;
 }
 
 bool Preferences::Save() const {
+    const fs::path file = FilePath();
+    if (notReplaced_) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT) {
+            Log::Error("not saving preferences: " + file.string() + " " + *notReplaced_ +
+                       " when the game started, and is left as it is");
+            return false;
+        }
+    }
+    nlohmann::json document = others_;
+    nlohmann::json known = ToJson();
+    document["ints"] = std::move(known["ints"]);
+    document["strings"] = std::move(known["strings"]);
     // Strings are stored as given; bytes that are not UTF-8 would make the JSON invalid, so they
     // are written as U+FFFD rather than failing the whole save.
-    const std::string text = ToJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return WriteFileAtomic(FilePath(), text);
+    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return WriteFileAtomic(file, text);
 }
 
 }  // namespace pm

@@ -6,10 +6,19 @@
 //
 //   { "ints": { "Coins": 120, "Sound": 1 }, "strings": { "Language": "en" } }
 //
-// Either member may be missing; other top-level members are ignored. Anything else — bad JSON, a
-// non-object, an int member that is not a whole number in the 32-bit range, a string member that
-// is not a string, one key in both maps — makes the file damaged: Load() renames it aside to
-// prefs.json.damaged-<n> (the first unused n from 1), logs a warning and starts empty.
+// Either member may be missing; other top-level members (written by a later version, or by hand)
+// are kept and written back by Save(). Anything else — bad JSON, a non-object, an int member that
+// is not a whole number in the 32-bit range, a string member that is not a string, one key in
+// both maps — makes the file damaged: Load() renames it aside to prefs.json.damaged-<n> (the first
+// unused n from 1 to 999, then a name with the date and time; an existing file is never
+// replaced), logs a warning and starts empty.
+//
+// A file that cannot be read at all — no permission, a read error, anything but a regular file
+// (a folder, a FIFO, a device, a symbolic link), or a damaged file that could not be moved aside
+// — is left alone, and so is whatever stands at that path later: the store starts empty and its
+// Save() refuses to replace it (one Log::Error a call), since what it cannot read may hold the
+// player's coins. Once nothing stands there any more, or after a Load() that succeeds, saving
+// works again.
 //
 // Changes live in memory until Save(), which replaces the file atomically. Main thread only.
 #pragma once
@@ -31,7 +40,7 @@ public:
         Loaded,      // the file was read
         NoFile,      // first run: nothing stored yet
         Damaged,     // the file was unusable and has been moved aside
-        Unreadable,  // the file exists but could not be read (left where it is)
+        Unreadable,  // the file exists but could not be read (left where it is, never replaced)
     };
 
     // A store kept in folder/prefs.json (tests point this at a temporary folder).
@@ -52,8 +61,9 @@ public:
 
     // Replaces what is in memory with the file's content (empty when there is no usable file).
     LoadResult Load();
-    // Writes every key to the file atomically. False after a Log::Error when it cannot; the old
-    // file is then unchanged. Not [[nodiscard]]: game code saves and moves on, the log tells.
+    // Writes every key to the file atomically. False after a Log::Error when it cannot, or when the
+    // last Load() could not read what stands at the path; the old file is then unchanged. Not
+    // [[nodiscard]]: game code saves and moves on, the log tells.
     bool Save() const;
 
     // Every key with its value, in the file's shape, keys sorted (the scripted-run dump uses it).
@@ -66,13 +76,18 @@ private:
 
     using Value = std::variant<int, std::string>;
 
-    // Fills values from a parsed document; false (leaving values unspecified) on a wrong shape.
+    // Fills values (and the members it does not know) from a parsed document; false (leaving
+    // both unspecified) on a wrong shape.
     static bool FromJson(const nlohmann::json& document, std::map<std::string, Value, std::less<>>& values,
-                         std::string& problem);
-    void SetAside(const std::filesystem::path& file, const std::string& problem);
+                         nlohmann::json& others, std::string& problem);
+    // Moves a damaged file out of the way; false when it stays where it is.
+    bool SetAside(const std::filesystem::path& file, const std::string& problem);
 
     std::optional<std::filesystem::path> folder_;
     std::map<std::string, Value, std::less<>> values_;
+    nlohmann::json others_ = nlohmann::json::object();  // unknown top-level members, kept for Save
+    // Why the last Load() left the file alone; while something stands at the path, Save refuses.
+    std::optional<std::string> notReplaced_;
 };
 
 }  // namespace pm

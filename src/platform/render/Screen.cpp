@@ -1,5 +1,6 @@
 #include "platform/render/Screen.h"
 
+#include "platform/io/FileUtil.h"
 #include "platform/render/ImageCodec.h"
 
 namespace pm::Screen {
@@ -42,8 +43,14 @@ bool SaveScreenshot(const std::filesystem::path& path, std::string* error) {
         return false;
     }
     std::string why;
-    if (!WritePngFile(path, *shot, &why)) {
-        SetError(error, why.empty() ? "cannot write " + path.string() : why);
+    const std::optional<std::vector<std::uint8_t>> png = EncodePng(*shot, &why);
+    if (!png) {
+        SetError(error, path.string() + ": " + why);
+        return false;
+    }
+    // The shared atomic writer: it replaces only a regular file and never follows a link.
+    if (!WriteFileAtomic(path, *png, &why)) {
+        SetError(error, why);
         return false;
     }
     return true;

@@ -32,7 +32,8 @@ Reader* reader();
 [[nodiscard]] std::optional<Texture> ReadPixels(int x, int y, int w, int h, std::string* error = nullptr);
 // The whole screen.
 [[nodiscard]] std::optional<Texture> Capture(std::string* error = nullptr);
-// The whole screen as a PNG file, replaced atomically.
+// The whole screen as a PNG file, replaced atomically; only a regular file is replaced (a folder,
+// FIFO, device or symbolic link at the path is refused and left as it is).
 [[nodiscard]] bool SaveScreenshot(const std::filesystem::path& path, std::string* error = nullptr);
 
 }  // namespace pm::Screen
