@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 
 #include "platform/core/Random.h"
+#include "platform/render/Color.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {
@@ -49,6 +50,10 @@ struct BoardGrid {
 // A picture narrower than `devision` pixels, or with no rows, gives an empty grid (no rows).
 [[nodiscard]] BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision,
                                            float cameraAspect);
+
+// Pieces are opaque (their texture blocks are RGB): a transparent picture is laid on this neutral
+// grey before it is cut.
+inline constexpr Color32 kPictureBackdrop{128, 128, 128, 255};
 
 // What a board must be for the game to play it; one rule for the menu, the command line and the
 // builder. Pieces need picture pixels to show: a cell of a pixel or two (or none, which the grid
