@@ -42,10 +42,9 @@ void PlayBuiltIn(const std::string& file, int across) {
     }
     std::string error;
     std::shared_ptr<Texture> picture =
-        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error);
+        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error, &data->menuNotice);
     if (!picture) {
         Log::Error(error);
-        data->menuNotice = error;
         return;
     }
     data->texutre = std::move(picture);

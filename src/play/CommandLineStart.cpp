@@ -1,5 +1,6 @@
 #include "play/CommandLineStart.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -24,24 +25,37 @@ std::shared_ptr<Texture>& CommandLinePicture() {
 }  // namespace
 
 std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, int across,
-                                             std::string* error) {
+                                             std::string* error, std::string* notice) {
+    const auto refuse = [&](std::string log, std::string words) -> std::shared_ptr<Texture> {
+        if (error != nullptr) {
+            *error = std::move(log);
+        }
+        if (notice != nullptr) {
+            *notice = std::move(words);
+        }
+        return nullptr;
+    };
     std::string reason;
     std::optional<Texture> decoded = DecodeImageFile(path, &reason);
     if (!decoded) {
-        if (error != nullptr) {
-            *error = reason;
-        }
-        return nullptr;
+        return refuse(reason, "The picture " + path.filename().string() + " cannot be read.");
     }
     // Flattened before it is shrunk, so the colour under transparent pixels never bleeds in.
-    Texture picture =
-        TextureScale::ScaledToFit(TextureScale::Flattened(*decoded, kPictureBackdrop), kMaxPictureSide);
+    Texture picture = std::move(*decoded);
+    if (picture.format() != TextureFormat::RGB24) {
+        picture = TextureScale::Flattened(picture, kPictureBackdrop);
+    }
+    const auto sizeText = [](const Texture& t) {
+        return std::to_string(t.width()) + "x" + std::to_string(t.height());
+    };
+    std::string size = sizeText(picture);
+    if (std::max(picture.width(), picture.height()) > kMaxPictureSide) {
+        picture = TextureScale::ScaledToFit(picture, kMaxPictureSide);
+        size += ", shrunk to " + sizeText(picture);
+        Log::Info(path.string() + ": " + size);
+    }
     if (const std::optional<std::string> refusal = BoardRefusal(picture.width(), picture.height(), across)) {
-        if (error != nullptr) {
-            *error = path.string() + " (" + std::to_string(picture.width()) + "x" +
-                     std::to_string(picture.height()) + "): " + *refusal;
-        }
-        return nullptr;
+        return refuse(path.string() + " (" + size + "): " + *refusal, *refusal);
     }
     picture.name = path.stem().string();
     return std::make_shared<Texture>(std::move(picture));
@@ -64,18 +78,19 @@ std::string PrepareCommandLineGame() {
     if (!options.requested() || !data) {
         return "MainMenu";
     }
+    const int across = options.across.value_or(kDefaultAcross);
     std::shared_ptr<Texture> texture = std::exchange(CommandLinePicture(), nullptr);
     if (!texture) {
+        // Not read before the window opened (a run that did not go through main()).
         std::string error;
-        if (!LoadCommandLinePicture(&error)) {
+        texture = LoadPlayablePicture(*options.picture, across, &error, &data->menuNotice);
+        if (!texture) {
             Log::Error(error);
-            data->menuNotice = error;
             return "MainMenu";
         }
-        texture = std::exchange(CommandLinePicture(), nullptr);
     }
     data->texutre = texture;
-    data->devision = options.across.value_or(kDefaultAcross);
+    data->devision = across;
     data->puzzleType = options.shape.value_or(0);
     data->useRotation = options.rotate;
     data->useLoadedData = false;

@@ -18,10 +18,11 @@ namespace pm {
 inline constexpr int kMaxPictureSide = 4096;
 
 // A picture file ready to be cut `across`: decoded, laid on the board's backdrop when it is
-// transparent, shrunk to kMaxPictureSide, and checked with the board's rule. Null, with the reason
-// in `error` (the file named, in words for the player), when it cannot be played.
+// transparent, shrunk to kMaxPictureSide, and checked with the board's rule. Null when it cannot
+// be played, with the reason in `error` (for the log and the command line: the file, its size and
+// why) and in `notice` (for the player: only why).
 [[nodiscard]] std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, int across,
-                                                           std::string* error);
+                                                           std::string* error, std::string* notice = nullptr);
 
 // Reads the picture the start-up options name (when they name one). False, with the reason, when
 // it cannot be played: the game then should not start.

@@ -167,10 +167,11 @@ TEST_F(PictureFileTest, ATransparentPngMakesWholePiecesOnTheBackdrop) {
 
 TEST_F(PictureFileTest, PicturesAreReadCheckedAndShrunkBeforeAGameStarts) {
     std::string error;
-    // A small picture is refused with a reason that names the file and its size.
-    EXPECT_EQ(LoadPlayablePicture(Write("tiny.png", *Plain(8, 8)), 5, &error), nullptr);
-    EXPECT_NE(error.find("tiny.png (8x8)"), std::string::npos) << error;
-    EXPECT_NE(error.find("pixels wide"), std::string::npos) << error;
+    std::string notice;
+    // A small picture is refused: the log names the file and its size, the player reads why.
+    EXPECT_EQ(LoadPlayablePicture(Write("tiny.png", *Plain(8, 8)), 5, &error, &notice), nullptr);
+    EXPECT_NE(error.find("tiny.png (8x8): The picture is too narrow"), std::string::npos) << error;
+    EXPECT_EQ(notice, *BoardRefusal(8, 8, 5));
     // One larger than the largest side is shrunk with its aspect kept.
     const std::shared_ptr<Texture> big =
         LoadPlayablePicture(Write("big.png", *Plain(6000, 1500)), 14, &error);
@@ -180,8 +181,9 @@ TEST_F(PictureFileTest, PicturesAreReadCheckedAndShrunkBeforeAGameStarts) {
     EXPECT_EQ(big->GetPixel(2000, 500), (Color32{90, 140, 200, 255}));
     // A file that is not a picture says so.
     std::ofstream(dir / "note.png") << "not a picture";
-    EXPECT_EQ(LoadPlayablePicture(dir / "note.png", 8, &error), nullptr);
-    EXPECT_NE(error.find("note.png"), std::string::npos) << error;
+    EXPECT_EQ(LoadPlayablePicture(dir / "note.png", 8, &error, &notice), nullptr);
+    EXPECT_NE(error.find("note.png: not a PNG or JPEG"), std::string::npos) << error;
+    EXPECT_EQ(notice, "The picture note.png cannot be read.");
 }
 
 }  // namespace
