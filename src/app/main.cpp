@@ -17,6 +17,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "play/CommandLineStart.h"
 #include "play/GameDump.h"
 
 int main(int argc, char** argv) {
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     }
     Random::Global().Seed(options->seed ? *options->seed : std::random_device{}());
     LaunchOptions::Current() = options->launch;
+    // A picture that cannot be played stops the run before the window opens, as every option that
+    // cannot be carried out does.
+    if (!LoadCommandLinePicture(&error)) {
+        Log::Error(error);
+        return 2;
+    }
 
     // The app outlives the world, so the world's textures are freed while their renderer lives.
     App app(*options);

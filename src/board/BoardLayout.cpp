@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace pm {
 
@@ -104,6 +105,38 @@ BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, 
     grid.cellPixelWidth = pictureWidth / devision;
     grid.cellPixelHeight = grid.devisionHeight >= 1 ? pictureHeight / grid.devisionHeight : 0;
     return grid;
+}
+
+std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision) {
+    const std::string across = std::to_string(devision) + " pieces across";
+    const std::string needed = ", and at least " + std::to_string(kMinCellPixels) + " are needed.";
+    if (devision < 1 || pictureWidth < 1 || pictureHeight < 1) {
+        return "This picture cannot be cut into " + across + ".";
+    }
+    const BoardGrid grid = CalculateDevisions(pictureWidth, pictureHeight, devision, 1.0f);
+    const int pieceWidth = pictureWidth / devision;
+    if (pieceWidth < kMinCellPixels) {
+        return "The picture is too narrow to cut " + across + ": its pieces would be " +
+               std::to_string(pieceWidth) + " pixels wide" + needed;
+    }
+    if (grid.devisionHeight < 1) {
+        return "The picture is too wide for its height: cut " + across + ", it gives no row of pieces.";
+    }
+    if (grid.devisionHeight > kMaxBoardRows) {
+        return "The picture is too tall for its width: cut " + across + ", it gives " +
+               std::to_string(grid.devisionHeight) + " rows of pieces, and at most " +
+               std::to_string(kMaxBoardRows) + " can be played.";
+    }
+    const long long pieces = static_cast<long long>(devision) * grid.devisionHeight;
+    if (pieces > kMaxBoardPieces) {
+        return "The picture cannot be cut " + across + ": it gives " + std::to_string(pieces) +
+               " pieces, and at most " + std::to_string(kMaxBoardPieces) + " can be played.";
+    }
+    if (grid.cellPixelHeight < kMinCellPixels) {
+        return "The picture is too small to cut " + across + ": its pieces would be " +
+               std::to_string(grid.cellPixelHeight) + " pixels high" + needed;
+    }
+    return std::nullopt;
 }
 
 glm::vec2 CellCentre(const BoardGrid& grid, int column, int row) {

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "platform/core/Random.h"
+#include "platform/render/Color.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {
@@ -47,6 +50,24 @@ struct BoardGrid {
 // A picture narrower than `devision` pixels, or with no rows, gives an empty grid (no rows).
 [[nodiscard]] BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision,
                                            float cameraAspect);
+
+// Pieces are opaque (their texture blocks are RGB): a transparent picture is laid on this neutral
+// grey before it is cut.
+inline constexpr Color32 kPictureBackdrop{128, 128, 128, 255};
+
+// What a board must be for the game to play it; one rule for the menu, the command line and the
+// builder. Pieces need picture pixels to show: a cell of a pixel or two (or none, which the grid
+// arithmetic gives for small pictures) draws an empty or unrecognisable board. The game is played
+// 4 to 14 across on photographs; a picture four times as tall as wide at 14 across gives 56 rows,
+// and anything past that (a 14 x 8192 strip makes 114,688 pieces) takes minutes and gigabytes to
+// build and cannot be played on a screen.
+inline constexpr int kMinCellPixels = 8;         // smallest piece, in picture pixels, either way
+inline constexpr int kMaxBoardRows = 56;         // rows of pieces
+inline constexpr int kMaxBoardPieces = 14 * 56;  // columns x rows
+
+// Empty when `devision` across a pictureWidth x pictureHeight picture gives a board within the
+// limits above; otherwise the reason, in words for the player (what is wrong and the limit).
+[[nodiscard]] std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision);
 
 // World centre of cell (column, row): the start point moved by whole cells.
 [[nodiscard]] glm::vec2 CellCentre(const BoardGrid& grid, int column, int row);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "board/BoardLayout.h"
@@ -14,6 +15,7 @@
 #include "platform/core/Random.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextureScale.h"
 #include "platform/render/VectorFill.h"
 #include "saves/PersistantData.h"
 
@@ -39,8 +41,16 @@ void PuzzleCutter::Start() {
     }
     PuzzleBoard* board = PuzzleBoard::Current();
     if (!board || !texture || texture->empty()) {
-        Log::Error("the board cannot be built: no picture or no game controller");
+        ReturnToMenu("There is no picture to cut.");
         return;
+    }
+    if (texture->format() != TextureFormat::RGB24) {
+        // Pieces are opaque: what is transparent in the picture is cut as the grey under it, and
+        // the preview, the finished picture and a save show the same.
+        texture = std::make_shared<Texture>(TextureScale::Flattened(*texture, kPictureBackdrop));
+        if (data) {
+            data->texutre = texture;
+        }
     }
     board->tex = texture;
     const auto whole = Sprite::Whole(texture);
@@ -51,6 +61,9 @@ void PuzzleCutter::Start() {
     }
     board->blockInput = true;
     Init();
+    if (failed_) {
+        return;
+    }
     if (!data || !data->useLoadedData) {
         StartCoroutine(ScrambleAll());
         RotatePuzzles();
@@ -101,27 +114,31 @@ void PuzzleCutter::Init() {
         devision = board->saveStruct.devisions;
         data->devision = devision;
     }
-    if (devision < 1 || texture->width() < devision) {
-        Log::Error("the picture is too small to cut " + std::to_string(devision) + " pieces across");
+    // The menu and the command line refuse such pictures before the scene loads; a saved record
+    // can still name any cut.
+    if (const std::optional<std::string> refusal =
+            BoardRefusal(texture->width(), texture->height(), devision)) {
+        ReturnToMenu(*refusal);
+        return;
+    }
+    PuzzleType* variant = Variant();
+    if (!variant) {
+        ReturnToMenu("There is no piece shape number " + std::to_string(data ? data->puzzleType : 0) + ".");
         return;
     }
     CalculateDevisionsAndStartPoint();
     const glm::vec3 start = startPoint ? startPoint->transform().position() : glm::vec3(0.0f);
     const int W = texture->width();
     const int H = texture->height();
-    PuzzleType* variant = Variant();
-    if (!variant) {
-        Log::Error("no piece shape at index " + std::to_string(data ? data->puzzleType : 0));
-        return;
-    }
     const std::size_t count = static_cast<std::size_t>(devision) * static_cast<std::size_t>(devisionHeight);
     std::vector<EdgeStates> states;
     if (restore) {
         const SaveStruct& record = board->saveStruct;
         const bool rotationsFit = !record.rotationList || record.rotationList->size() >= count;
         if (record.states.size() < count || record.puzzleList.size() < count || !rotationsFit) {
-            Log::Error("the saved puzzle does not match its board: " + std::to_string(count) +
-                       " pieces needed");
+            ReturnToMenu("The saved puzzle does not match its picture: it has places for " +
+                         std::to_string(record.puzzleList.size()) + " pieces, and the board has " +
+                         std::to_string(count) + ".");
             return;
         }
         states = record.states;
@@ -158,7 +175,7 @@ void PuzzleCutter::Init() {
                 auto* sprite = obj.GetComponent<SpriteRenderer>();
                 auto* piece = obj.GetComponent<PuzzlePiece>();
                 if (!sprite || !piece) {
-                    Log::Error("the piece template needs a sprite and a piece record");
+                    ReturnToMenu("The piece template needs a sprite and a piece record.");
                     return;
                 }
                 sprite->sortingOrder = 2 * k;
@@ -203,6 +220,18 @@ void PuzzleCutter::Init() {
     }
     board->blockInput = false;
     StartCoroutine(LoadConnections());
+}
+
+void PuzzleCutter::ReturnToMenu(const std::string& reason) {
+    failed_ = true;
+    Log::Error("the board cannot be built: " + reason);
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->menuNotice = reason;
+    }
+    if (PuzzleBoard* board = PuzzleBoard::Current()) {
+        board->blockInput = true;
+    }
+    World::Current().LoadScene("MainMenu");
 }
 
 PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, TextureRegion block,

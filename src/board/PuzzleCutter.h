@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -72,7 +73,11 @@ private:
                            SpriteRenderer& spriteRenderer, PuzzleType& variant);
     void FinishPiece(const PieceFill& fill, VectorSprite sprite, PuzzleType& variant);
     PuzzleType* Variant() const;
+    // A board that cannot be built leaves the scene: the reason goes to the log and to the menu,
+    // which shows it, so the player is never left on a board without pieces.
+    void ReturnToMenu(const std::string& reason);
     std::unique_ptr<VectorFiller> filler_;  // the one fill scene reused for every piece
+    bool failed_ = false;
 };
 
 }  // namespace pm

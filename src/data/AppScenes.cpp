@@ -1,5 +1,8 @@
 #include "data/AppScenes.h"
 
+#include <string>
+#include <utility>
+
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
 #include "framework/SplashScene.h"
@@ -7,7 +10,6 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/render/Camera.h"
-#include "platform/render/ImageCodec.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
@@ -32,23 +34,65 @@ GameObject& MakeCanvas() {
     return canvasObject;
 }
 
-// Starts a game on one of the pictures shipped with the game.
+// Starts a game on one of the pictures shipped with the game; a picture that cannot be played
+// stays in the menu, which says why.
 void PlayBuiltIn(const std::string& file, int across) {
     PersistantData* data = PersistantData::Instance();
     if (!data) {
         return;
     }
     std::string error;
-    auto picture = DecodeImageFile(AssetFolder::Path() / "pictures" / file, &error);
+    std::shared_ptr<Texture> picture =
+        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error, &data->menuNotice);
     if (!picture) {
         Log::Error(error);
         return;
     }
-    data->texutre = std::make_shared<Texture>(std::move(*picture));
+    data->texutre = std::move(picture);
     data->devision = across;
     data->puzzleType = 0;
     data->useLoadedData = false;
     World::Current().LoadScene("GameScene");
+}
+
+// Shows the shared state's notice (why a game could not start) on the menu for a while.
+class MenuNotice : public Component {
+public:
+    GameObject* box = nullptr;
+    ui::Text* text = nullptr;
+
+protected:
+    void Update() override {
+        PersistantData* data = PersistantData::Instance();
+        if (data && !data->menuNotice.empty() && box && text) {
+            text->text = std::exchange(data->menuNotice, std::string());
+            box->SetActive(true);
+            leftSec_ = kMenuNoticeSec;
+        } else if (box && box->activeSelf()) {
+            leftSec_ -= Time::deltaTime();
+            if (leftSec_ <= 0.0f) {
+                box->SetActive(false);
+            }
+        }
+    }
+
+private:
+    float leftSec_ = 0.0f;
+};
+
+void AddMenuNotice(GameObject& canvasObject) {
+    GameObject& box = Node("Notice", canvasObject);
+    RectOf(box).Pin({0.5f, 0.0f}, {0.0f, 200.0f}, {960.0f, 260.0f});
+    Panel(box, {0.0f, 0.0f, 0.0f, 0.6f}, 24.0f);
+    ui::Text& text = Label(box, "Text", "", 44, Palette::kLight, ui::TextAnchor::MiddleCenter);
+    RectOf(text.gameObject()).Stretch(40.0f, 24.0f, 40.0f, 24.0f);
+    text.bestFit = true;
+    text.bestFitMinSize = 24;
+    text.bestFitMaxSize = 44;
+    box.SetActive(false);
+    auto& notice = canvasObject.AddComponent<MenuNotice>();
+    notice.box = &box;
+    notice.text = &text;
 }
 
 }  // namespace
@@ -111,6 +155,7 @@ void BuildMenuScene() {
     TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
                Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
     BuildLanguageChoice(canvasObject);
+    AddMenuNotice(canvasObject);
 }
 
 }  // namespace pm

@@ -3,6 +3,9 @@
 
 namespace pm {
 
+// How long the menu shows why a game could not start.
+inline constexpr float kMenuNoticeSec = 8.0f;
+
 void BuildSplashScene();
 void BuildMenuScene();
 

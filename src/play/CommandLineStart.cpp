@@ -1,13 +1,76 @@
 #include "play/CommandLineStart.h"
 
-#include <memory>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
+#include "board/BoardLayout.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
+#include "platform/render/TextureScale.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
+namespace {
+
+constexpr int kDefaultAcross = 8;
+
+// The command line's picture between its reading in main() and the splash's hand-over.
+std::shared_ptr<Texture>& CommandLinePicture() {
+    static std::shared_ptr<Texture> picture;
+    return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, int across,
+                                             std::string* error, std::string* notice) {
+    const auto refuse = [&](std::string log, std::string words) -> std::shared_ptr<Texture> {
+        if (error != nullptr) {
+            *error = std::move(log);
+        }
+        if (notice != nullptr) {
+            *notice = std::move(words);
+        }
+        return nullptr;
+    };
+    std::string reason;
+    std::optional<Texture> decoded = DecodeImageFile(path, &reason);
+    if (!decoded) {
+        return refuse(reason, "The picture " + path.filename().string() + " cannot be read.");
+    }
+    // Flattened before it is shrunk, so the colour under transparent pixels never bleeds in.
+    Texture picture = std::move(*decoded);
+    if (picture.format() != TextureFormat::RGB24) {
+        picture = TextureScale::Flattened(picture, kPictureBackdrop);
+    }
+    const auto sizeText = [](const Texture& t) {
+        return std::to_string(t.width()) + "x" + std::to_string(t.height());
+    };
+    std::string size = sizeText(picture);
+    if (std::max(picture.width(), picture.height()) > kMaxPictureSide) {
+        picture = TextureScale::ScaledToFit(picture, kMaxPictureSide);
+        size += ", shrunk to " + sizeText(picture);
+        Log::Info(path.string() + ": " + size);
+    }
+    if (const std::optional<std::string> refusal = BoardRefusal(picture.width(), picture.height(), across)) {
+        return refuse(path.string() + " (" + size + "): " + *refusal, *refusal);
+    }
+    picture.name = path.stem().string();
+    return std::make_shared<Texture>(std::move(picture));
+}
+
+bool LoadCommandLinePicture(std::string* error) {
+    const LaunchOptions& options = LaunchOptions::Current();
+    CommandLinePicture().reset();
+    if (!options.requested()) {
+        return true;
+    }
+    CommandLinePicture() =
+        LoadPlayablePicture(*options.picture, options.across.value_or(kDefaultAcross), error);
+    return CommandLinePicture() != nullptr;
+}
 
 std::string PrepareCommandLineGame() {
     const LaunchOptions& options = LaunchOptions::Current();
@@ -15,20 +78,17 @@ std::string PrepareCommandLineGame() {
     if (!options.requested() || !data) {
         return "MainMenu";
     }
-    std::string error;
-    auto picture = DecodeImageFile(*options.picture, &error);
-    if (!picture) {
-        Log::Error(error);
-        return "MainMenu";
+    const int across = options.across.value_or(kDefaultAcross);
+    std::shared_ptr<Texture> texture = std::exchange(CommandLinePicture(), nullptr);
+    if (!texture) {
+        // Not read before the window opened (a run that did not go through main()).
+        std::string error;
+        texture = LoadPlayablePicture(*options.picture, across, &error, &data->menuNotice);
+        if (!texture) {
+            Log::Error(error);
+            return "MainMenu";
+        }
     }
-    const int across = options.across.value_or(8);
-    if (picture->width() < across) {
-        Log::Error(options.picture->string() + ": the picture is narrower than " + std::to_string(across) +
-                   " pixels and cannot be cut that many pieces across");
-        return "MainMenu";
-    }
-    auto texture = std::make_shared<Texture>(std::move(*picture));
-    texture->name = options.picture->stem().string();
     data->texutre = texture;
     data->devision = across;
     data->puzzleType = options.shape.value_or(0);

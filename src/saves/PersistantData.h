@@ -32,6 +32,9 @@ public:
     SaveStruct saveStruct;
     SavedCategory savedCategory = SavedCategory::None;
     std::int32_t puzzleType = 0;
+    // Why the last game could not start, in words for the player; the menu shows it and clears
+    // it. Empty: nothing to tell.
+    std::string menuNotice;
 
     std::int32_t CoinsCount() const { return coinsCount; }
     void SetCoinsCount(std::int32_t coins) { coinsCount = coins; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "board/PieceShapes.h"
 
 namespace pm {
@@ -55,6 +58,70 @@ TEST(BoardGrid, PictureNarrowerThanTheCutGivesNoRows) {
     const BoardGrid grid = CalculateDevisions(5, 700, 8, 0.5f);
     EXPECT_EQ(grid.devisionHeight, 0);
     EXPECT_EQ(grid.cellPixelHeight, 0);
+}
+
+TEST(BoardRefusal, BoardsThatCannotBePlayedAreRefusedWithTheReason) {
+    struct Case {
+        int width, height, devision;
+        const char* reason;  // a phrase of the refusal; null: playable
+    };
+    const Case cases[] = {
+        {1000, 700, 8, nullptr},
+        {112, 112, 14, nullptr},  // the smallest square picture at 14 across: 8-pixel cells
+        {111, 112, 14, "7 pixels wide"},
+        {4000, 10, 8, "no row"},       // more than twice 8 times as wide as tall
+        {8, 8, 5, "1 pixels wide"},    // its rows would be 0 pixels high
+        {5, 700, 8, "0 pixels wide"},  // narrower than the cut
+        {64, 63, 8, "7 pixels high"},  // 8-pixel columns, but the remainder adds an eighth row
+        {14, 8192, 14, "1 pixels wide"},
+        {1400, 8192, 14, "82 rows"},
+        {1400, 5600, 14, nullptr},  // four times as tall as wide: 56 rows, the most
+        {100, 4096, 4, "164 rows"},
+        {4096, 4096, 56, "pieces"},  // a saved record may carry any cut
+        {400, 400, 0, "cannot be cut"},
+        {0, 400, 4, "cannot be cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.devision);
+        const std::optional<std::string> refusal = BoardRefusal(c.width, c.height, c.devision);
+        if (c.reason == nullptr) {
+            EXPECT_FALSE(refusal) << *refusal;
+        } else {
+            ASSERT_TRUE(refusal);
+            EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
+        }
+    }
+}
+
+TEST(BoardRefusal, SweepOfSmallSquarePicturesAcrossEveryCut) {
+    // Without the rule, square pictures of 6 to 27 pixels give pieces 0 pixels high at 36 pairs
+    // of size and cut; every one of them, and every board the grid gives no row, is refused.
+    // Whatever is accepted has cells of at least the minimum inside the picture, and a picture
+    // with room for two more rows of full-size cells (the float cell width adds up to one more row
+    // than the picture holds) is never refused.
+    int zeroHigh = 0;
+    for (int side = 6; side <= 200; ++side) {
+        for (int devision = 4; devision <= 14; ++devision) {
+            SCOPED_TRACE(testing::Message() << side << "x" << side << " cut " << devision);
+            const BoardGrid grid = CalculateDevisions(side, side, devision, 0.5f);
+            const bool degenerate = grid.devisionHeight < 1 || grid.cellPixelHeight < 1;
+            zeroHigh += side <= 27 && grid.devisionHeight >= 1 && grid.cellPixelHeight == 0 ? 1 : 0;
+            const std::optional<std::string> refusal = BoardRefusal(side, side, devision);
+            if (degenerate) {
+                EXPECT_TRUE(refusal);
+            }
+            if (!refusal) {
+                EXPECT_GE(grid.cellPixelWidth, kMinCellPixels);
+                EXPECT_GE(grid.cellPixelHeight, kMinCellPixels);
+                EXPECT_LE(grid.devisionHeight * grid.cellPixelHeight, side);
+                EXPECT_LE(devision * grid.cellPixelWidth, side);
+            }
+            if (side >= kMinCellPixels * (devision + 2)) {
+                EXPECT_FALSE(refusal) << *refusal;
+            }
+        }
+    }
+    EXPECT_EQ(zeroHigh, 36);
 }
 
 TEST(GenerateStates, BordersStraightNeighboursOppositeNoInnerZero) {

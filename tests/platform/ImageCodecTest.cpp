@@ -385,6 +385,33 @@ TEST(ImageCodecTest, RejectsEveryTruncation) {
     }
 }
 
+TEST(ImageCodecTest, RejectsAPhotoCutShortEvenWithItsEndMarkerPutBack) {
+    // The game's own photograph as a JPEG, cut inside its picture data and closed with an
+    // end-of-image marker, as a download that stopped halfway and was "repaired" looks: libjpeg
+    // would paint the missing part grey and only warn.
+    std::string error;
+    const auto photo = DecodeImageFile(
+        std::filesystem::path(PIECEMERE_TEST_DIR) / ".." / "data" / "pictures" / "sunset.png", &error);
+    ASSERT_TRUE(photo) << error;
+    const auto jpeg = EncodeJpeg(*photo, 85);
+    ASSERT_TRUE(jpeg);
+    ASSERT_TRUE(DecodeImage(*jpeg, &error)) << error;
+    for (const double kept : {0.3, 0.5, 0.9}) {
+        Bytes cut(jpeg->begin(), jpeg->begin() + static_cast<std::ptrdiff_t>(jpeg->size() * kept));
+        cut.push_back(0xFF);
+        cut.push_back(0xD9);
+        error.clear();
+        EXPECT_FALSE(DecodeImage(cut, &error)) << "cut to " << kept << " of the file";
+        EXPECT_NE(error.find("bad JPEG"), std::string::npos) << error;
+    }
+    // Stray bytes before the end marker are only a warning: the picture is complete.
+    Bytes stray(jpeg->begin(), jpeg->end() - 2);
+    stray.insert(stray.end(), {0x12, 0x34, 0x56, 0xFF, 0xD9});
+    const auto decoded = DecodeImage(stray, &error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->width(), photo->width());
+}
+
 TEST(ImageCodecTest, SurvivesRandomDamage) {
     // Seeded byte damage of valid files: each must decode to a well-formed texture or fail with a
     // reason; under the sanitizers this also shows that no read strays outside the input.

@@ -97,5 +97,47 @@ TEST(TextureScaleTest, DegenerateSizes) {
     EXPECT_EQ(fromEmpty.GetPixel(1, 1), (Color32{0, 0, 0, 255}));
 }
 
+TEST(TextureScaleTest, FitWithinKeepsTheAspectAndLeavesSmallPicturesAlone) {
+    struct Case {
+        int w, h, wantW, wantH;
+    };
+    const Case cases[] = {{8192, 8192, 4096, 4096}, {8192, 6000, 4096, 3000}, {6000, 8192, 3000, 4096},
+                          {8000, 3, 4096, 2},       {14, 8192, 7, 4096},      {1, 8192, 1, 4096},
+                          {4096, 4096, 4096, 4096}, {4097, 10, 4096, 10},     {1000, 700, 1000, 700}};
+    for (const Case& c : cases) {
+        const TextureScale::Size s = TextureScale::FitWithin(c.w, c.h, 4096);
+        EXPECT_EQ(s.width, c.wantW) << c.w << "x" << c.h;
+        EXPECT_EQ(s.height, c.wantH) << c.w << "x" << c.h;
+    }
+}
+
+TEST(TextureScaleTest, ScaledToFitAveragesWhatItDropsAndKeepsTheName) {
+    // Columns alternate 0 and 200: halving must average each pair, not pick one of them.
+    Texture src = Grey(8, 2, {0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200});
+    src.name = "stripes";
+    const Texture half = TextureScale::ScaledToFit(src, 4);
+    ASSERT_EQ(half.width(), 4);
+    ASSERT_EQ(half.height(), 1);
+    EXPECT_EQ(Reds(half), (std::vector<int>{100, 100, 100, 100}));
+    EXPECT_EQ(half.name, "stripes");
+    EXPECT_EQ(TextureScale::ScaledToFit(src, 8).data(), src.data()) << "a picture that fits is not resampled";
+}
+
+TEST(TextureScaleTest, FlattenedCompositesAlphaOverTheBackdrop) {
+    Texture src(4, 1, TextureFormat::RGBA32);
+    src.SetPixel(0, 0, {255, 0, 0, 255});  // opaque red stays red
+    src.SetPixel(1, 0, {255, 0, 0, 0});    // fully transparent: the backdrop
+    src.SetPixel(2, 0, {0, 0, 255, 128});  // half blue over grey
+    src.SetPixel(3, 0, {0, 0, 0, 0});      // transparent black is not black
+    src.name = "logo";
+    const Texture flat = TextureScale::Flattened(src, {100, 100, 100, 255});
+    ASSERT_EQ(flat.format(), TextureFormat::RGB24);
+    EXPECT_EQ(flat.GetPixel(0, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(flat.GetPixel(1, 0), (Color32{100, 100, 100, 255}));
+    EXPECT_EQ(flat.GetPixel(2, 0), (Color32{50, 50, 178, 255}));
+    EXPECT_EQ(flat.GetPixel(3, 0), (Color32{100, 100, 100, 255}));
+    EXPECT_EQ(flat.name, "logo");
+}
+
 }  // namespace
 }  // namespace pm

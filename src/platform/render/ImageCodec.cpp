@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -215,6 +216,16 @@ std::string TjMessage(tjhandle handle) {
     return text != nullptr ? text : "unknown error";
 }
 
+// libjpeg's warnings for entropy-coded data that stops before the picture is complete (it then
+// fills the rest with grey): a file cut short, even one with an end-of-image marker put back. The
+// decoder reports the first warning it met, and a cut is met before anything that follows it.
+bool DataEndsEarly(const std::string& warning) {
+    std::string lower = warning;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return lower.find("premature end") != std::string::npos;
+}
+
 // libjpeg only warns about a file that ends early and fills the rest with grey, so check the
 // structure first: walk the marker segments to the first scan and require an end-of-image
 // marker after it. (Inside entropy-coded data every 0xFF byte is stuffed or a restart marker, so
@@ -288,11 +299,13 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
     }
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
     if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), w,
-                      0, h, pixelFormat, flags) != 0 &&
-        tjGetErrorCode(handle.get()) != TJERR_WARNING) {
-        // Warnings (stray bytes between markers and the like) leave a complete picture.
-        SetError(error, "bad JPEG: " + TjMessage(handle.get()));
-        return std::nullopt;
+                      0, h, pixelFormat, flags) != 0) {
+        const std::string message = TjMessage(handle.get());
+        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || DataEndsEarly(message)) {
+            SetError(error, "bad JPEG: " + message);
+            return std::nullopt;
+        }
+        // Other warnings (stray bytes between markers and the like) leave a complete picture.
     }
     if (cmyk) {
         // Photoshop-style CMYK JPEGs (practically all of them) store inverted values.

@@ -113,4 +113,45 @@ void Bilinear(Texture& texture, int width, int height) {
     texture.name = std::move(name);
 }
 
+Size FitWithin(int width, int height, int maxSide) {
+    const int longer = std::max(width, height);
+    if (maxSide < 1 || longer <= maxSide) {
+        return {width, height};
+    }
+    const auto side = [&](int v) {
+        return std::max(1, static_cast<int>((static_cast<long long>(v) * maxSide + longer / 2) / longer));
+    };
+    return {side(width), side(height)};
+}
+
+Texture ScaledToFit(const Texture& source, int maxSide) {
+    const Size size = FitWithin(source.width(), source.height(), maxSide);
+    if (size.width == source.width() && size.height == source.height()) {
+        return source;
+    }
+    Texture result = ScaledBilinear(source, size.width, size.height);
+    result.name = source.name;
+    return result;
+}
+
+Texture Flattened(const Texture& source, Color32 backdrop) {
+    if (source.format() == TextureFormat::RGB24) {
+        return source;
+    }
+    Texture result(source.width(), source.height(), TextureFormat::RGB24);
+    const std::uint8_t* src = source.data().data();
+    std::uint8_t* dst = result.mutableData();
+    const std::size_t count = static_cast<std::size_t>(source.width()) * source.height();
+    const int under[3] = {backdrop.r, backdrop.g, backdrop.b};
+    for (std::size_t i = 0; i < count; ++i, src += 4, dst += 3) {
+        const int a = src[3];
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<std::uint8_t>((src[c] * a + under[c] * (255 - a) + 127) / 255);
+        }
+    }
+    result.MarkChanged();
+    result.name = source.name;
+    return result;
+}
+
 }  // namespace pm::TextureScale
