@@ -71,8 +71,14 @@ std::vector<std::uint8_t> SerializeSaveStruct(const SaveStruct& record) {
     w.Header(root);
     w.Library(library, kSaveLibraryName);
     w.ClassRecord(root, SaveStructDeclaration(library), library);
-    w.String(w.NextId(), record.ID);
-    w.String(w.NextId(), record.savePath);
+    const std::int32_t id = w.NextId();
+    w.String(id, record.ID);
+    // The runtime has one empty string, so two empty members are one object.
+    if (record.ID.empty() && record.savePath.empty()) {
+        w.Reference(id);
+    } else {
+        w.String(w.NextId(), record.savePath);
+    }
     w.InlineValueHead({std::string(kTextureFormatTypeName), {"value__"}, {PrimitiveOf(PrimitiveType::Int32)}},
                       library);
     w.Int32(record.textureFormat);
@@ -109,6 +115,7 @@ std::vector<std::uint8_t> SerializeSaveStruct(const SaveStruct& record) {
     std::vector<std::pair<std::int32_t, const EdgeStateArray*>> rows;
     rows.reserve(record.states.size());
     std::unordered_map<const EdgeStateArray*, std::int32_t> rowIds;
+    const EdgeStateArray* last = nullptr;
     for (const EdgeStates& row : record.states) {
         if (!row) {
             w.Null();
@@ -118,7 +125,12 @@ std::vector<std::uint8_t> SerializeSaveStruct(const SaveStruct& record) {
         if (first) {
             it->second = w.NextId();
             rows.emplace_back(it->second, row.get());
+        } else if (row.get() != last) {
+            // The formatter's id lookup spends an id on a known object unless it is the one it
+            // looked up just before; later ids follow suit.
+            (void)w.NextId();
         }
+        last = row.get();
         w.Reference(it->second);
     }
 

@@ -182,6 +182,10 @@ inline std::vector<NamedRecord> RecordCases() {
     SaveStruct shared = SampleRecord(2, 2, 1, 11);
     shared.states[2] = shared.states[0];
     shared.states[3] = nullptr;
+    shared.states.push_back(shared.states[1]);
+    shared.states.push_back(shared.states[1]);
+    shared.puzzleList.resize(6);
+    shared.rotationList->resize(6);
     cases.push_back({"shared and null rows", shared});
     return cases;
 }
