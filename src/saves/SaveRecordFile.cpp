@@ -1,6 +1,8 @@
 #include "saves/SaveRecordFile.h"
 
 #include "platform/io/FileUtil.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/render/Texture.h"
 #include "saves/SaveStructStream.h"
 
 namespace pm {
@@ -25,6 +27,25 @@ nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path) {
         return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
     }
     return record;
+}
+
+std::optional<std::string> RecordPictureProblem(const SaveStruct& record) {
+    if (!IsKnownTextureFormat(record.textureFormat)) {
+        return "unknown pixel format " + std::to_string(record.textureFormat);
+    }
+    const std::string size = std::to_string(record.texWidth) + " x " + std::to_string(record.texHeigth);
+    if (record.texWidth < 1 || record.texHeigth < 1 || record.texWidth > kMaxImageSide ||
+        record.texHeigth > kMaxImageSide) {
+        return "a picture of " + size + " pixels";
+    }
+    const std::size_t needed =
+        static_cast<std::size_t>(record.texWidth) * static_cast<std::size_t>(record.texHeigth) *
+        static_cast<std::size_t>(BytesPerPixel(static_cast<TextureFormat>(record.textureFormat)));
+    if (record.savedTextureData.size() < needed) {
+        return "a picture of " + size + " pixels in " + std::to_string(record.savedTextureData.size()) +
+               " bytes, fewer than the " + std::to_string(needed) + " it needs";
+    }
+    return std::nullopt;
 }
 
 }  // namespace pm

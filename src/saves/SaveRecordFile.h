@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/io/NrbfFile.h"
 #include "platform/io/NrbfFormat.h"
@@ -17,5 +19,10 @@ namespace pm {
 
 // Reads the record at the start of the file; bytes after it are ignored. The error names the file.
 [[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path);
+
+// Why the record's picture cannot become a texture (an unknown pixel format, a side of 0 or above
+// the decoders' limit, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0
+// (mip levels) are allowed. A stream can be well formed and still fail this.
+[[nodiscard]] std::optional<std::string> RecordPictureProblem(const SaveStruct& record);
 
 }  // namespace pm

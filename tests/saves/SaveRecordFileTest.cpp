@@ -83,5 +83,33 @@ TEST(SaveRecordFile, FilesThatAreNotRecordsAreErrorsNamingTheFile) {
     }
 }
 
+TEST(SaveRecordFile, APictureThatCannotBecomeATextureIsNamed) {
+    SaveStruct ok = test::SampleRecord(2, 2, 4, 1);  // 4 x 4 RGBA
+    ok.savedTextureData.resize(4 * 4 * 4 + 5 * 4);   // mip levels after level 0 are fine
+    EXPECT_EQ(RecordPictureProblem(ok), std::nullopt);
+    struct Case {
+        int format, width, height;
+        std::size_t bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, 4, 4, 64, "unknown pixel format 5"},
+        {4, 0, 4, 64, "0 x 4"},
+        {3, 9000, 1, 27000, "9000 x 1"},
+        {4, 4, 4, 63, "fewer than the 64"},
+        {3, 8192, 8192, 16, "fewer than the 201326592"},
+    };
+    for (const Case& c : cases) {
+        SaveStruct r = ok;
+        r.textureFormat = c.format;
+        r.texWidth = c.width;
+        r.texHeigth = c.height;
+        r.savedTextureData.assign(c.bytes, 0);
+        const auto problem = RecordPictureProblem(r);
+        ASSERT_TRUE(problem.has_value()) << c.expected;
+        EXPECT_NE(problem->find(c.expected), std::string::npos) << *problem;
+    }
+}
+
 }  // namespace
 }  // namespace pm
