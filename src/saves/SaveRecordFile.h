@@ -1,0 +1,28 @@
+// Saved puzzle record files: one record a file, replaced safely.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/io/NrbfFile.h"
+#include "platform/io/NrbfFormat.h"
+#include "saves/SaveStruct.h"
+
+namespace pm {
+
+// Writes the record to `path`. The previous file stays whole until the new one is complete on
+// disk (temporary file, flush, rename), so a full disk or a crash mid-save loses nothing.
+// Logs nothing: the save flow tells the player (`diskFull` picks the message).
+[[nodiscard]] nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path,
+                                                    const SaveStruct& record);
+
+// Reads the record at the start of the file; bytes after it are ignored. The error names the file.
+[[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path);
+
+// Why the record's picture cannot become a texture (an unknown pixel format, a side of 0 or above
+// the decoders' limit, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0
+// (mip levels) are allowed. A stream can be well formed and still fail this.
+[[nodiscard]] std::optional<std::string> RecordPictureProblem(const SaveStruct& record);
+
+}  // namespace pm
