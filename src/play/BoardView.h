@@ -60,7 +60,7 @@ public:
     float pillChrome = 98.0f;  // the coin icon's side of the pill plus the inset on the other side
     float pillMin = 170.0f;
     float pillMax = 280.0f;
-    float rightButtons = 220.0f;  // the right group without the pill: its buttons, gaps and padding
+    float rightButtons = 268.0f;  // the right group without the pill: its buttons, gaps and padding
 
     // Works the places out now (the update does so every frame).
     void Place();
