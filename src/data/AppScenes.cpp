@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
@@ -33,6 +34,17 @@ GameObject& MakeCanvas() {
     canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
     return canvasObject;
 }
+
+// The menu's start: the coin count in memory is taken again from the stored balance, which the
+// game scene raised at the end of a game without touching the count in memory.
+class MenuStart : public Component {
+protected:
+    void Start() override {
+        if (PersistantData* data = PersistantData::Instance()) {
+            data->SetCoinsCount(Preferences::Instance().GetInt("Coins", 0));
+        }
+    }
+};
 
 // Starts a game on one of the pictures shipped with the game; a picture that cannot be played
 // stays in the menu, which says why.
@@ -132,6 +144,7 @@ void BuildMenuScene() {
     }
     GameObject& events = GameObject::Create("EventSystem");
     events.AddComponent<ui::EventSystem>();
+    GameObject::Create("MainMenu").AddComponent<MenuStart>();
 
     GameObject& camera = GameObject::Create("Main Camera");
     camera.transform().SetPosition({0.0f, 0.0f, -10.0f});

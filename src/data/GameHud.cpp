@@ -83,7 +83,9 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& hintSlot = Node("HintSlot", left);
     RectOf(hintSlot).sizeDelta = {kBarButton, kBarButton};
 
+    // The counters never break onto a second line: they shrink when their box is short.
     ui::Text& timer = Label(bar, "Timer", "0:00", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    timer.wordWrap = false;
     RectOf(timer.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {200.0f, 100.0f});
     manager.timerText = &timer;
 
@@ -106,6 +108,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     coinImage.raycastTarget = false;
     ui::Text& coinText =
         Label(coins, "CoinText", "0", 48, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    coinText.wordWrap = false;
     RectOf(coinText.gameObject()).Stretch(80.0f, 0.0f, 14.0f, 0.0f);
     coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
     // The save control's place, for when saving arrives.
@@ -123,6 +126,20 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
         lockDisc->color = locked ? Palette::kButtonOnBar : Palette::kAccent;
     };
     lockButton.onClick.AddListener([&lock] { lock.Button_OnClickEvent(); });
+    auto& barLayout = bar.AddComponent<TopBarLayout>();
+    barLayout.bar = &RectOf(bar);
+    barLayout.left = &RectOf(left);
+    barLayout.right = &RectOf(right);
+    barLayout.pill = &RectOf(coins);
+    barLayout.coinText = &coinText;
+    barLayout.timer = &RectOf(timer.gameObject());
+    barLayout.timerText = &timer;
+    barLayout.groupPadding = 24.0f;
+    barLayout.gap = kBarGap;
+    barLayout.pillChrome = 80.0f + 14.0f + 4.0f;
+    barLayout.pillMin = 170.0f;
+    barLayout.pillMax = 280.0f;
+    barLayout.rightButtons = 2 * kBarButton + 2 * kBarGap + 48.0f;
 
     // --- The camera -------------------------------------------------------------------
     auto& cameraControl = cameraObject.AddComponent<CameraController>();
@@ -146,19 +163,6 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto* previewButton = left.transform().Find("PreviewButton")->gameObject().GetComponent<ui::Button>();
     previewButton->onClick.RemoveAllListeners();
     previewButton->onClick.AddListener([&preview] { preview.SetActive(true); });
-
-    // --- Exit panel -------------------------------------------------------------------
-    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 620.0f});
-    GameObject& exitCard = CardOf(exitPanel);
-    CardText(exitCard, "Leave this puzzle?", "Pieces you have placed on this board will not be kept.");
-    ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
-                                   Palette::kInk, [] { World::Current().LoadScene("MainMenu"); });
-    RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
-    ui::Button& stay =
-        TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
-                   Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
-    RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
-    manager.ExitPanel = &exitPanel;
 
     // --- First-game tutorial ----------------------------------------------------------
     GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 720.0f});
@@ -190,7 +194,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
         Label(endCard, "Title", "Puzzle complete!", 68, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
     RectOf(endTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -30.0f}, {860.0f, 90.0f});
     GameObject& starRow = Node("Stars", endCard);
-    RectOf(starRow).Pin({0.5f, 1.0f}, {0.0f, -124.0f}, {560.0f, 150.0f});
+    RectOf(starRow).Pin({0.5f, 1.0f}, {165.0f, -124.0f}, {560.0f, 150.0f});
     auto& starLayout = starRow.AddComponent<ui::HorizontalLayoutGroup>();
     starLayout.spacing = 30.0f;
     starLayout.childAlignment = ui::TextAnchor::MiddleCenter;
@@ -208,7 +212,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
         manager.stars.push_back(&star);
     }
     GameObject& reward = Node("Reward", endCard);
-    RectOf(reward).Pin({0.5f, 1.0f}, {0.0f, -290.0f}, {340.0f, 96.0f});
+    RectOf(reward).Pin({0.5f, 1.0f}, {165.0f, -290.0f}, {340.0f, 96.0f});
     Panel(reward, Palette::kAccentSoft, 50.0f);
     GameObject& rewardCoin = Node("CoinIcon", reward);
     RectOf(rewardCoin).Pin({0.0f, 0.5f}, {16.0f, 0.0f}, {76.0f, 76.0f});
@@ -222,17 +226,33 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     ui::Button& toMenu = TextButton(endCard, "MenuButton", "Back to menu", {520.0f, 120.0f}, Palette::kAccent,
                                     Palette::kLight, [] { World::Current().LoadScene("MainMenu"); });
     RectOf(toMenu.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {520.0f, 116.0f});
-    // The finished picture itself shows on the board above the card; a copy for the record.
-    GameObject& endPicture = Node("Picture", gameOver);
-    RectOf(endPicture).Pin({0.5f, 1.0f}, {0.0f, -kBarHeight - 30.0f}, {10.0f, 10.0f});
-    auto& endImage = endPicture.AddComponent<ui::Image>();
+    // The card's preview of the finished picture, on the left; the stars and the reward beside it.
+    GameObject& endPicture = Node("Picture", endCard);
+    RectOf(endPicture).Pin({0.0f, 1.0f}, {50.0f, -130.0f}, {280.0f, 280.0f});
+    Panel(endPicture, Palette::kAccentSoft, 24.0f).raycastTarget = false;
+    GameObject& endPictureImage = Node("Image", endPicture);
+    RectOf(endPictureImage).Stretch(12.0f, 12.0f, 12.0f, 12.0f);
+    auto& endImage = endPictureImage.AddComponent<ui::Image>();
     endImage.preserveAspect = true;
     endImage.raycastTarget = false;
-    Hide(endPicture);
     manager.GameOverPreviewImage = &endImage;
     manager.gameOverItems = &gameOver;
     gameOver.AddComponent<EndScreenLayout>().card = &RectOf(endCard);
     Hide(gameOver);
+
+    // --- Exit panel: built last, so it shows above every card that may be open when the back
+    // key asks for it -------------------------------------------------------------------
+    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 620.0f});
+    GameObject& exitCard = CardOf(exitPanel);
+    CardText(exitCard, "Leave this puzzle?", "Pieces you have placed on this board will not be kept.");
+    ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
+                                   Palette::kInk, [] { World::Current().LoadScene("MainMenu"); });
+    RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+    ui::Button& stay =
+        TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
+                   Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
+    RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+    manager.ExitPanel = &exitPanel;
 }
 
 }  // namespace pm

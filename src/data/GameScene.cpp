@@ -83,7 +83,9 @@ void BuildGameScene() {
 
     GameObject& fullPicture = GameObject::Create("FullPicture");
     auto& full = fullPicture.AddComponent<SpriteRenderer>();
-    full.sortingOrder = 1000000;
+    // Under every piece: the pieces' own pictures are switched off at completion, and their
+    // highlight borders, drawn above the whole picture, fade out over it.
+    full.sortingOrder = -1;
     fullPicture.AddComponent<BoxCollider2D>();
     fullPicture.AddComponent<MovePicture>();  // the finished picture can be dragged about
     fullPicture.SetActive(false);

@@ -1,5 +1,6 @@
 #include "play/BoardView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -69,6 +70,7 @@ void BoardFrame::Update() {
 
 #include "platform/core/World.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 
 namespace pm {
 
@@ -109,6 +111,26 @@ Routine EndScreenLayout::Glide(float distanceUnits) {
         moved += step;
         co_await NextFrame{};
     }
+}
+
+void TopBarLayout::Place() {
+    if (!bar || !left || !right || !pill || !coinText || !timer || !timerText) {
+        return;
+    }
+    const float w = bar->rect().w;
+    const float coinsWanted = coinText->layoutSizes(0).preferred;
+    const float pillWidth = std::clamp(pillChrome + coinsWanted, pillMin, pillMax);
+    pill->sizeDelta.x = pillWidth;
+    right->sizeDelta.x = pillWidth + rightButtons;
+
+    // The free span between the groups, in the bar's units from its left edge.
+    const float from = left->sizeDelta.x - groupPadding + gap;
+    const float to = w - right->sizeDelta.x + groupPadding - gap;
+    const float wanted = timerText->layoutSizes(0).preferred + 8.0f;
+    const float width = std::max(0.0f, std::min(wanted, to - from));
+    const float centre =
+        std::clamp(w * 0.5f, from + width * 0.5f, std::max(from + width * 0.5f, to - width * 0.5f));
+    timer->Pin({0.5f, 0.5f}, {centre - w * 0.5f, 0.0f}, {width, timer->sizeDelta.y});
 }
 
 }  // namespace pm

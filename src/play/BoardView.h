@@ -37,8 +37,38 @@ private:
 
 namespace pm {
 namespace ui {
+class Text;
 class UiRect;
-}
+}  // namespace ui
+
+// Lays out the middle of the game's top bar each frame, between the left group of buttons and
+// the right one: the coin pill is as wide as its count asks (within `pillMin`..`pillMax`), and
+// the timer keeps the bar's centre while there is room, else takes the free space between the
+// groups. The texts shrink by best fit only when even that room is short, never breaking onto a
+// second line; up to six digits each fit together on the narrowest screen.
+class TopBarLayout : public Component {
+public:
+    ui::UiRect* bar = nullptr;
+    ui::UiRect* left = nullptr;   // anchored to the bar's left edge
+    ui::UiRect* right = nullptr;  // anchored to the bar's right edge; the pill is its first child
+    ui::UiRect* pill = nullptr;
+    ui::Text* coinText = nullptr;
+    ui::UiRect* timer = nullptr;
+    ui::Text* timerText = nullptr;
+    float groupPadding = 24.0f;  // the groups' outer padding, also what stays clear of the edges
+    float gap = 18.0f;
+    float pillChrome = 98.0f;  // the coin icon's side of the pill plus the inset on the other side
+    float pillMin = 170.0f;
+    float pillMax = 280.0f;
+    float rightButtons = 268.0f;  // the right group without the pill: its buttons, gaps and padding
+
+    // Works the places out now (the update does so every frame).
+    void Place();
+
+protected:
+    void Start() override { Place(); }
+    void LateUpdate() override { Place(); }
+};
 
 // Keeps the end screen's card clear of the finished picture: beside it on a landscape screen,
 // below it on a portrait one, where the camera also glides down a little so the picture sits

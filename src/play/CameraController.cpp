@@ -63,6 +63,7 @@ void CameraController::Update() {
         }
         return;
     }
+    zoomSpeed = UnitsPerPixel(cameraComponent->orthographicSize, World::Current().screenHeight());
     if (touches == 2 && !IsPointerOverUIObject()) {
         PinchZoom();
     } else if (touches == 1) {
@@ -144,14 +145,10 @@ void CameraController::DesktopControls() {
         pos.y = std::clamp(pos.y, ll.y, ur.y);
         transform().SetPosition(pos);
     }
-    // Right-drag: the board follows the cursor, one world point per screen point.
+    // Right-drag: the board follows the cursor, as under a finger.
     if (const glm::vec2 d = input.rightDragDelta(); d != glm::vec2(0.0f)) {
-        const float unitsPerPixel =
-            2.0f * cameraComponent->orthographicSize / static_cast<float>(World::Current().screenHeight());
-        const float saved = zoomSpeed;
-        zoomSpeed = unitsPerPixel;
+        zoomSpeed = UnitsPerPixel(cameraComponent->orthographicSize, World::Current().screenHeight());
         Pan(d);
-        zoomSpeed = saved;
     }
 }
 

@@ -3,6 +3,8 @@
 // right-drag pans, within the same limits and only when unlocked.
 #pragma once
 
+#include <algorithm>
+
 #include "framework/SceneSingleton.h"
 #include "platform/core/Routine.h"
 
@@ -13,8 +15,13 @@ class GameObject;
 
 class CameraController : public SceneSingleton<CameraController> {
 public:
-    float zoomSpeed = 0.02f;  // world units per pixel of pan; size per pixel of pinch
-    float panSpeed = 0.02f;   // glide speed factor during a pinch
+    // World units per screen pixel of a one-finger pan, and size per pixel of pinch. Worked out
+    // every frame from the view (2 × size ÷ window height), so the board under the finger moves
+    // exactly with it at every zoom and in every window; the value here only stands until then.
+    float zoomSpeed = 0.02f;
+    // Glide speed factor during a pinch: world units per pixel of pinch per second. A full
+    // pinch (a few hundred pixels) glides the camera a few units, up to its target.
+    float panSpeed = 0.5f;
     Camera* cameraComponent = nullptr;
     float originalSize = 0.0f;
     GameObject* zoomInObj = nullptr;
@@ -31,10 +38,20 @@ public:
     bool IsPointerOverUIObject() const;
     bool limitsReady() const { return upperRight && lowerLeft; }
 
+    // The closest the camera may come: the view is then this many units above its centre. The
+    // rule below reaches zero or less on wide windows with wide pictures (the board would vanish
+    // on a pinch); a board camera already closer than this is not pushed away.
+    static constexpr float kMinZoomFloor = 1.0f;
+
     // Limits from a board camera size and the pieces across (also used by tests).
     static float MaxZoomFor(float originalSize) { return originalSize + 4.0f; }
     static float MinZoomFor(float originalSize, int width) {
-        return originalSize - static_cast<float>((2 * width) / 3);
+        const float rule = originalSize - static_cast<float>((2 * width) / 3);
+        return std::max(rule, std::min(kMinZoomFloor, originalSize));
+    }
+    // World units per window pixel of the camera's current view.
+    static float UnitsPerPixel(float orthographicSize, int screenHeight) {
+        return screenHeight > 0 ? 2.0f * orthographicSize / static_cast<float>(screenHeight) : 0.0f;
     }
 
 protected:

@@ -194,7 +194,7 @@ void GameManager::AssignCoins() {
     const int coins = CoinsFor(ratedStars_, width);
     PersistantData* data = PersistantData::Instance();
     const int current = data ? data->coinsCount : Preferences::Instance().GetInt("Coins", 0);
-    Preferences::Instance().SetInt("Coins", current + coins);
+    Preferences::Instance().SetInt("Coins", AddCoins(current, coins));
     Preferences::Instance().Save();
     StartCoroutine(DelayCoinEffect(coins));
 }

@@ -12,6 +12,7 @@
 #include "board/PuzzleBoard.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "play/Rating.h"
 
 namespace pm {
 
@@ -48,7 +49,8 @@ public:
     std::int32_t seconds = 0;
     std::int32_t minutes = 0;
     bool skipSave = false;
-    std::array<float, 12> starRatings{1, 2, 3, 4, 5, 7, 13, 14, 19, 22, 26, 33};
+    // The rating thresholds in minutes: the game's one table (play/Rating), not a copy.
+    const std::array<float, 12>& starRatings = kStarRatings;
     bool blockHintExecution = false;
 
     bool IsPointerOverUIObject() const;

@@ -1,6 +1,7 @@
 #include "play/Rating.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pm {
 
@@ -26,6 +27,12 @@ int StarsFor(const std::array<float, 12>& starRatings, int width, float ratingTi
 int CoinsFor(int stars, int width) {
     return static_cast<int>(static_cast<float>(stars) * 0.5f *
                             (4.0f * static_cast<float>(std::max(width - 5, 1))));
+}
+
+std::int32_t AddCoins(std::int32_t balance, std::int32_t coins) {
+    const std::int64_t sum = static_cast<std::int64_t>(balance) + coins;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace pm

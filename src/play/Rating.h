@@ -6,7 +6,8 @@
 
 namespace pm {
 
-// Rating thresholds in minutes; a board w pieces across reads entries w − 4 and w − 3.
+// Rating thresholds in minutes; a board w pieces across reads entries w − 4 and w − 3. The one
+// table of the game: the controller reads it through its `starRatings`.
 inline constexpr std::array<float, 12> kStarRatings{1, 2, 3, 4, 5, 7, 13, 14, 19, 22, 26, 33};
 
 // Play time as the rating reads it: minutes + seconds ÷ 100 (3 min 25 s → 3.25).
@@ -18,5 +19,8 @@ int StarsFor(const std::array<float, 12>& starRatings, int width, float ratingTi
 
 // stars × 0.5 × (4 × max(w − 5, 1)), as a whole number: 2 × stars × max(w − 5, 1).
 int CoinsFor(int stars, int width);
+
+// A coin balance raised by `coins`, held within the int32 range instead of wrapping round.
+std::int32_t AddCoins(std::int32_t balance, std::int32_t coins);
 
 }  // namespace pm

@@ -2,14 +2,19 @@
 // widgets, and the end-of-game presentation's timeline.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "GameSceneFixture.h"
 #include "board/PuzzlePiece.h"
+#include "data/AppScenes.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -19,6 +24,33 @@
 
 namespace pm {
 namespace {
+
+// Every piece at its home cell: the board as it must end.
+void SolveBoard(GameManager& gm) {
+    for (PuzzlePiece* p : gm.puzzlePieces) {
+        const int c = p->id % gm.width, r = p->id / gm.width;
+        p->transform().SetRotation(glm::quat(1, 0, 0, 0));
+        p->transform().SetPosition({0.5f - gm.width / 2.0f + c, 0.5f - gm.height / 2.0f + r, 0.0f});
+    }
+    const std::vector<PuzzlePiece*> pieces = gm.puzzlePieces;
+    for (PuzzlePiece* p : pieces) {
+        p->CheckConnections();
+    }
+    gm.CheckForEndGame();
+}
+
+// A press and a release at the middle of a widget, as a finger taps it.
+void TapWidget(World& world, const std::string& path) {
+    GameObject* o = world.FindByPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path;
+    const ScreenRect r = *o->GetComponent<ui::UiRect>()->screenRect();
+    const glm::vec2 at(r.x + r.w / 2, static_cast<float>(world.screenHeight()) - (r.y + r.h / 2));
+    world.input().PointerDown(0, at);
+    world.Frame(GameSceneFixture::kDt);
+    world.input().PointerUp(0);
+    world.Frame(GameSceneFixture::kDt);
+}
 
 struct GameFlowTest : GameSceneFixture {
     GameManager* gm = nullptr;
@@ -44,19 +76,7 @@ struct GameFlowTest : GameSceneFixture {
         const glm::vec3 s = Camera::main()->WorldToScreenPoint(world3);
         return {s.x, s.y};
     }
-    // Every piece at its home cell: the board as it must end.
-    void Solve() {
-        for (PuzzlePiece* p : gm->puzzlePieces) {
-            const int c = p->id % gm->width, r = p->id / gm->width;
-            p->transform().SetRotation(glm::quat(1, 0, 0, 0));
-            p->transform().SetPosition({0.5f - gm->width / 2.0f + c, 0.5f - gm->height / 2.0f + r, 0.0f});
-        }
-        const std::vector<PuzzlePiece*> pieces = gm->puzzlePieces;
-        for (PuzzlePiece* p : pieces) {
-            p->CheckConnections();
-        }
-        gm->CheckForEndGame();
-    }
+    void Solve() { SolveBoard(*gm); }
 };
 
 TEST_F(GameFlowTest, TimerCountsFromTheSceneStart) {
@@ -149,6 +169,99 @@ TEST_F(GameFlowTest, EndOfGameShowsThePictureThenStarsAndCoinsOnTime) {
     EXPECT_EQ(TextAt(coins), "+6");
     EXPECT_TRUE(gm->puzzlePieces.empty()) << "every piece is gone a second after its fade";
     EXPECT_EQ(data->assignStarsNum, 3);
+}
+
+TEST_F(GameFlowTest, CoinsSaturateInsteadOfWrappingRound) {
+    data->coinsCount = std::numeric_limits<std::int32_t>::max() - 2;
+    Solve();
+    Run(1.2f);
+    EXPECT_EQ(Preferences::Instance().GetInt("Coins"), std::numeric_limits<std::int32_t>::max());
+}
+
+// A group put down where it was picked up lies exactly where it was: the lift while it is held
+// is undone on the drop.
+TEST_F(GameFlowTest, AGroupDroppedWithoutMovingStaysWhereItWas) {
+    PuzzlePiece* piece = gm->puzzlePieces.front();
+    const glm::vec3 home(0.3f, -0.2f, 0.0f);
+    piece->transform().SetPosition(home);
+    Input& input = world->input();
+    input.PointerDown(0, ScreenOf(home));
+    world->Frame(kDt);
+    ASSERT_EQ(gm->selectedPiece, piece);
+    Run(0.4f);  // held past a tap, so the drop does not turn it
+    EXPECT_GT(glm::length(piece->transform().position() - home), 0.01f) << "a held group is lifted";
+    input.PointerUp(0);
+    world->Frame(kDt);
+    EXPECT_NEAR(piece->transform().position().x, home.x, 1e-4);
+    EXPECT_NEAR(piece->transform().position().y, home.y, 1e-4);
+}
+
+// The first game shows its card; the back key's exit panel must show above it, and closing the
+// panel leaves the card as it was.
+TEST_F(GameSceneFixture, BackKeyUnderTheFirstGameCardShowsTheExitPanelOnTop) {
+    auto picture = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
+    picture->Fill({120, 160, 200, 255});
+    Play(picture, 5, false);
+    Run(3.0f);
+    GameObject* card = world->FindByPath("Canvas/SafeArea/Tutorial");
+    GameObject* panel = world->FindByPath("Canvas/SafeArea/ExitPanel");
+    ASSERT_TRUE(card && panel);
+    ASSERT_TRUE(card->activeSelf()) << "the first game shows its card";
+    world->input().KeyDown("Escape");
+    world->Frame(kDt);
+    ASSERT_TRUE(panel->activeSelf());
+    // What a finger would touch at the middle of the screen is the exit panel, not the card.
+    const std::vector<ui::RaycastHit> hits = ui::EventSystem::RaycastAll({270.0f, 480.0f});
+    ASSERT_FALSE(hits.empty());
+    bool inPanel = false;
+    for (Transform* t = &hits.front().object->transform(); t; t = t->parent()) {
+        inPanel = inPanel || &t->gameObject() == panel;
+    }
+    EXPECT_TRUE(inPanel) << "the topmost widget is " << hits.front().object->name();
+    TapWidget(*world, "Canvas/SafeArea/ExitPanel/Card/CancelButton");
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_TRUE(card->activeSelf());
+}
+
+// Two games won in one run, through the real menu: each win adds its coins to what the last one
+// left, and the second game's top bar shows the balance the first one earned.
+struct TwoGamesTest : GameSceneFixture {
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        world->RegisterScene("MainMenu", BuildMenuScene);
+        Preferences::Instance().SetInt("FirstGame", 1);
+        Preferences::Instance().SetInt("Coins", 10);
+    }
+    // From the menu, the built-in picture 6 across, solved within the minute: 3 stars, 6 coins.
+    void WinOnce() {
+        TapWidget(*world, "Canvas/Pictures/PlaySunset");
+        Run(3.2f);
+        GameManager* gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+        ASSERT_EQ(gm->width, 6);
+        SolveBoard(*gm);
+        ASSERT_EQ(gm->ratedStars(), 3);
+        Run(1.2f);
+        TapWidget(*world, "Canvas/SafeArea/GameOver/Card/MenuButton");
+        world->Frame(kDt);
+    }
+};
+
+TEST_F(TwoGamesTest, TwoWinsInOneRunAddUp) {
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    WinOnce();
+    EXPECT_EQ(Preferences::Instance().GetInt("Coins"), 16);
+    EXPECT_EQ(data->coinsCount, 16) << "the menu takes the balance again";
+    TapWidget(*world, "Canvas/Pictures/PlaySunset");
+    Run(0.1f);
+    GameObject* counter = world->FindByPath("Canvas/SafeArea/TopBar/Right/Coins/CoinText");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->GetComponent<ui::Text>()->text, "16");
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    WinOnce();
+    EXPECT_EQ(Preferences::Instance().GetInt("Coins"), 22);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The star thresholds and coin amounts, as tables.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "play/Rating.h"
 
 namespace pm {
@@ -39,6 +42,17 @@ TEST(RatingTest, CoinsByStarsAndWidth) {
         for (int stars = 1; stars <= 3; ++stars) {
             EXPECT_EQ(CoinsFor(stars, row[0]), row[stars]) << "width " << row[0] << ", " << stars << " stars";
         }
+    }
+}
+
+TEST(RatingTest, CoinBalanceHoldsAtTheInt32Range) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t table[][3] = {// balance, coins, new balance
+                                     {10, 6, 16},      {16, 6, 22}, {kMax - 6, 6, kMax}, {kMax - 2, 6, kMax},
+                                     {kMax, 54, kMax}, {-5, 6, 1},  {kMin, -1, kMin}};
+    for (const auto& row : table) {
+        EXPECT_EQ(AddCoins(row[0], row[1]), row[2]) << row[0] << " + " << row[1];
     }
 }
 

@@ -1,0 +1,223 @@
+// The game scene as a player sees it, drawn by the real renderer into an offscreen frame: the
+// top bar's counters at their longest on three screen shapes, and what shows at completion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GameSceneFixture.h"
+#include "board/ConnectEffect.h"
+#include "board/PuzzlePiece.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
+#include "platform/render/SdlRenderDevice.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/WorldRenderer.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiText.h"
+#include "play/GameManager.h"
+
+namespace pm {
+namespace {
+
+std::string Describe(const ScreenRect& r) {
+    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
+           std::to_string(r.h) + ")";
+}
+
+bool Inside(const ScreenRect& inner, const ScreenRect& outer, float slack = 0.5f) {
+    return inner.x >= outer.x - slack && inner.y >= outer.y - slack &&
+           inner.x + inner.w <= outer.x + outer.w + slack && inner.y + inner.h <= outer.y + outer.h + slack;
+}
+
+bool Overlap(const ScreenRect& a, const ScreenRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+struct GameSceneDrawTest : GameSceneFixture {
+    std::unique_ptr<SdlRenderDevice> device;
+    WorldRenderer renderer;
+    GameManager* gm = nullptr;
+
+    // The game scene on a plain picture in a window of w × h, drawn every frame.
+    void Start(int w, int h, int across) {
+        world->SetScreenSize(w, h);
+        std::string error;
+        device = SdlRenderDevice::CreateOffscreen(w, h, SdlRenderDevice::QuadPath::Auto, &error);
+        ASSERT_TRUE(device) << error;
+        Preferences::Instance().SetInt("FirstGame", 1);
+        auto picture = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
+        picture->Fill({120, 160, 200, 255});
+        Play(picture, across, false);
+        gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+    }
+    void DrawnFrame() {
+        world->Frame(kDt, [&] {
+            device->BeginFrame();
+            renderer.Draw(*device);
+        });
+    }
+    void RunDrawn(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
+            DrawnFrame();
+        }
+    }
+    Texture Shot() {
+        std::string error;
+        std::optional<Texture> shot = device->ReadPixels(0, 0, device->width(), device->height(), &error);
+        EXPECT_TRUE(shot) << error;
+        return shot ? std::move(*shot) : Texture(1, 1, TextureFormat::RGB24);
+    }
+    // The pixel at window position (x, y) from the top-left.
+    static Color32 At(const Texture& shot, int x, int y) { return shot.GetPixel(x, shot.height() - 1 - y); }
+    ScreenRect RectOf(const std::string& path) {
+        GameObject* o = world->FindByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        auto* r = o ? o->GetComponent<ui::UiRect>() : nullptr;
+        const std::optional<ScreenRect> s = r ? r->screenRect() : std::nullopt;
+        EXPECT_TRUE(s) << path;
+        return s.value_or(ScreenRect{});
+    }
+    void Solve() {
+        for (PuzzlePiece* p : gm->puzzlePieces) {
+            const int c = p->id % gm->width, r = p->id / gm->width;
+            p->transform().SetPosition({0.5f - gm->width / 2.0f + c, 0.5f - gm->height / 2.0f + r, 0.0f});
+        }
+        const std::vector<PuzzlePiece*> pieces = gm->puzzlePieces;
+        for (PuzzlePiece* p : pieces) {
+            p->CheckConnections();
+        }
+        gm->CheckForEndGame();
+        ASSERT_TRUE(gm->skipSave) << "the board did not complete";
+    }
+};
+
+// Six-digit coins and a six-digit timer, together, on the narrowest and the widest screens: each
+// text stays on one line, its drawn pixels inside its box, its box inside the bar and clear of
+// the buttons and of the other counter, and it stays readable.
+TEST_F(GameSceneDrawTest, TopBarCountersFitSixDigitsOnEveryScreen) {
+    const struct { int w, h; } screens[] = {{360, 640}, {540, 960}, {1280, 720}};
+    for (const auto& screen : screens) {
+        const std::string where = std::to_string(screen.w) + "x" + std::to_string(screen.h);
+        Start(screen.w, screen.h, 8);
+        data->coinsCount = 999999;
+        gm->minutes = 999;
+        gm->seconds = 58;
+        RunDrawn(3.2f);  // the timer's next tick writes 999:59
+        GameObject* bar = world->FindByPath("Canvas/SafeArea/TopBar");
+        ASSERT_NE(bar, nullptr);
+        const ScreenRect barRect = RectOf("Canvas/SafeArea/TopBar");
+        const float scale = world->FindByPath("Canvas")->GetComponent<ui::Canvas>()->scaleFactor();
+
+        std::vector<ui::Text*> texts = bar->GetComponentsInChildren<ui::Text>();
+        std::vector<std::string> shown;
+        for (ui::Text* t : texts) {
+            shown.push_back(t->text);
+        }
+        ASSERT_EQ(shown, (std::vector<std::string>{"999:59", "999999"})) << where;
+        // The boxes that share the bar: the two counters' and every button's.
+        std::vector<std::pair<std::string, ScreenRect>> boxes = {
+            {"timer", RectOf("Canvas/SafeArea/TopBar/Timer")},
+            {"coins", RectOf("Canvas/SafeArea/TopBar/Right/Coins")}};
+        for (ui::Button* b : bar->GetComponentsInChildren<ui::Button>()) {
+            boxes.emplace_back(b->gameObject().name(),
+                               *b->gameObject().GetComponent<ui::UiRect>()->screenRect());
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(Inside(boxes[i].second, barRect))
+                << where << ": " << boxes[i].first << " " << Describe(boxes[i].second) << " leaves the bar";
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                EXPECT_FALSE(Overlap(boxes[i].second, boxes[j].second))
+                    << where << ": " << boxes[i].first << " " << Describe(boxes[i].second) << " overlaps "
+                    << boxes[j].first << " " << Describe(boxes[j].second);
+            }
+        }
+        for (ui::Text* t : texts) {
+            const ScreenRect box = *t->screenRect();
+            const Texture* drawn = t->texture();
+            ASSERT_NE(drawn, nullptr) << where << ": " << t->text << " was not drawn";
+            EXPECT_LE(drawn->width(), box.w + 1.0f) << where << ": " << t->text << " is wider than its box";
+            EXPECT_LE(drawn->height(), box.h + 1.0f) << where << ": " << t->text << " is taller than its box";
+            const int px = static_cast<int>(std::lround(t->shownFontSize() * scale));
+            const int wrapPx = t->wordWrap ? static_cast<int>(std::floor(box.w + 0.5f)) : 0;
+            const ui::TextLayout layout = ui::LayOutText(t->text, *ui::Font::Default(), t->bold, px, wrapPx);
+            EXPECT_EQ(layout.lines.size(), 1u) << where << ": " << t->text << " breaks onto more lines";
+            EXPECT_GE(px, 12) << where << ": " << t->text << " shrank to " << px << " pixels";
+            if (t->text == "999999") {
+                EXPECT_TRUE(Inside(box, boxes[1].second)) << where << ": the coin count leaves its pill";
+            }
+        }
+        if (const char* dir = std::getenv("PIECEMERE_TEST_SHOTS")) {
+            Screen::SetReader(device.get());
+            (void)Screen::SaveScreenshot(std::filesystem::path(dir) / ("topbar-" + where + ".png"));
+            Screen::SetReader(nullptr);
+        }
+    }
+}
+
+// At completion the pieces' own pictures give way to the whole picture and their highlight
+// borders fade out over it: the frames early and late in the fade differ where the borders were,
+// and the picture itself shows under them.
+TEST_F(GameSceneDrawTest, HighlightsFadeOverTheWholePictureAtCompletion) {
+    Start(540, 960, 5);
+    RunDrawn(3.0f);
+    for (PuzzlePiece* p : gm->puzzlePieces) {
+        p->connectEffect->particleCount = 0;  // only the borders change from frame to frame
+    }
+    Solve();
+    RunDrawn(0.05f);
+    const Texture early = Shot();
+    RunDrawn(0.45f);
+    const Texture late = Shot();
+    const glm::vec3 centre = Camera::main()->WorldToScreenPoint({0.0f, 0.0f, 0.0f});
+    const glm::vec3 corner = Camera::main()->WorldToScreenPoint({2.5f, 2.5f, 0.0f});
+    const int x0 = static_cast<int>(2 * centre.x - corner.x), x1 = static_cast<int>(corner.x);
+    const int y0 = static_cast<int>(early.height() - corner.y),
+              y1 = static_cast<int>(early.height() - (2 * centre.y - corner.y));
+    int changed = 0, total = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const Color32 a = At(early, x, y), b = At(late, x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(changed, total / 20) << changed << " of " << total << " board pixels changed during the fade";
+    const Color32 middle =
+        At(late, static_cast<int>(centre.x) + 3, static_cast<int>(late.height() - centre.y) + 3);
+    EXPECT_NEAR(middle.r, 120, 6);
+    EXPECT_NEAR(middle.g, 160, 6);
+    EXPECT_NEAR(middle.b, 200, 6);
+}
+
+// The end screen's preview shows the picture that was solved, inside the end screen's card.
+TEST_F(GameSceneDrawTest, EndScreenShowsThePreviewOfThePicture) {
+    Start(540, 960, 5);
+    RunDrawn(3.0f);
+    Solve();
+    RunDrawn(1.2f);
+    ui::Image* preview = gm->GameOverPreviewImage;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->gameObject().activeInHierarchy());
+    ASSERT_TRUE(preview->sprite);
+    EXPECT_EQ(preview->sprite->texture, gm->tex);
+    const ScreenRect box = *preview->gameObject().GetComponent<ui::UiRect>()->screenRect();
+    EXPECT_TRUE(Inside(box, RectOf("Canvas/SafeArea/GameOver/Card"))) << Describe(box);
+    EXPECT_GE(box.w, 60.0f);
+    const Texture shot = Shot();
+    const Color32 c = At(shot, static_cast<int>(box.x + box.w / 2), static_cast<int>(box.y + box.h / 2));
+    EXPECT_NEAR(c.r, 120, 6);
+    EXPECT_NEAR(c.g, 160, 6);
+    EXPECT_NEAR(c.b, 200, 6);
+}
+
+}  // namespace
+}  // namespace pm
