@@ -146,9 +146,9 @@ struct FillJob {
 [[nodiscard]] VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill,
                                                 const FillTransform& m, float pixelsPerOutlineUnit);
 
-// Path builders. Each returns its curve followed by an end entry {end point, (0, 0), (0, 0)}, so
-// parts concatenated in order form one outline: the end entry of one part sits on the start of
-// the next and is skipped by the fill.
+// Path builders (VectorPath.cpp). Each returns its curve followed by an end entry {end point,
+// (0, 0), (0, 0)}, so parts concatenated in order form one outline: the end entry of one part sits
+// on the start of the next and is skipped by the fill.
 
 // A straight segment from `from` to `to` (controls at 1/3 and 2/3).
 [[nodiscard]] Outline BuildLine(glm::vec2 from, glm::vec2 to);
@@ -156,5 +156,15 @@ struct FillJob {
 // `startAngleRad` and turns by `sweepRad` (positive = increasing θ), in cubic pieces of at most
 // 90° each (the usual 4/3 × tan(φ/4) control length).
 [[nodiscard]] Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float radius);
+
+// The row loops a fill runs on (VectorFillSampler.h). Every path gives the same bytes.
+enum class FillPath {
+    Ssse3,    // x86-64 with SSSE3
+    Sse2,     // any x86-64
+    Generic,  // the compiler's generic vectors: NEON on phones; built on every machine
+};
+
+// The path fills take: the fastest this CPU offers.
+[[nodiscard]] FillPath ActiveFillPath();
 
 }  // namespace pm
