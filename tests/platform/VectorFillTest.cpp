@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -359,6 +360,91 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
             EXPECT_EQ(sprites[i].texture->data(), expected[i]) << "job " << i << ", concurrent batches";
         }
     }
+}
+
+// Every kernel set (SSSE3, SSE2, the generic vectors phones run) on every kind of row the fill
+// makes: RGB and RGBA fills, whole textures and regions, 1:1 columns (the direct row path where
+// SSSE3 has it) and resampled ones, per-byte weights, rotated maps, and a batch on helper threads.
+TEST(VectorFillTest, EveryPathGivesTheBytesOfTheDefaultPath) {
+#if defined(__SSE2__)
+    ASSERT_TRUE(FillPathAvailable(FillPath::Sse2));
+#endif
+    ASSERT_TRUE(FillPathAvailable(FillPath::Generic));
+    struct RestorePath {
+        ~RestorePath() { ForceFillPath(std::nullopt); }
+    } restore;
+    const FillPath defaultPath = ActiveFillPath();
+
+    const Texture rgb = Noise(300, 200, 31);
+    Texture rgba(120, 110, TextureFormat::RGBA32);
+    {
+        const Texture noise = Noise(240, 110, 32);  // 4 bytes per pixel from twice the RGB width
+        std::copy(noise.data().begin(), noise.data().begin() + rgba.data().size(), rgba.mutableData());
+        rgba.MarkChanged();
+    }
+    const int stateSets[][4] = {{1, 1, 1, 1}, {-1, 0, 1, -1}, {0, -1, -1, 1}};
+    const float b = 0.955f;
+    const FillTransform transforms[] = {
+        {{1, 0}, {0, b}, {0, (1 - b) * 0.5f}},        // the pieces' map
+        {{0.83f, 0}, {0, 1.07f}, {0.04f, -0.03f}},    // scaled and shifted
+        {{0.7f, 0.3f}, {-0.3f, 0.7f}, {0.3f, 0.0f}},  // rotated: four taps a pixel
+    };
+    std::vector<Outline> outlines;
+    for (const auto& states : stateSets) {
+        outlines.push_back(PieceOutline(states));
+    }
+    struct Fill {
+        const Outline* outline;
+        const Texture* source;
+        std::optional<TextureRegion> region;
+        FillTransform m;
+        float density;
+    };
+    std::vector<Fill> fills;
+    for (const Outline& outline : outlines) {
+        const float unit = 97.0f / OutlineBounds(outline).size().x;  // block columns 1:1 on pixels
+        for (const FillTransform& m : transforms) {
+            for (float density : {unit, 0.77f, 1.31f}) {
+                fills.push_back({&outline, &rgb, TextureRegion{41, 23, 97, 89}, m, density});
+                fills.push_back({&outline, &rgb, std::nullopt, m, density});
+                fills.push_back({&outline, &rgba, TextureRegion{5, 9, 97, 89}, m, density});
+            }
+        }
+    }
+    std::vector<FillJob> jobs;
+    for (const Fill& f : fills) {
+        jobs.push_back({f.outline, f.source, f.region, f.m, f.density});
+    }
+    auto fillAll = [&] {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const Fill& f : fills) {
+            const VectorSprite one = f.region ? FillOutline(*f.outline, *f.source, *f.region, f.m, f.density)
+                                              : FillOutline(*f.outline, *f.source, f.m, f.density);
+            bytes.push_back(one.texture->data());
+        }
+        for (const VectorSprite& sprite : FillOutlines(jobs, 4)) {
+            bytes.push_back(sprite.texture->data());
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<std::uint8_t>> expected = fillAll();
+
+    for (FillPath path : {FillPath::Ssse3, FillPath::Sse2, FillPath::Generic}) {
+        if (!FillPathAvailable(path)) {
+            EXPECT_FALSE(ForceFillPath(path));
+            continue;
+        }
+        ASSERT_TRUE(ForceFillPath(path));
+        ASSERT_EQ(ActiveFillPath(), path);
+        const std::vector<std::vector<std::uint8_t>> got = fillAll();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i]) << FillPathName(path) << " against " << FillPathName(defaultPath)
+                                           << ", fill " << i << (i >= fills.size() ? " (batch)" : "");
+        }
+    }
+    ASSERT_TRUE(ForceFillPath(std::nullopt));
+    EXPECT_EQ(ActiveFillPath(), defaultPath);
 }
 
 TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {

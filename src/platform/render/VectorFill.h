@@ -164,7 +164,16 @@ enum class FillPath {
     Generic,  // the compiler's generic vectors: NEON on phones; built on every machine
 };
 
-// The path fills take: the fastest this CPU offers.
+// The path fills take: the fastest this CPU offers, unless the environment variable
+// PIECEMERE_FILL_PATH (read once, at the first fill) or ForceFillPath chose another.
 [[nodiscard]] FillPath ActiveFillPath();
+// Whether this CPU and build can run `path` (Generic: always).
+[[nodiscard]] bool FillPathAvailable(FillPath path);
+// Makes every fill that starts from now on take `path`, or the start-up choice again with
+// std::nullopt, so that tests can run each path on one machine. False, with nothing changed, when the path is
+// not available. Safe to call while other threads fill: a fill keeps the path it started with.
+bool ForceFillPath(std::optional<FillPath> path);
+// "ssse3", "sse2" or "generic": the names PIECEMERE_FILL_PATH takes.
+[[nodiscard]] const char* FillPathName(FillPath path);
 
 }  // namespace pm

@@ -2,7 +2,13 @@
 // columns, and the choice of kernels.
 #include "platform/render/VectorFillSampler.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Log.h"
 
 namespace pm::vector_fill {
 
@@ -67,10 +73,60 @@ const FillKernels& FastestKernels() {
 #endif
 }
 
+const FillKernels* KernelsFor(FillPath path) {
+    switch (path) {
+        case FillPath::Generic:
+            return &kGenericKernels;
+#if defined(__SSE2__)
+        case FillPath::Sse2:
+            return &kSse2Kernels;
+        case FillPath::Ssse3:
+            return FastestKernels().path == FillPath::Ssse3 ? &kSsse3Kernels : nullptr;
+#else
+        case FillPath::Sse2:
+        case FillPath::Ssse3:
+            return nullptr;
+#endif
+    }
+    return nullptr;
+}
+
+// The kernels asked for by PIECEMERE_FILL_PATH (ssse3, sse2 or generic), else the fastest.
+const FillKernels* StartKernels() {
+    const char* name = std::getenv("PIECEMERE_FILL_PATH");
+    if (name == nullptr || *name == '\0') {
+        return &FastestKernels();
+    }
+    const std::string_view wanted(name);
+    for (FillPath path : {FillPath::Ssse3, FillPath::Sse2, FillPath::Generic}) {
+        if (wanted == FillPathName(path)) {
+            if (const FillKernels* kernels = KernelsFor(path)) {
+                return kernels;
+            }
+            Log::Warning("PIECEMERE_FILL_PATH: this machine cannot run the " + std::string(wanted) +
+                         " fill; using " + FillPathName(FastestKernels().path));
+            return &FastestKernels();
+        }
+    }
+    Log::Warning("PIECEMERE_FILL_PATH: unknown fill path \"" + std::string(wanted) +
+                 "\" (ssse3, sse2 or generic); using " + FillPathName(FastestKernels().path));
+    return &FastestKernels();
+}
+
+const FillKernels& StartChoice() {
+    static const FillKernels* const choice = StartKernels();
+    return *choice;
+}
+
+std::atomic<const FillKernels*>& Selected() {
+    static std::atomic<const FillKernels*> selected{&StartChoice()};
+    return selected;
+}
+
 }  // namespace
 
 const FillKernels& ActiveKernels() {
-    return FastestKernels();
+    return *Selected().load(std::memory_order_relaxed);
 }
 
 }  // namespace pm::vector_fill
@@ -79,6 +135,32 @@ namespace pm {
 
 FillPath ActiveFillPath() {
     return vector_fill::ActiveKernels().path;
+}
+
+bool FillPathAvailable(FillPath path) {
+    return vector_fill::KernelsFor(path) != nullptr;
+}
+
+bool ForceFillPath(std::optional<FillPath> path) {
+    const vector_fill::FillKernels* kernels =
+        path ? vector_fill::KernelsFor(*path) : &vector_fill::StartChoice();
+    if (kernels == nullptr) {
+        return false;
+    }
+    vector_fill::Selected().store(kernels, std::memory_order_relaxed);
+    return true;
+}
+
+const char* FillPathName(FillPath path) {
+    switch (path) {
+        case FillPath::Ssse3:
+            return "ssse3";
+        case FillPath::Sse2:
+            return "sse2";
+        case FillPath::Generic:
+            return "generic";
+    }
+    return "?";
 }
 
 }  // namespace pm
