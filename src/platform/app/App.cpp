@@ -7,6 +7,7 @@
 
 #include "platform/app/ScriptRunner.h"
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/core/World.h"
 #include "platform/input/InputTranslator.h"
 #include "platform/render/Screen.h"
@@ -40,6 +41,9 @@ struct App::Impl final : ScriptHost {
     int outputH = 0;
 
     ~Impl() override {
+        // No worker thread outlives the shell: the world joined them when it went; this catches
+        // work posted since (or by a world that was never destroyed).
+        WorkerPool::Shared().Join();
         device.reset();  // destroys the renderer and every texture made with it
         if (window) {
             SDL_DestroyWindow(window);

@@ -20,8 +20,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/WorkerPool.h"
 #include "platform/render/VectorFillContour.h"
-#include "platform/render/VectorFillPool.h"
 #include "platform/render/VectorFillRaster.h"
 #include "platform/render/VectorFillSampler.h"
 
@@ -386,9 +386,7 @@ std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int thread
             }
         }
     };
-    if (count == 1 || !FillPool::Get().Run(count - 1, work)) {
-        work();  // one thread asked for, or another thread's batch has the helpers
-    }
+    WorkerPool::Shared().RunShared(count - 1, work);
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -134,11 +134,12 @@ struct FillJob {
 };
 
 // Fills every job, spread over `threads` threads (0: one per core this process may run on, at
-// most 8; at most 16 in any case; the calling thread is one of them; the helpers are started once
-// and kept), and returns the sprites in job order. A call made while another thread's batch is
-// running fills its jobs on the calling thread alone. The results are the same as one
-// FillOutline per job, whatever the thread count. Board construction makes all of its piece
-// sprites this way in a fraction of the time of one after the other.
+// most 8), and returns the sprites in job order. The calling thread is one of them; the others
+// are idle workers of the shared pool (platform/core/WorkerPool.h), so at most one more than the
+// pool's threads take part, and fewer while routines' asynchronous work keeps workers busy. A
+// call made while another thread's batch is running fills its jobs on the calling thread alone. The results
+// are the same as one FillOutline per job, whatever the thread count. Board construction makes all of its
+// piece sprites this way in a fraction of the time of one after the other.
 [[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
 
 // The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
