@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -541,6 +542,34 @@ TEST(VectorFillTest, ArcsStayOnTheCircle) {
     const VectorSprite disc =
         FillOutline(BuildArc({0, 0}, 0, 2 * pi, 30), Solid(2, 2, {0, 0, 0, 255}), {}, 1.0f);
     EXPECT_NEAR(AlphaSum(*disc.texture), pi * 900, 2 * pi * 30 * 0.1);
+}
+
+TEST(VectorFillTest, ArcsTakeOnePiecePerQuarterTurnDespiteFloatNoise) {
+    const float quarter = std::numbers::pi_v<float> / 2;
+    const float degToRad = 0.017453292f;  // the constant the piece shapes reckon with
+    const float start = 217.3f;           // degrees
+    struct Case {
+        float sweep;
+        std::size_t pieces;
+        const char* what;
+    };
+    const Case cases[] = {
+        {quarter, 1, "a quarter turn"},
+        {std::nextafter(quarter, 2.0f), 1, "a quarter turn one float step too long"},
+        {90 * degToRad, 1, "90 degrees"},
+        {(start + 90) * degToRad - start * degToRad, 1, "the difference of two angles 90 degrees apart"},
+        {-270 * degToRad, 3, "three quarter turns clockwise"},
+        {std::nextafter(4 * quarter, 7.0f), 4, "a full turn one float step too long"},
+        {(start + 720) * degToRad - start * degToRad, 8, "two turns as a difference of angles"},
+        {90.1f * degToRad, 2, "a tenth of a degree past a quarter turn"},
+        {180.2f * degToRad, 3, "a fifth of a degree past a half turn"},
+        {0.01f, 1, "a sliver"},
+        {253.74f * degToRad, 3, "the round tab's sweep"},
+    };
+    for (const Case& c : cases) {
+        const Outline arc = BuildArc({0, 0}, 0.4f, c.sweep, 10);
+        EXPECT_EQ(arc.size(), c.pieces + 1) << c.what << " (sweep " << c.sweep << " rad)";
+    }
 }
 
 TEST(VectorFillTest, StrokeIsWhiteAndSoftAcrossItsWidth) {

@@ -1,6 +1,6 @@
-// Vector fill: turns an outline (VectorPath.h) into a sprite texture. FillOutline gives a
-// piece its picture; StrokeOutline draws the soft white lines of highlight sprites;
-// the path builders make lines and arcs in the outline's segment form.
+// Vector fill: turns an outline (VectorPath.h, with the line and arc builders) into a sprite
+// texture. FillOutline gives a piece its picture; StrokeOutline draws the soft white lines of
+// highlight sprites.
 //
 // Units: outline coordinates are "outline units" (100 per sprite unit for pieces); the caller
 // picks the pixel density with `pixelsPerOutlineUnit`. A sprite made from the result uses
@@ -146,17 +146,6 @@ struct FillJob {
 // times slower; kept as the reference the tests compare the fast fill with.
 [[nodiscard]] VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill,
                                                 const FillTransform& m, float pixelsPerOutlineUnit);
-
-// Path builders (VectorPath.cpp). Each returns its curve followed by an end entry {end point,
-// (0, 0), (0, 0)}, so parts concatenated in order form one outline: the end entry of one part sits
-// on the start of the next and is skipped by the fill.
-
-// A straight segment from `from` to `to` (controls at 1/3 and 2/3).
-[[nodiscard]] Outline BuildLine(glm::vec2 from, glm::vec2 to);
-// An arc around `centre`: the point at angle θ is centre + radius × (cos θ, sin θ); it starts at
-// `startAngleRad` and turns by `sweepRad` (positive = increasing θ), in cubic pieces of at most
-// 90° each (the usual 4/3 × tan(φ/4) control length).
-[[nodiscard]] Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float radius);
 
 // The row loops a fill runs on (VectorFillSampler.h). Every path gives the same bytes.
 enum class FillPath {
