@@ -17,6 +17,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "play/CommandLineStart.h"
 #include "play/GameDump.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(UsageText("piecemere").c_str(), stdout);
         return 0;
+    }
+    // The command line reads the numbers; whether they make a board the game offers is the game's rule.
+    if (const std::string problem = LaunchChoiceProblem(options->launch); !problem.empty()) {
+        std::fprintf(stderr, "piecemere: %s\n\n%s", problem.c_str(), UsageText("piecemere").c_str());
+        return 2;
     }
     // The whole script is read before the window opens, so a mistake in it costs no run.
     std::optional<Script> script;

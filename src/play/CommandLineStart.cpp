@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "board/BoardChoices.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
@@ -9,10 +10,26 @@
 
 namespace pm {
 
+std::string LaunchChoiceProblem(const LaunchOptions& options) {
+    if (options.across && !IsOfferedDevision(*options.across)) {
+        return "--across wants a piece count from " + std::to_string(kMinDevision) + " to " +
+               std::to_string(kMaxDevision) + " (got " + std::to_string(*options.across) + ")";
+    }
+    if (options.shape && !IsOfferedPuzzleType(*options.shape)) {
+        return "--shape wants a shape from 0 to " + std::to_string(kPuzzleVariantCount - 1) + " (got " +
+               std::to_string(*options.shape) + ")";
+    }
+    return {};
+}
+
 std::string PrepareCommandLineGame() {
     const LaunchOptions& options = LaunchOptions::Current();
     PersistantData* data = PersistantData::Instance();
     if (!options.requested() || !data) {
+        return "MainMenu";
+    }
+    if (const std::string problem = LaunchChoiceProblem(options); !problem.empty()) {
+        Log::Error(problem);
         return "MainMenu";
     }
     std::string error;
