@@ -28,7 +28,7 @@ std::size_t ProcessThreads() {
     return count;
 }
 
-TEST(WorkerPoolTest, PostedTasksRunOnWorkersAndJoinWaitsForEveryOne) {
+TEST(WorkerPoolTest, PostedTasksRunOnWorkersAndWaitAndJoinWaitForEveryOne) {
     test::LogRecorder logged;
     WorkerPool pool(3);
     const std::size_t baseline = ProcessThreads();
@@ -49,8 +49,15 @@ TEST(WorkerPoolTest, PostedTasksRunOnWorkersAndJoinWaitsForEveryOne) {
         });
     }
     EXPECT_LE(ProcessThreads(), baseline + 3) << "no more threads than the pool's size";
+    pool.WaitForTasks();
+    EXPECT_EQ(done, 23) << "WaitForTasks returned before every task had run";
+    EXPECT_GT(ProcessThreads(), baseline) << "the threads stay for the next tasks";
+    pool.Post([&] {
+        std::this_thread::sleep_for(5ms);
+        ++done;
+    });
     pool.Join();
-    EXPECT_EQ(done, 23) << "Join returned before every task had run";
+    EXPECT_EQ(done, 24) << "Join returned before every task had run";
     EXPECT_EQ(ran.count(std::this_thread::get_id()), 0u);
     EXPECT_GE(ran.size(), 2u);
     EXPECT_EQ(ProcessThreads(), baseline) << "the workers are joined, not left running";
@@ -60,7 +67,7 @@ TEST(WorkerPoolTest, PostedTasksRunOnWorkersAndJoinWaitsForEveryOne) {
     // A joined pool starts its threads again when next used.
     pool.Post([&] { ++done; });
     pool.Join();
-    EXPECT_EQ(done, 24);
+    EXPECT_EQ(done, 25);
 }
 
 TEST(WorkerPoolTest, BatchesShareTheirJobsWithIdleWorkers) {

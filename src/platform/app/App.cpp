@@ -41,8 +41,7 @@ struct App::Impl final : ScriptHost {
     int outputH = 0;
 
     ~Impl() override {
-        // No worker thread outlives the shell: the world joined them when it went; this catches
-        // work posted since (or by a world that was never destroyed).
+        // No worker thread outlives the shell (the world, gone before it, waited for its tasks).
         WorkerPool::Shared().Join();
         device.reset();  // destroys the renderer and every texture made with it
         if (window) {

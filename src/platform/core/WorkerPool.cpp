@@ -101,6 +101,16 @@ void WorkerPool::RunShared(std::size_t helpers, const std::function<void()>& wor
     batchWork_ = nullptr;
 }
 
+void WorkerPool::WaitForTasks() {
+    const bool fromWorker = t_workerOf == this;
+    assert(!fromWorker && "WorkerPool::WaitForTasks from one of its own workers");
+    if (fromWorker) {
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    tasksDone_.wait(lock, [this] { return tasks_.empty() && runningTasks_ == 0; });
+}
+
 void WorkerPool::Join() {
     const bool fromWorker = t_workerOf == this;
     assert(!fromWorker && "WorkerPool::Join from one of its own workers");
@@ -146,6 +156,7 @@ void WorkerPool::Serve() {
         } else if (!tasks_.empty()) {
             std::function<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++runningTasks_;
             lock.unlock();
             try {
                 task();
@@ -156,6 +167,9 @@ void WorkerPool::Serve() {
             }
             task = nullptr;  // its captures go now, not when the next task comes
             lock.lock();
+            if (--runningTasks_ == 0 && tasks_.empty()) {
+                tasksDone_.notify_all();
+            }
         } else {
             return;  // stopping_, and nothing left to do
         }

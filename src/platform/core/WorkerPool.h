@@ -1,8 +1,9 @@
 // The process's worker threads. Two kinds of work share them: batches that the calling thread
 // splits with idle workers (the vector fill's FillOutlines), and tasks posted to run on their own
 // (a routine's RunAsync). Threads are started when first needed and kept, since starting one
-// costs about as much as a few piece fills; Join ends them, and the World's destructor and the
-// desktop shell's shutdown call it, so no worker outlives the objects its work may touch.
+// costs about as much as a few piece fills. The World's destructor waits for the posted tasks
+// (WaitForTasks), so no task outlives the objects it may touch; the desktop shell's shutdown, and
+// at the latest the end of the process, end and join the threads (Join).
 //
 //   WorkerPool::Shared().Post([state] { state->result = Decode(); });   // on a worker
 //   WorkerPool::Shared().RunShared(3, work);   // `work` on this thread and up to 3 idle workers
@@ -49,6 +50,10 @@ public:
     // the calling thread alone. Batches go before posted tasks waiting for a thread.
     void RunShared(std::size_t helpers, const std::function<void()>& work);
 
+    // Returns once every task posted before or during the call has run; the threads stay. Must not
+    // be called from one of the pool's workers (an assertion; it then returns at once).
+    void WaitForTasks();
+
     // Waits for every posted task, queued or running, and every batch helper, then ends and joins
     // the threads. The pool starts threads again when next used. Must not be called from one of
     // its own workers (an assertion; it then returns at once).
@@ -63,9 +68,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;       // workers: a task, a batch ticket, or the end
     std::condition_variable batchDone_;  // the batch's caller: its last helper returned
+    std::condition_variable tasksDone_;  // WaitForTasks: no task queued or running
     std::vector<std::thread> threads_;
     std::deque<std::function<void()>> tasks_;
-    std::size_t idle_ = 0;   // workers waiting for work
+    std::size_t idle_ = 0;  // workers waiting for work
+    std::size_t runningTasks_ = 0;
     bool stopping_ = false;  // Join has begun: workers finish the queue and end
     std::mutex batchMutex_;  // one batch at a time
     const std::function<void()>* batchWork_ = nullptr;

@@ -18,7 +18,8 @@ World::World() {
 
 World::~World() {
     // Routines' asynchronous work may use what the world owns: let it finish before anything goes.
-    WorkerPool::Shared().Join();
+    // The threads stay for the next world (tests and benchmarks make many).
+    WorkerPool::Shared().WaitForTasks();
     // Everything goes through its destroy steps, so registries that components keep are left clean.
     for (const auto& obj : objects_) {
         MarkForDestroy(*obj);
