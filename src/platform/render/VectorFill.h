@@ -137,9 +137,10 @@ struct FillJob {
 // most 8), and returns the sprites in job order. The calling thread is one of them; the others
 // are idle workers of the shared pool (platform/core/WorkerPool.h), so at most one more than the
 // pool's threads take part, and fewer while routines' asynchronous work keeps workers busy. A
-// call made while another thread's batch is running fills its jobs on the calling thread alone. The results
-// are the same as one FillOutline per job, whatever the thread count. Board construction makes all of its
-// piece sprites this way in a fraction of the time of one after the other.
+// call made while another thread's batch is running fills its jobs on the calling thread alone.
+// The results are the same as one FillOutline per job, whatever the thread count. Board
+// construction makes all of its piece sprites this way in a fraction of the time of one after the
+// other.
 [[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
 
 // The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
@@ -160,8 +161,9 @@ enum class FillPath {
 // Whether this CPU and build can run `path` (Generic: always).
 [[nodiscard]] bool FillPathAvailable(FillPath path);
 // Makes every fill that starts from now on take `path`, or the start-up choice again with
-// std::nullopt, so that tests can run each path on one machine. False, with nothing changed, when the path is
-// not available. Safe to call while other threads fill: a fill keeps the path it started with.
+// std::nullopt, so that tests can run each path on one machine. False, with nothing changed, when
+// the path is not available. Safe to call while other threads fill: a fill keeps the path it
+// started with.
 bool ForceFillPath(std::optional<FillPath> path);
 // "ssse3", "sse2" or "generic": the names PIECEMERE_FILL_PATH takes.
 [[nodiscard]] const char* FillPathName(FillPath path);
