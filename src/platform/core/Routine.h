@@ -23,8 +23,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/core/WorkerPool.h"
-
 namespace pm {
 
 class Component;
@@ -35,6 +33,9 @@ struct RoutineHandle {
     explicit operator bool() const { return id != 0; }
     bool operator==(const RoutineHandle&) const = default;
 };
+
+// Posts a RunAsync's work to the shared worker pool (WorkerPool.h, kept out of this header).
+void PostAsyncWork(std::function<void()> task);
 
 struct AsyncStateBase {
     std::atomic<bool> done{false};
@@ -156,7 +157,7 @@ struct RunAsync {
         wait = {};
         wait.kind = RoutineWait::Kind::Async;
         wait.async = state;
-        WorkerPool::Shared().Post([s = state, w = std::move(work)] {
+        PostAsyncWork([s = state, w = std::move(work)] {
             try {
                 s->value.emplace(w());
             } catch (...) {
