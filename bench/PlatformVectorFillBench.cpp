@@ -208,6 +208,17 @@ void BM_BoardPieces(benchmark::State& state, Mode mode) {
         copySeconds * 1e6 / (static_cast<double>(state.iterations()) * board.pieces.size()));
 }
 
+// The board's own fill on each of the fill's kernel sets, forced (the generic one is what phones
+// run; on x86-64 it is built from the same source).
+void BM_BoardPiecesOnPath(benchmark::State& state, pm::FillPath path) {
+    if (!pm::ForceFillPath(path)) {
+        state.SkipWithError("this machine cannot run the path");
+        return;
+    }
+    BM_BoardPieces(state, Mode::FillFromPictureUnitColumns);
+    pm::ForceFillPath(std::nullopt);
+}
+
 BENCHMARK_CAPTURE(BM_BoardPieces, CopyAndFill, Mode::CopyAndFill)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -233,6 +244,16 @@ BENCHMARK_CAPTURE(BM_BoardPieces, BatchFromPicture, Mode::BatchFromPicture)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardPieces, BatchFromPictureUnitColumns, Mode::BatchFromPictureUnitColumns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_BoardPiecesOnPath, Ssse3, pm::FillPath::Ssse3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPiecesOnPath, Sse2, pm::FillPath::Sse2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardPiecesOnPath, Generic, pm::FillPath::Generic)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

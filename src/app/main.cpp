@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
         std::fputs(UsageText("piecemere").c_str(), stdout);
         return 0;
     }
+    // The command line reads the numbers; whether they make a board the game offers is the game's rule.
+    if (const std::string problem = LaunchChoiceProblem(options->launch); !problem.empty()) {
+        std::fprintf(stderr, "piecemere: %s\n\n%s", problem.c_str(), UsageText("piecemere").c_str());
+        return 2;
+    }
     // The whole script is read before the window opens, so a mistake in it costs no run.
     std::optional<Script> script;
     if (options->script) {

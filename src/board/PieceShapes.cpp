@@ -20,34 +20,6 @@ constexpr std::array<SideLine, kSideCount> kSideLines{{{1, -15.0f}, {0, 15.0f}, 
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 
-// Line and arc builders with the behaviour of the vector package's path builders: the parts
-// they return end with an entry for their end point whose controls are (0, 0), so parts can be
-// concatenated. Kept here until the platform offers them.
-Outline BuildLine(glm::vec2 from, glm::vec2 to) {
-    const glm::vec2 step = (to - from) / 3.0f;
-    return {{from, from + step, from + 2.0f * step}, {to, glm::vec2(0.0f), glm::vec2(0.0f)}};
-}
-
-// Cubic pieces of at most a quarter turn each; a negative sweep runs clockwise.
-Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float radius) {
-    constexpr float kQuarterTurn = 1.5707964f;
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweepRad) / kQuarterTurn - 1e-4f)));
-    const float step = sweepRad / static_cast<float>(pieces);
-    const float handle = radius * 4.0f / 3.0f * std::tan(step / 4.0f);
-    const auto pointAt = [&](float a) { return centre + radius * glm::vec2(std::cos(a), std::sin(a)); };
-    const auto tangentAt = [](float a) { return glm::vec2(-std::sin(a), std::cos(a)); };
-    Outline arc;
-    arc.reserve(pieces + 1);
-    for (int i = 0; i < pieces; ++i) {
-        const float a0 = startAngleRad + step * static_cast<float>(i);
-        const float a1 = startAngleRad + step * static_cast<float>(i + 1);
-        arc.push_back(
-            {pointAt(a0), pointAt(a0) + handle * tangentAt(a0), pointAt(a1) - handle * tangentAt(a1)});
-    }
-    arc.push_back({pointAt(startAngleRad + sweepRad), glm::vec2(0.0f), glm::vec2(0.0f)});
-    return arc;
-}
-
 // R(side, x, y): ReversableDot with the side's state, axis and line.
 struct SidePoints {
     const EdgeStateArray& states;

@@ -9,6 +9,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/render/Color.h"
 #include "platform/ui/UiArt.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiGeometry.h"
 
 namespace pm {
@@ -19,19 +20,8 @@ class Text;
 class UiRect;
 }  // namespace ui
 
-namespace Palette {
-inline constexpr Color kBoard{0.125f, 0.149f, 0.184f, 1.0f};
-inline constexpr Color kBar{0.075f, 0.09f, 0.115f, 0.92f};
-inline constexpr Color kCard{0.972f, 0.968f, 0.955f, 1.0f};
-inline constexpr Color kInk{0.15f, 0.17f, 0.20f, 1.0f};
-inline constexpr Color kMutedInk{0.40f, 0.43f, 0.48f, 1.0f};
-inline constexpr Color kLight{0.95f, 0.96f, 0.97f, 1.0f};
-inline constexpr Color kAccent{0.18f, 0.64f, 0.60f, 1.0f};
-inline constexpr Color kAccentSoft{0.86f, 0.93f, 0.92f, 1.0f};
-inline constexpr Color kGold{1.0f, 0.77f, 0.25f, 1.0f};
-inline constexpr Color kDim{0.02f, 0.03f, 0.05f, 0.62f};
-inline constexpr Color kButtonOnBar{1.0f, 1.0f, 1.0f, 0.12f};
-}  // namespace Palette
+// The game's colours, defined once with the interface builders.
+namespace Palette = ui::Palette;
 
 namespace UiKit {
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "board/BoardChoices.h"
 #include "board/BoardLayout.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
@@ -61,6 +62,18 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
     return std::make_shared<Texture>(std::move(picture));
 }
 
+std::string LaunchChoiceProblem(const LaunchOptions& options) {
+    if (options.across && !IsOfferedDevision(*options.across)) {
+        return "--across wants a piece count from " + std::to_string(kMinDevision) + " to " +
+               std::to_string(kMaxDevision) + " (got " + std::to_string(*options.across) + ")";
+    }
+    if (options.shape && !IsOfferedPuzzleType(*options.shape)) {
+        return "--shape wants a shape from 0 to " + std::to_string(kPuzzleVariantCount - 1) + " (got " +
+               std::to_string(*options.shape) + ")";
+    }
+    return {};
+}
+
 bool LoadCommandLinePicture(std::string* error) {
     const LaunchOptions& options = LaunchOptions::Current();
     CommandLinePicture().reset();
@@ -76,6 +89,10 @@ std::string PrepareCommandLineGame() {
     const LaunchOptions& options = LaunchOptions::Current();
     PersistantData* data = PersistantData::Instance();
     if (!options.requested() || !data) {
+        return "MainMenu";
+    }
+    if (const std::string problem = LaunchChoiceProblem(options); !problem.empty()) {
+        Log::Error(problem);
         return "MainMenu";
     }
     const int across = options.across.value_or(kDefaultAcross);

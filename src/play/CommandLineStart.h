@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/LaunchOptions.h"
 #include "platform/render/Texture.h"
 
 namespace pm {
@@ -23,6 +24,10 @@ inline constexpr int kMaxPictureSide = 4096;
 // why) and in `notice` (for the player: only why).
 [[nodiscard]] std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, int across,
                                                            std::string* error, std::string* notice = nullptr);
+
+// Why the start-up options ask for a board the game does not offer (board/BoardChoices.h), in
+// the command line's words ("--across wants a piece count from 4 to 14 (got 3)"), or empty.
+[[nodiscard]] std::string LaunchChoiceProblem(const LaunchOptions& options);
 
 // Reads the picture the start-up options name (when they name one). False, with the reason, when
 // it cannot be played: the game then should not start.

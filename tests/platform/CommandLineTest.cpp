@@ -67,8 +67,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheReason) {
         {{"--window", "x960"}, "--window wants"},
         {{"--data-dir="}, "--data-dir wants a folder"},
         {{"--headless=yes"}, "--headless takes no value"},
-        {{"--picture", "p.jpg", "--across", "3"}, "--across wants a piece count from 4 to 14"},
-        {{"--picture", "p.jpg", "--shape", "4"}, "--shape wants a shape from 0 to 3"},
+        // Only the numbers: which counts and shapes make a board is the game's to say.
+        {{"--picture", "p.jpg", "--across", "six"}, "--across wants a whole number"},
+        {{"--picture", "p.jpg", "--shape", "1.5"}, "--shape wants a whole number"},
         {{"--across", "6"}, "need --picture"},
     };
     for (const Case& c : cases) {

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileTestSupport.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 
@@ -87,6 +89,66 @@ TEST_F(RoutineFixture, AsyncWorkResumesOnTheMainThread) {
     }
     EXPECT_EQ(result, 42);
     EXPECT_EQ(resumedOn, mainThread);
+}
+
+TEST_F(RoutineFixture, AsyncWorkThatThrowsEndsItsRoutineAndIsLogged) {
+    test::LogRecorder logged;
+    bool resumedPastTheFailure = false;
+    std::string caught;
+    int ticks = 0;
+    auto failing = [&]() -> Routine {
+        co_await RunAsync<int>([]() -> int { throw std::runtime_error("the disk is full"); });
+        resumedPastTheFailure = true;
+    };
+    auto catching = [&]() -> Routine {
+        try {
+            co_await RunAsync<int>([]() -> int { throw std::runtime_error("no network"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+    };
+    auto ticking = [&]() -> Routine {
+        for (;;) {
+            ++ticks;
+            co_await NextFrame{};
+        }
+    };
+    const RoutineHandle failed = host->StartCoroutine(failing());
+    const RoutineHandle handled = host->StartCoroutine(catching());
+    host->StartCoroutine(ticking());
+    for (int i = 0; i < 500 && (world.IsRoutineRunning(failed) || world.IsRoutineRunning(handled)); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(world.IsRoutineRunning(failed));
+    EXPECT_FALSE(resumedPastTheFailure);
+    EXPECT_EQ(caught, "no network") << "a routine may catch what its work threw";
+    ASSERT_EQ(logged.Count(LogLevel::Error), 1);
+    EXPECT_NE(logged.lines[0].second.find("the disk is full"), std::string::npos) << logged.lines[0].second;
+    // The host and its other routines go on.
+    const int before = ticks;
+    Frames(2);
+    EXPECT_EQ(ticks, before + 2);
+    EXPECT_EQ(world.routineCount(), 1u);
+}
+
+TEST(RoutineShutdownTest, DestroyingTheWorldWaitsForAsyncWork) {
+    std::atomic<bool> finished{false};
+    {
+        World world;
+        Host* host = nullptr;
+        world.RegisterScene("S", [&host] { host = &GameObject::Create("host").AddComponent<Host>(); });
+        world.LoadSceneNow("S");
+        auto r = [&]() -> Routine {
+            co_await RunAsync<int>([&finished] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                finished = true;
+                return 0;
+            });
+        };
+        host->StartCoroutine(r());
+    }
+    EXPECT_TRUE(finished) << "the world went while its routine's work was still running";
 }
 
 TEST_F(RoutineFixture, RoutinesEndByHandleStopAllDeactivationAndDestruction) {

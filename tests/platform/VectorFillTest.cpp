@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -361,6 +363,91 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
     }
 }
 
+// Every kernel set (SSSE3, SSE2, the generic vectors phones run) on every kind of row the fill
+// makes: RGB and RGBA fills, whole textures and regions, 1:1 columns (the direct row path where
+// SSSE3 has it) and resampled ones, per-byte weights, rotated maps, and a batch on helper threads.
+TEST(VectorFillTest, EveryPathGivesTheBytesOfTheDefaultPath) {
+#if defined(__SSE2__)
+    ASSERT_TRUE(FillPathAvailable(FillPath::Sse2));
+#endif
+    ASSERT_TRUE(FillPathAvailable(FillPath::Generic));
+    struct RestorePath {
+        ~RestorePath() { ForceFillPath(std::nullopt); }
+    } restore;
+    const FillPath defaultPath = ActiveFillPath();
+
+    const Texture rgb = Noise(300, 200, 31);
+    Texture rgba(120, 110, TextureFormat::RGBA32);
+    {
+        const Texture noise = Noise(240, 110, 32);  // 4 bytes per pixel from twice the RGB width
+        std::copy(noise.data().begin(), noise.data().begin() + rgba.data().size(), rgba.mutableData());
+        rgba.MarkChanged();
+    }
+    const int stateSets[][4] = {{1, 1, 1, 1}, {-1, 0, 1, -1}, {0, -1, -1, 1}};
+    const float b = 0.955f;
+    const FillTransform transforms[] = {
+        {{1, 0}, {0, b}, {0, (1 - b) * 0.5f}},        // the pieces' map
+        {{0.83f, 0}, {0, 1.07f}, {0.04f, -0.03f}},    // scaled and shifted
+        {{0.7f, 0.3f}, {-0.3f, 0.7f}, {0.3f, 0.0f}},  // rotated: four taps a pixel
+    };
+    std::vector<Outline> outlines;
+    for (const auto& states : stateSets) {
+        outlines.push_back(PieceOutline(states));
+    }
+    struct Fill {
+        const Outline* outline;
+        const Texture* source;
+        std::optional<TextureRegion> region;
+        FillTransform m;
+        float density;
+    };
+    std::vector<Fill> fills;
+    for (const Outline& outline : outlines) {
+        const float unit = 97.0f / OutlineBounds(outline).size().x;  // block columns 1:1 on pixels
+        for (const FillTransform& m : transforms) {
+            for (float density : {unit, 0.77f, 1.31f}) {
+                fills.push_back({&outline, &rgb, TextureRegion{41, 23, 97, 89}, m, density});
+                fills.push_back({&outline, &rgb, std::nullopt, m, density});
+                fills.push_back({&outline, &rgba, TextureRegion{5, 9, 97, 89}, m, density});
+            }
+        }
+    }
+    std::vector<FillJob> jobs;
+    for (const Fill& f : fills) {
+        jobs.push_back({f.outline, f.source, f.region, f.m, f.density});
+    }
+    auto fillAll = [&] {
+        std::vector<std::vector<std::uint8_t>> bytes;
+        for (const Fill& f : fills) {
+            const VectorSprite one = f.region ? FillOutline(*f.outline, *f.source, *f.region, f.m, f.density)
+                                              : FillOutline(*f.outline, *f.source, f.m, f.density);
+            bytes.push_back(one.texture->data());
+        }
+        for (const VectorSprite& sprite : FillOutlines(jobs, 4)) {
+            bytes.push_back(sprite.texture->data());
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<std::uint8_t>> expected = fillAll();
+
+    for (FillPath path : {FillPath::Ssse3, FillPath::Sse2, FillPath::Generic}) {
+        if (!FillPathAvailable(path)) {
+            EXPECT_FALSE(ForceFillPath(path));
+            continue;
+        }
+        ASSERT_TRUE(ForceFillPath(path));
+        ASSERT_EQ(ActiveFillPath(), path);
+        const std::vector<std::vector<std::uint8_t>> got = fillAll();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i]) << FillPathName(path) << " against " << FillPathName(defaultPath)
+                                           << ", fill " << i << (i >= fills.size() ? " (batch)" : "");
+        }
+    }
+    ASSERT_TRUE(ForceFillPath(std::nullopt));
+    EXPECT_EQ(ActiveFillPath(), defaultPath);
+}
+
 TEST(VectorFillTest, BoundsFollowTheCurvesNotTheirControls) {
     // Tabs reach 5.25 base units (15.75 outline units) beyond the cell line, although their
     // controls stand 7 (21) out.
@@ -455,6 +542,34 @@ TEST(VectorFillTest, ArcsStayOnTheCircle) {
     const VectorSprite disc =
         FillOutline(BuildArc({0, 0}, 0, 2 * pi, 30), Solid(2, 2, {0, 0, 0, 255}), {}, 1.0f);
     EXPECT_NEAR(AlphaSum(*disc.texture), pi * 900, 2 * pi * 30 * 0.1);
+}
+
+TEST(VectorFillTest, ArcsTakeOnePiecePerQuarterTurnDespiteFloatNoise) {
+    const float quarter = std::numbers::pi_v<float> / 2;
+    const float degToRad = 0.017453292f;  // the constant the piece shapes reckon with
+    const float start = 217.3f;           // degrees
+    struct Case {
+        float sweep;
+        std::size_t pieces;
+        const char* what;
+    };
+    const Case cases[] = {
+        {quarter, 1, "a quarter turn"},
+        {std::nextafter(quarter, 2.0f), 1, "a quarter turn one float step too long"},
+        {90 * degToRad, 1, "90 degrees"},
+        {(start + 90) * degToRad - start * degToRad, 1, "the difference of two angles 90 degrees apart"},
+        {-270 * degToRad, 3, "three quarter turns clockwise"},
+        {std::nextafter(4 * quarter, 7.0f), 4, "a full turn one float step too long"},
+        {(start + 720) * degToRad - start * degToRad, 8, "two turns as a difference of angles"},
+        {90.1f * degToRad, 2, "a tenth of a degree past a quarter turn"},
+        {180.2f * degToRad, 3, "a fifth of a degree past a half turn"},
+        {0.01f, 1, "a sliver"},
+        {253.74f * degToRad, 3, "the round tab's sweep"},
+    };
+    for (const Case& c : cases) {
+        const Outline arc = BuildArc({0, 0}, 0.4f, c.sweep, 10);
+        EXPECT_EQ(arc.size(), c.pieces + 1) << c.what << " (sweep " << c.sweep << " rad)";
+    }
 }
 
 TEST(VectorFillTest, StrokeIsWhiteAndSoftAcrossItsWidth) {

@@ -7,6 +7,7 @@
 
 #include "platform/app/ScriptRunner.h"
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/core/World.h"
 #include "platform/input/InputTranslator.h"
 #include "platform/render/Screen.h"
@@ -40,6 +41,8 @@ struct App::Impl final : ScriptHost {
     int outputH = 0;
 
     ~Impl() override {
+        // No worker thread outlives the shell (the world, gone before it, waited for its tasks).
+        WorkerPool::Shared().Join();
         device.reset();  // destroys the renderer and every texture made with it
         if (window) {
             SDL_DestroyWindow(window);

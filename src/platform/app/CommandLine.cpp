@@ -1,6 +1,7 @@
 #include "platform/app/CommandLine.h"
 
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "platform/core/NumberParse.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int kMinWindowSide = 64;
 constexpr int kMaxWindowSide = 8192;
 constexpr double kMaxFixedDtSec = 1.0;
+constexpr int kMinInt = std::numeric_limits<int>::min();
+constexpr int kMaxInt = std::numeric_limits<int>::max();
 
 // "540x960" → (540, 960).
 std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
@@ -114,19 +117,18 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
          }},
         {"--across",
          [&](const std::string& v) -> std::string {
-             const auto n = ParseIntIn(v, LaunchOptions::kMinAcross, LaunchOptions::kMaxAcross);
+             const auto n = ParseIntIn(v, kMinInt, kMaxInt);  // the game checks the count
              if (!n) {
-                 return "wants a piece count from " + std::to_string(LaunchOptions::kMinAcross) + " to " +
-                        std::to_string(LaunchOptions::kMaxAcross);
+                 return "wants a whole number";
              }
              options.launch.across = *n;
              return {};
          }},
         {"--shape",
          [&](const std::string& v) -> std::string {
-             const auto n = ParseIntIn(v, 0, LaunchOptions::kShapeCount - 1);
+             const auto n = ParseIntIn(v, kMinInt, kMaxInt);  // the game checks the shape
              if (!n) {
-                 return "wants a shape from 0 to " + std::to_string(LaunchOptions::kShapeCount - 1);
+                 return "wants a whole number";
              }
              options.launch.shape = *n;
              return {};
@@ -185,8 +187,8 @@ std::string UsageText(std::string_view programName) {
   --data-dir DIR       keep preferences and saved games in DIR
   --script FILE        run the actions in FILE, then quit (exit code 2 if one cannot be done)
   --picture FILE       start a game with this picture
-  --across N           ... cut N pieces across (4 to 14)
-  --shape K            ... with piece shape K (0 to 3)
+  --across N           ... cut N pieces across
+  --shape K            ... with piece shape K
   --rotate             ... with turned pieces
 
 Script actions, one a line (# starts a comment line); positions are window pixels from the

@@ -1,5 +1,6 @@
 // A game asked for on the command line (--picture FILE --across N --shape K --rotate): the game
-// scene can start with it straight away instead of the menu.
+// scene can start with it straight away instead of the menu. The command line only reads the
+// numbers; which ones make a game is the game's rule (board/BoardChoices.h), checked there.
 #pragma once
 
 #include <filesystem>
@@ -8,10 +9,6 @@
 namespace pm {
 
 struct LaunchOptions {
-    static constexpr int kMinAcross = 4;  // the piece counts across the game offers
-    static constexpr int kMaxAcross = 14;
-    static constexpr int kShapeCount = 4;  // shape variants, chosen by index 0..3
-
     std::optional<std::filesystem::path> picture;
     std::optional<int> across;  // pieces across (`devision`)
     std::optional<int> shape;   // index into the shape variant list (`puzzleType`)

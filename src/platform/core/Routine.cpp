@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/core/World.h"
 
 namespace pm {
@@ -18,6 +19,10 @@ void Routine::promise_type::unhandled_exception() {
     } catch (...) {
         Log::Error("routine ended by an unknown error");
     }
+}
+
+void PostAsyncWork(std::function<void()> task) {
+    WorkerPool::Shared().Post(std::move(task));
 }
 
 namespace {

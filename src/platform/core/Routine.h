@@ -17,10 +17,10 @@
 #include <atomic>
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace pm {
@@ -34,8 +34,12 @@ struct RoutineHandle {
     bool operator==(const RoutineHandle&) const = default;
 };
 
+// Posts a RunAsync's work to the shared worker pool (WorkerPool.h, kept out of this header).
+void PostAsyncWork(std::function<void()> task);
+
 struct AsyncStateBase {
     std::atomic<bool> done{false};
+    std::exception_ptr error;  // what the work threw, rethrown in the routine when it resumes
     virtual ~AsyncStateBase() = default;
 };
 
@@ -133,8 +137,11 @@ struct WaitRoutine {
     void await_resume() const noexcept {}
 };
 
-// Runs `work` on a worker thread; the routine resumes on the main thread, in the routine step
-// of the first frame after the work finished, with its result.
+// Runs `work` on a worker of the shared pool (WorkerPool.h); the routine resumes on the main
+// thread, in the routine step of the first frame after the work finished, with its result. An
+// exception the work throws is rethrown there, at the co_await: unless the routine catches it, it
+// ends that routine and is logged, as any exception escaping a routine. The world's destructor
+// waits for the work, so work may use what the world owns but must come to an end.
 template <class T>
 struct RunAsync {
     struct State : AsyncStateBase {
@@ -150,12 +157,21 @@ struct RunAsync {
         wait = {};
         wait.kind = RoutineWait::Kind::Async;
         wait.async = state;
-        std::thread([s = state, w = std::move(work)] {
-            s->value.emplace(w());
+        PostAsyncWork([s = state, w = std::move(work)] {
+            try {
+                s->value.emplace(w());
+            } catch (...) {
+                s->error = std::current_exception();
+            }
             s->done.store(true, std::memory_order_release);
-        }).detach();
+        });
     }
-    T await_resume() { return std::move(*state->value); }
+    T await_resume() {
+        if (state->error) {
+            std::rethrow_exception(state->error);
+        }
+        return std::move(*state->value);
+    }
 };
 
 }  // namespace pm

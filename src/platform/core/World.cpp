@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 
 namespace pm {
 namespace {
@@ -16,6 +17,9 @@ World::World() {
 }
 
 World::~World() {
+    // Routines' asynchronous work may use what the world owns: let it finish before anything goes.
+    // The threads stay for the next world (tests and benchmarks make many).
+    WorkerPool::Shared().WaitForTasks();
     // Everything goes through its destroy steps, so registries that components keep are left clean.
     for (const auto& obj : objects_) {
         MarkForDestroy(*obj);

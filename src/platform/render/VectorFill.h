@@ -1,6 +1,6 @@
-// Vector fill: turns an outline (VectorPath.h) into a sprite texture. FillOutline gives a
-// piece its picture; StrokeOutline draws the soft white lines of highlight sprites;
-// the path builders make lines and arcs in the outline's segment form.
+// Vector fill: turns an outline (VectorPath.h, with the line and arc builders) into a sprite
+// texture. FillOutline gives a piece its picture; StrokeOutline draws the soft white lines of
+// highlight sprites.
 //
 // Units: outline coordinates are "outline units" (100 per sprite unit for pieces); the caller
 // picks the pixel density with `pixelsPerOutlineUnit`. A sprite made from the result uses
@@ -134,11 +134,13 @@ struct FillJob {
 };
 
 // Fills every job, spread over `threads` threads (0: one per core this process may run on, at
-// most 8; at most 16 in any case; the calling thread is one of them; the helpers are started once
-// and kept), and returns the sprites in job order. A call made while another thread's batch is
-// running fills its jobs on the calling thread alone. The results are the same as one
-// FillOutline per job, whatever the thread count. Board construction makes all of its piece
-// sprites this way in a fraction of the time of one after the other.
+// most 8), and returns the sprites in job order. The calling thread is one of them; the others
+// are idle workers of the shared pool (platform/core/WorkerPool.h), so at most one more than the
+// pool's threads take part, and fewer while routines' asynchronous work keeps workers busy. A
+// call made while another thread's batch is running fills its jobs on the calling thread alone.
+// The results are the same as one FillOutline per job, whatever the thread count. Board
+// construction makes all of its piece sprites this way in a fraction of the time of one after the
+// other.
 [[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
 
 // The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
@@ -146,15 +148,24 @@ struct FillJob {
 [[nodiscard]] VectorSprite FillOutlineWithCairo(const Outline& outline, const Texture& fill,
                                                 const FillTransform& m, float pixelsPerOutlineUnit);
 
-// Path builders. Each returns its curve followed by an end entry {end point, (0, 0), (0, 0)}, so
-// parts concatenated in order form one outline: the end entry of one part sits on the start of
-// the next and is skipped by the fill.
+// The row loops a fill runs on (VectorFillSampler.h). Every path gives the same bytes.
+enum class FillPath {
+    Ssse3,    // x86-64 with SSSE3
+    Sse2,     // any x86-64
+    Generic,  // the compiler's generic vectors: NEON on phones; built on every machine
+};
 
-// A straight segment from `from` to `to` (controls at 1/3 and 2/3).
-[[nodiscard]] Outline BuildLine(glm::vec2 from, glm::vec2 to);
-// An arc around `centre`: the point at angle θ is centre + radius × (cos θ, sin θ); it starts at
-// `startAngleRad` and turns by `sweepRad` (positive = increasing θ), in cubic pieces of at most
-// 90° each (the usual 4/3 × tan(φ/4) control length).
-[[nodiscard]] Outline BuildArc(glm::vec2 centre, float startAngleRad, float sweepRad, float radius);
+// The path fills take: the fastest this CPU offers, unless the environment variable
+// PIECEMERE_FILL_PATH (read once, at the first fill) or ForceFillPath chose another.
+[[nodiscard]] FillPath ActiveFillPath();
+// Whether this CPU and build can run `path` (Generic: always).
+[[nodiscard]] bool FillPathAvailable(FillPath path);
+// Makes every fill that starts from now on take `path`, or the start-up choice again with
+// std::nullopt, so that tests can run each path on one machine. False, with nothing changed, when
+// the path is not available. Safe to call while other threads fill: a fill keeps the path it
+// started with.
+bool ForceFillPath(std::optional<FillPath> path);
+// "ssse3", "sse2" or "generic": the names PIECEMERE_FILL_PATH takes.
+[[nodiscard]] const char* FillPathName(FillPath path);
 
 }  // namespace pm

@@ -155,7 +155,7 @@ Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& pla
     const float knob = height;
 
     Image& background = MakeImage(object, "Background", Place::Fill(0.0f), Art::RoundedRect(track * 0.5f),
-                                  Palette::SurfaceDim);
+                                  Palette::kSurfaceDim);
     background.type = Image::Type::Sliced;
     UiRect& bgRect = *background.rectTransform();
     bgRect.anchorMin = {0.0f, 0.5f};
@@ -170,7 +170,7 @@ Slider& MakeSlider(GameObject& parent, const std::string& name, const Place& pla
     fillArea.anchorMax = {1.0f, 0.5f};
     fillArea.sizeDelta = {0.0f, track};
     Image& fill = MakeImage(fillArea.gameObject(), "Fill", Place::Fill(0.0f), Art::RoundedRect(track * 0.5f),
-                            Palette::Accent);
+                            Palette::kAccent);
     fill.type = Image::Type::Sliced;
     fill.raycastTarget = false;
 
@@ -204,11 +204,11 @@ Toggle& MakeToggle(GameObject& parent, const std::string& name, const std::strin
     const float box = std::max(24.0f, place.sizeDelta.y);
     MakeImage(object, "HitArea", Place::Fill(0.0f), nullptr, Color::clear);
     Image& boxImage = MakeImage(object, "Box", Place::At(Anchor::Left, {0.0f, 0.0f}, {box, box}),
-                                Art::RoundedRect(box * 0.22f), Palette::AccentSoft);
+                                Art::RoundedRect(box * 0.22f), Palette::kAccentSoft);
     boxImage.type = Image::Type::Sliced;
     boxImage.raycastTarget = false;
     Image& check = MakeImage(boxImage.gameObject(), "Checkmark", Place::Fill(box * 0.16f),
-                             Art::IconSprite(Art::Icon::Check, box * 0.7f), Palette::Accent);
+                             Art::IconSprite(Art::Icon::Check, box * 0.7f), Palette::kAccent);
     check.raycastTarget = false;
     MakeText(object, "Label", label, Place::Fill(box + 24.0f, 0.0f, 0.0f, 0.0f),
              static_cast<int>(box * 0.75f), TextAnchor::MiddleLeft);

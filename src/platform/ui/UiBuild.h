@@ -65,27 +65,32 @@ struct Place {
     void ApplyTo(UiRect& rect) const;
 };
 
-// The game's interface colours.
+// The game's interface colours: the one palette of the builders here and of the scenes' own
+// (data/UiKit.h, where it is pm::Palette).
 namespace Palette {
-inline constexpr Color Surface{0.985f, 0.985f, 0.99f, 1.0f};
-inline constexpr Color SurfaceDim{0.93f, 0.94f, 0.96f, 1.0f};
-inline constexpr Color Ink{0.15f, 0.17f, 0.21f, 1.0f};
-inline constexpr Color InkMuted{0.45f, 0.48f, 0.54f, 1.0f};
-inline constexpr Color Accent{0.25f, 0.50f, 0.93f, 1.0f};
-inline constexpr Color AccentSoft{0.86f, 0.91f, 0.99f, 1.0f};
-inline constexpr Color Gold{1.0f, 0.77f, 0.24f, 1.0f};
-inline constexpr Color Scrim{0.0f, 0.0f, 0.0f, 0.45f};
+inline constexpr Color kBoard{0.125f, 0.149f, 0.184f, 1.0f};    // behind the board and the menu
+inline constexpr Color kBar{0.075f, 0.09f, 0.115f, 0.92f};      // the game's top bar
+inline constexpr Color kCard{0.972f, 0.968f, 0.955f, 1.0f};     // panels and cards
+inline constexpr Color kSurfaceDim{0.93f, 0.94f, 0.96f, 1.0f};  // slider tracks on a card
+inline constexpr Color kInk{0.15f, 0.17f, 0.20f, 1.0f};         // text on a card
+inline constexpr Color kMutedInk{0.40f, 0.43f, 0.48f, 1.0f};
+inline constexpr Color kLight{0.95f, 0.96f, 0.97f, 1.0f};  // text and icons on dark or accent
+inline constexpr Color kAccent{0.18f, 0.64f, 0.60f, 1.0f};
+inline constexpr Color kAccentSoft{0.86f, 0.93f, 0.92f, 1.0f};
+inline constexpr Color kGold{1.0f, 0.77f, 0.25f, 1.0f};   // coins and stars
+inline constexpr Color kDim{0.02f, 0.03f, 0.05f, 0.62f};  // behind a modal card
+inline constexpr Color kButtonOnBar{1.0f, 1.0f, 1.0f, 0.12f};
 }  // namespace Palette
 
 struct PanelLook {
-    Color color = Palette::Surface;
+    Color color = Palette::kCard;
     float radius = 36.0f;  // 0: square corners
     bool shadow = true;
     float shadowSpread = 28.0f;
 };
 
 struct ButtonLook {
-    Color background = Palette::Accent;
+    Color background = Palette::kAccent;
     Color label = Color::white;
     float radius = 32.0f;
     int fontSize = 44;
@@ -104,8 +109,8 @@ Image& MakeImage(GameObject& parent, const std::string& name, const Place& place
 // A rounded panel (sliced) with an optional soft shadow under it.
 Image& MakePanel(GameObject& parent, const std::string& name, const Place& place, const PanelLook& look = {});
 Text& MakeText(GameObject& parent, const std::string& name, const std::string& text, const Place& place,
-               int fontSize = 40, TextAnchor alignment = TextAnchor::MiddleCenter, Color color = Palette::Ink,
-               bool bold = false);
+               int fontSize = 40, TextAnchor alignment = TextAnchor::MiddleCenter,
+               Color color = Palette::kInk, bool bold = false);
 // A rounded button with a centred label (a child named "Label").
 Button& MakeButton(GameObject& parent, const std::string& name, const std::string& label,
                    std::function<void()> onClick, const Place& place, const ButtonLook& look = {});
