@@ -6,7 +6,12 @@
 #include <limits>
 #include <string>
 
+#include "board/BoardChoices.h"
+
 namespace pm {
+
+static_assert(kMaxBoardPieces == kMaxDevision * kMaxBoardRows,
+              "the piece cap: the widest board, at its most rows");
 
 // Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
 // results are kept wider: float must be evaluated as float (SSE, not x87).

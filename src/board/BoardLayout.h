@@ -12,7 +12,6 @@
 
 #include <glm/vec2.hpp>
 
-#include "board/BoardChoices.h"
 #include "platform/core/Random.h"
 #include "platform/render/Color.h"
 #include "saves/SaveStruct.h"
@@ -62,9 +61,9 @@ inline constexpr Color32 kPictureBackdrop{128, 128, 128, 255};
 // 4 to 14 across on photographs; a picture four times as tall as wide at 14 across gives 56 rows,
 // and anything past that (a 14 x 8192 strip makes 114,688 pieces) takes minutes and gigabytes to
 // build and cannot be played on a screen.
-inline constexpr int kMinCellPixels = 8;  // smallest piece, in picture pixels, either way
-inline constexpr int kMaxBoardRows = 56;  // rows of pieces
-inline constexpr int kMaxBoardPieces = kMaxDevision * kMaxBoardRows;  // columns x rows
+inline constexpr int kMinCellPixels = 8;         // smallest piece, in picture pixels, either way
+inline constexpr int kMaxBoardRows = 56;         // rows of pieces
+inline constexpr int kMaxBoardPieces = 14 * 56;  // columns x rows (BoardLayout.cpp checks the 14)
 
 // Empty when `devision` across a pictureWidth x pictureHeight picture gives a board within the
 // limits above; otherwise the reason, in words for the player (what is wrong and the limit).
