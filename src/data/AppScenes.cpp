@@ -21,6 +21,7 @@
 #include "play/CommandLineStart.h"
 #include "play/GameOverPresentation.h"
 #include "saves/PersistantData.h"
+#include "saves/SaveImportedManager.h"
 
 namespace pm {
 namespace {
@@ -109,9 +110,37 @@ void AddMenuNotice(GameObject& canvasObject) {
 
 }  // namespace
 
+// The info box: one line at the foot of the screen, above every scene's interface, on a canvas
+// that lives with the shared state.
+void BuildInfoBox(GameObject& shared, PersistantData& data) {
+    GameObject& canvasObject = Node("InfoCanvas", shared);
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvas.sortingOrder = 50;
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    GameObject& box = Node("InfoBox", canvasObject);
+    RectOf(box).Pin({0.5f, 0.0f}, {0.0f, 150.0f}, {900.0f, 130.0f});
+    Panel(box, {0.0f, 0.0f, 0.0f, 0.72f}, 40.0f).raycastTarget = false;
+    auto& column = box.AddComponent<ui::VerticalLayoutGroup>();
+    column.padding = {40, 40, 20, 20};
+    column.childAlignment = ui::TextAnchor::MiddleCenter;
+    column.childForceExpandWidth = true;
+    column.childForceExpandHeight = true;
+    column.childControlWidth = true;
+    column.childControlHeight = true;
+    ui::Text& text =
+        Label(box, "InfoText", "Successfully saved!", 46, Palette::kLight, ui::TextAnchor::MiddleCenter);
+    text.raycastTarget = false;
+    data.infoText = &text;
+    box.SetActive(false);
+}
+
 void BuildSplashScene() {
     GameObject& shared = GameObject::Create("PersistantData");
-    shared.AddComponent<PersistantData>();
+    auto& data = shared.AddComponent<PersistantData>();
+    data.dataHolder = LoadBuiltInCatalogue();
+    BuildInfoBox(shared, data);
+    GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildLanguageServices();
 
     GameObject& camera = GameObject::Create("Main Camera");
@@ -141,6 +170,7 @@ void BuildSplashScene() {
 void BuildMenuScene() {
     if (PersistantData* data = PersistantData::Instance()) {
         data->useLoadedData = false;
+        data->recordFile.clear();
     }
     GameObject& events = GameObject::Create("EventSystem");
     events.AddComponent<ui::EventSystem>();

@@ -1,7 +1,15 @@
 #include "saves/PersistantData.h"
 
+#include "framework/PersonalUtility.h"
+#include "localization/Localization.h"
+#include "localization/LocalizationComponent.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiText.h"
+#include "saves/LegacyConversion.h"
+#include "saves/SaveImportedManager.h"
 
 namespace pm {
 
@@ -12,10 +20,85 @@ void PersistantData::Awake() {
     }
     instance_ = this;
     World::Current().DontDestroyOnLoad(gameObject());
+    // The run-time copy: a new list of the same category records, the same templates, no folder.
+    DataHolder copy;
+    copy.imageCategories = dataHolder.imageCategories;
+    copy.categoryScrollTemplate = dataHolder.categoryScrollTemplate;
+    copy.categoryButtonTemplate = dataHolder.categoryButtonTemplate;
+    copy.scrollImageItemTemplate = dataHolder.scrollImageItemTemplate;
+    dataHolder = std::move(copy);
 }
 
 void PersistantData::Start() {
-    coinsCount = Preferences::Instance().GetInt("Coins", 0);
+    if (instance_.get() != this) {
+        return;
+    }
+    SetCoinsCount(Preferences::Instance().GetInt("Coins", 0));
+    Preferences& prefs = Preferences::Instance();
+    if (prefs.GetInt("MajorUpdate1.0.4", 0) != 0) {
+        return;
+    }
+    // A legacy file that cannot be read stays in place and the flag is still stored: trying it
+    // again at every start would not make it readable.
+    ConvertLegacyRecords(dataHolder, InProgressFolder());
+    prefs.SetInt("MajorUpdate1.0.4", 1);
+    prefs.Save();
+}
+
+void PersistantData::Update() {
+    Input& input = World::Current().input();
+    if (input.GetKeyDown("S")) {
+        Localization::SetLanguage("sr");
+    } else if (input.GetKeyDown("E")) {
+        Localization::SetLanguage("en");
+    }
+}
+
+void PersistantData::SetCoinsCount(std::int32_t coins) {
+    coinsCount = coins;
+    Preferences::Instance().SetInt("Coins", coins);
+}
+
+std::filesystem::path PersistantData::GetSaveFilePath(const std::string& fileId) {
+    return LegacyRecordPath(fileId);
+}
+
+void PersistantData::InfoBox(const std::string& text) {
+    StopAllCoroutines();
+    ui::Text* label = infoText.get();
+    if (!label) {
+        return;
+    }
+    GameObject* box = label->transform().parent() ? &label->transform().parent()->gameObject() : nullptr;
+    if (box) {
+        box->SetActive(true);
+    }
+    label->text = text;
+    if (label->gameObject().GetComponent<LocalizationComponent>()) {
+        Localization::DynamicKey(*label, text);
+    }
+    StartCoroutine(InfoBoxTimer());
+    // Laid out again for the new text: the box's layout rests one frame, then runs anew.
+    ui::Canvas::UpdateAllCanvases();
+    if (auto* layout = box ? box->GetComponent<ui::VerticalLayoutGroup>() : nullptr) {
+        layout->SetEnabled(false);
+        Ref<ui::VerticalLayoutGroup> held(layout);
+        PersonalUtility::DelayByFrames(
+            [held] {
+                if (held) {
+                    held.get()->SetEnabled(true);
+                    ui::Canvas::UpdateAllCanvases();
+                }
+            },
+            1, *this);
+    }
+}
+
+Routine PersistantData::InfoBoxTimer() {
+    co_await Seconds{kInfoBoxSec};
+    if (ui::Text* label = infoText.get(); label && label->transform().parent()) {
+        label->transform().parent()->gameObject().SetActive(false);
+    }
 }
 
 }  // namespace pm

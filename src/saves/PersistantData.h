@@ -1,8 +1,10 @@
 // The shared game state that lives through every scene change: the player's choices for the
-// next game, a continued record, the coin count in memory and the result of the last game.
+// next game, a continued record, the coin count in memory, the run-time copy of the catalogue,
+// the overlays both scenes share and the result of the last game.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,9 +12,14 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 #include "platform/render/Texture.h"
+#include "saves/Catalogue.h"
 #include "saves/SaveStruct.h"
 
 namespace pm {
+
+namespace ui {
+class Text;
+}
 
 class PersistantData : public Component {
 public:
@@ -20,11 +27,21 @@ public:
     // own object.
     static PersistantData* Instance() { return instance_.get(); }
 
+    // How long an info box message stays.
+    static constexpr float kInfoBoxSec = 2.0f;
+
     std::int32_t devision = 8;
     std::shared_ptr<Texture> texutre;
-    Ref<GameObject> loading;  // the loading overlay; the game scene hides it
+    Ref<GameObject> loading;                // the loading overlay; the game scene hides it
+    Ref<GameObject> downloadLoadingScreen;  // the image-pack download screen
+    Ref<GameObject> unlockPanel;            // the panel that offers to unlock a locked picture
+    Ref<ui::Text> infoText;                 // the info box's text; the box is its parent object
     std::string selectedImageID;
+    // The catalogue as configured (set by the scene before creation); replaced by a run-time copy
+    // on creation, to which image packs are appended.
+    DataHolder dataHolder;
     std::int32_t coinsCount = 0;
+    float scrollPosition = 0.0f;
     std::int32_t assignStarsNum = 0;
     std::int32_t selectedCateogryIndex = -1;
     bool useRotation = false;
@@ -32,18 +49,32 @@ public:
     SaveStruct saveStruct;
     SavedCategory savedCategory = SavedCategory::None;
     std::int32_t puzzleType = 0;
+    // The file the current puzzle's record lives in: the listed (or --continue) file it was read
+    // from, or the file its last save wrote. Saves overwrite it and a finished puzzle's leaving
+    // removes it; the record's own `savePath` is never trusted for either. Empty: no record yet.
+    std::filesystem::path recordFile;
     // Why the last game could not start, in words for the player; the menu shows it and clears
     // it. Empty: nothing to tell.
     std::string menuNotice;
 
     std::int32_t CoinsCount() const { return coinsCount; }
-    void SetCoinsCount(std::int32_t coins) { coinsCount = coins; }
+    // Stores the count in memory and under the preference "Coins".
+    void SetCoinsCount(std::int32_t coins);
+
+    // Shows `text` (an English key, shown in the player's language) in the info box for 2 seconds;
+    // a new message replaces the one shown and restarts the time.
+    void InfoBox(const std::string& text);
+    void toggleLoad() { useLoadedData = true; }
+    // The legacy record path of one catalogue picture.
+    static std::filesystem::path GetSaveFilePath(const std::string& fileId);
 
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
 
 private:
+    Routine InfoBoxTimer();
     static inline Ref<PersistantData> instance_;
 };
 

@@ -1,5 +1,14 @@
 #include "saves/SaveRecordFile.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/io/FileUtil.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Texture.h"
@@ -8,11 +17,52 @@
 namespace pm {
 
 nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path, const SaveStruct& record) {
+#ifdef PIECEMERE_TEST_SEAMS
+    if (const char* full = std::getenv(kTestDiskFullVariable); full && *full) {
+        return {false, true, "cannot save " + path.string() + ": write failed: " + std::strerror(ENOSPC)};
+    }
+#endif
     const std::vector<std::uint8_t> bytes = SerializeSaveStruct(record);
     return nrbf::ReplaceFile(path, bytes);
 }
 
-nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path) {
+namespace {
+
+// The file mapped read-only: the parse reads only the pages it touches.
+nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        static_cast<std::uintmax_t>(st.st_size) > kDefaultMaxFileBytes) {
+        ::close(fd);
+        return nrbf::Error{"cannot read the saved puzzle " + path.string() +
+                           ": not a regular file of a record's size"};
+    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) {
+        return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
+    }
+    nrbf::Result<SaveStruct> record =
+        DeserializeSaveStruct(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map), size),
+                              /*withPicture=*/false);
+    ::munmap(map, size);
+    if (!record) {
+        return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
+    }
+    return record;
+}
+
+}  // namespace
+
+nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool withPicture) {
+    if (!withPicture) {
+        return ReadMapped(path);
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " +

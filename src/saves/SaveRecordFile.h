@@ -18,7 +18,16 @@ namespace pm {
                                                     const SaveStruct& record);
 
 // Reads the record at the start of the file; bytes after it are ignored. The error names the file.
-[[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path);
+// Without `withPicture` the picture's bytes are neither copied nor, mostly, read from disk (the
+// file is mapped, and only the pages the parse touches are read): `savedTextureData` stays empty.
+[[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path,
+                                                      bool withPicture = true);
+
+#ifdef PIECEMERE_TEST_SEAMS
+// Test builds only: while the environment variable PIECEMERE_TEST_DISK_FULL is set (non-empty),
+// WriteRecordFile writes nothing and answers as a full disk (ENOSPC) would.
+inline constexpr const char* kTestDiskFullVariable = "PIECEMERE_TEST_DISK_FULL";
+#endif
 
 // Why the record's picture cannot become a texture (an unknown pixel format, a side of 0 or above
 // the decoders' limit, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0

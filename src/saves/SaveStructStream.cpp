@@ -158,8 +158,8 @@ namespace {
 // Reads the members of the root object into a record; the first problem ends it.
 class RecordMapper {
 public:
-    RecordMapper(const Document& doc, const ClassObject& root, std::size_t streamBytes)
-        : doc_(doc), root_(root), streamBytes_(streamBytes) {}
+    RecordMapper(const Document& doc, const ClassObject& root, std::size_t streamBytes, bool withPicture)
+        : doc_(doc), root_(root), streamBytes_(streamBytes), withPicture_(withPicture) {}
 
     std::string error;
 
@@ -172,9 +172,9 @@ public:
         if (!Text("ID", out.ID) || !Text("savePath", out.savePath) || !Format(out.textureFormat) ||
             !Int32("texWidth", out.texWidth) || !Int32("texHeigth", out.texHeigth) ||
             !Bool("useRotation", out.useRotation) || !Bytes("previewTextureData", out.previewTextureData) ||
-            !Bytes("savedTextureData", out.savedTextureData) || !Int32("puzzleType", out.puzzleType) ||
-            !Int32("devisions", out.devisions) || !States(out.states) ||
-            !Vectors("puzzleList", out.puzzleList)) {
+            !Bytes("savedTextureData", out.savedTextureData, withPicture_) ||
+            !Int32("puzzleType", out.puzzleType) || !Int32("devisions", out.devisions) ||
+            !States(out.states) || !Vectors("puzzleList", out.puzzleList)) {
             return false;
         }
         const Value* angles = root_.Member("rotationList");
@@ -190,6 +190,7 @@ private:
     const Document& doc_;
     const ClassObject& root_;
     std::size_t streamBytes_;
+    bool withPicture_ = true;
 
     bool Fail(const std::string& what) {
         error = what;
@@ -274,7 +275,7 @@ private:
         return o ? std::get_if<ArrayObject>(o) : nullptr;
     }
 
-    bool Bytes(const char* name, std::vector<std::uint8_t>& out) {
+    bool Bytes(const char* name, std::vector<std::uint8_t>& out, bool copy = true) {
         const Value* v = root_.Member(name);
         if (!v || std::holds_alternative<Null>(*v)) {
             return true;
@@ -283,7 +284,9 @@ private:
         if (!a || a->lengths.size() != 1 || !a->IsPacked(PrimitiveType::Byte)) {
             return WrongType(name, "a byte array");
         }
-        out.assign(a->packed.begin(), a->packed.end());
+        if (copy) {
+            out.assign(a->packed.begin(), a->packed.end());
+        }
         return true;
     }
 
@@ -370,7 +373,7 @@ private:
 
 }  // namespace
 
-Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes) {
+Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bool withPicture) {
     Result<Document> doc = ParseStream(bytes);
     if (!doc) {
         return Error{doc.error()};
@@ -379,7 +382,7 @@ Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes) {
     if (!root) {
         return Error{"not a saved puzzle: the root object is not a class"};
     }
-    RecordMapper mapper(*doc, *root, bytes.size());
+    RecordMapper mapper(*doc, *root, bytes.size(), withPicture);
     SaveStruct record;
     if (!mapper.Map(record)) {
         return Error{mapper.error};

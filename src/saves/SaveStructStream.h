@@ -29,6 +29,9 @@ inline constexpr std::string_view kVector3TypeName = "Vector3Serializable";
 // lacks keep their defaults (a missing or null `rotationList` stays empty), except that a record
 // must have `devisions`, `states` and `puzzleList`. A member of another wire type, an element of
 // `states` that is not an int32 array of 4, and a null position or angle are errors.
-[[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes);
+// Without `withPicture`, `savedTextureData` is checked but not copied (it stays empty): a list
+// needs only the thumbnail, and the picture is read when the puzzle is continued.
+[[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes,
+                                                             bool withPicture = true);
 
 }  // namespace pm

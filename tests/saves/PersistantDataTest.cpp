@@ -1,0 +1,174 @@
+// The shared game state: its creation, its start (coins, the one-time conversion of old saved
+// puzzles), the info box and the language keys.
+#include <gtest/gtest.h>
+
+#include "../localization/LocalizationFixture.h"
+#include "RecordTestSupport.h"
+#include "localization/LocalizationComponent.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/ImageCodec.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiText.h"
+#include "saves/PersistantData.h"
+#include "saves/SaveImportedManager.h"
+#include "saves/SaveRecordFile.h"
+
+namespace pm {
+namespace {
+
+struct PersistantDataTest : LocalizationFixture {
+    PersistantData* data = nullptr;
+    ui::Text* info = nullptr;
+    DataHolder catalogue;
+
+    // A catalogue of two pictures (files in the asset folder), ids "img_a" and "img_b".
+    void MakeCatalogue() {
+        auto category = std::make_shared<ImageCategory>();
+        category->name = "Test";
+        for (const char* id : {"img_a", "img_b"}) {
+            Texture t(32, 24, TextureFormat::RGB24);
+            t.Fill({static_cast<std::uint8_t>(id[4] * 2), 80, 40, 255});
+            const std::filesystem::path file = dir / "assets" / (std::string(id) + ".png");
+            test::WriteBytes(file, *EncodePng(t));
+            category->imageDataList.push_back({std::make_shared<PictureSource>(file, id), false, id});
+        }
+        catalogue.imageCategories.push_back(category);
+        catalogue.folderLocation = "somewhere";
+    }
+    void Boot() {
+        Start([this] {
+            GameObject& shared = GameObject::Create("PersistantData");
+            data = &shared.AddComponent<PersistantData>();
+            data->dataHolder = catalogue;
+            GameObject& canvas = GameObject::Create("Canvas", &shared.transform());
+            canvas.AddComponent<ui::Canvas>();
+            GameObject& box = GameObject::Create("InfoBox", &canvas.transform());
+            box.AddComponent<ui::VerticalLayoutGroup>();
+            GameObject& text = GameObject::Create("InfoText", &box.transform());
+            info = &text.AddComponent<ui::Text>();
+            info->text = "Leave";
+            text.AddComponent<LocalizationComponent>();
+            data->infoText = info;
+            box.SetActive(false);
+            GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+        });
+    }
+    GameObject& Box() { return info->transform().parent()->gameObject(); }
+    SaveStruct LegacyRecord() {
+        SaveStruct old = test::SampleRecord(2, 2, 2, 5);
+        old.useRotation = true;
+        return old;
+    }
+};
+
+TEST_F(PersistantDataTest, CreationKeepsOneInstanceAndCopiesTheCatalogueList) {
+    MakeCatalogue();
+    Boot();
+    ASSERT_EQ(PersistantData::Instance(), data);
+    EXPECT_EQ(data->selectedCateogryIndex, -1);
+    EXPECT_EQ(data->savedCategory, SavedCategory::None);
+    ASSERT_EQ(data->dataHolder.imageCategories.size(), 1u);
+    EXPECT_EQ(data->dataHolder.imageCategories[0].get(), catalogue.imageCategories[0].get())
+        << "the category records are shared";
+    EXPECT_TRUE(data->dataHolder.folderLocation.empty());
+    // A second copy, as a later scene brings one, removes itself.
+    world->RegisterScene("Second",
+                         [] { GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
+    world->LoadSceneNow("Second");
+    Frames(1);
+    EXPECT_EQ(PersistantData::Instance(), data);
+    EXPECT_EQ(world->FindObjectsOfType<PersistantData>().size(), 1u);
+}
+
+TEST_F(PersistantDataTest, StartLoadsCoinsAndConvertsOldSavesOnceLeavingUnreadableOnes) {
+    MakeCatalogue();
+    Preferences::Instance().SetInt("Coins", 42);
+    const SaveStruct old = LegacyRecord();
+    ASSERT_TRUE(WriteRecordFile(dir / "data" / "img_b.dat", old).ok);
+    test::WriteBytes(dir / "data" / "img_a.dat", {1, 2, 3});  // not a record
+    Boot();
+    Frames(1);
+    EXPECT_EQ(data->CoinsCount(), 42);
+    EXPECT_EQ(Preferences::Instance().GetInt("MajorUpdate1.0.4", 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "img_a.dat")) << "an unreadable old file stays";
+    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "img_b.dat"));
+    EXPECT_TRUE(LoggedContaining("img_a.dat"));
+    const auto listed = ListRecords(InProgressFolder(), 0, -1);
+    ASSERT_EQ(listed.size(), 1u);
+    const SaveStruct& record = listed[0].record;
+    EXPECT_EQ(listed[0].file, InProgressFolder() / (record.ID + ".jpg"));
+    EXPECT_EQ(record.savePath, listed[0].file.string());
+    EXPECT_EQ(record.ID.size(), 36u);
+    EXPECT_FALSE(record.useRotation);
+    EXPECT_EQ(record.texWidth, 32);
+    EXPECT_EQ(record.texHeigth, 24);
+    EXPECT_EQ(record.textureFormat, 3);
+    EXPECT_EQ(record.savedTextureData,
+              catalogue.imageCategories[0]->imageDataList[1].sprite->texture()->data());
+    auto thumb = DecodeImage(record.previewTextureData);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width(), 1);
+    EXPECT_EQ(thumb->GetPixel(0, 0).a, 0);
+    // The pieces come over unchanged.
+    const auto pieces = [](const SaveStruct& r) {
+        SaveStruct p;
+        p.puzzleType = r.puzzleType;
+        p.devisions = r.devisions;
+        p.states = r.states;
+        p.puzzleList = r.puzzleList;
+        p.rotationList = r.rotationList;
+        return test::Dump(p);
+    };
+    EXPECT_EQ(pieces(record), pieces(old));
+}
+
+TEST_F(PersistantDataTest, WithTheFlagStoredNoOldSaveIsLookedAt) {
+    MakeCatalogue();
+    Preferences::Instance().SetInt("MajorUpdate1.0.4", 1);
+    ASSERT_TRUE(WriteRecordFile(dir / "data" / "img_b.dat", LegacyRecord()).ok);
+    Boot();
+    Frames(1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "img_b.dat"));
+    EXPECT_TRUE(ListRecords(InProgressFolder(), 0, -1).empty());
+    EXPECT_EQ(PersistantData::GetSaveFilePath("img_b"), dir / "data" / "img_b.dat");
+}
+
+TEST_F(PersistantDataTest, AnInfoBoxMessageShowsInTheLanguageAndAFollowingOneRestartsTheTime) {
+    Boot();
+    Frames(2);
+    Localization::SetLanguage("sr");
+    data->InfoBox("Leave");
+    EXPECT_TRUE(Box().activeSelf());
+    EXPECT_EQ(info->text, "Izađi");
+    auto* layout = Box().GetComponent<ui::VerticalLayoutGroup>();
+    EXPECT_FALSE(layout->enabled()) << "the box rests its layout for a frame";
+    Frames(1);
+    EXPECT_TRUE(layout->enabled());
+    Frames(60);  // one second
+    data->InfoBox("How to play");
+    EXPECT_EQ(info->text, "Kako se igra");
+    Frames(90);  // 2.5 s after the first call, 1.5 s after the second
+    EXPECT_TRUE(Box().activeSelf()) << "the second message keeps its own two seconds";
+    Frames(40);
+    EXPECT_FALSE(Box().activeSelf());
+    // A text the table lacks shows as given.
+    data->InfoBox("Only English");
+    EXPECT_EQ(info->text, "Only English");
+}
+
+TEST_F(PersistantDataTest, KeysSAndESwitchTheLanguage) {
+    Boot();
+    Frames(2);
+    world->input().KeyDown("S");
+    Frames(1);
+    EXPECT_EQ(Localization::LanguageKey(), "sr");
+    world->input().KeyDown("E");
+    Frames(1);
+    EXPECT_EQ(Localization::LanguageKey(), "en");
+    data->toggleLoad();
+    EXPECT_TRUE(data->useLoadedData);
+}
+
+}  // namespace
+}  // namespace pm
