@@ -12,6 +12,7 @@
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiLayout.h"
@@ -34,38 +35,6 @@ GameObject& MakeCanvas() {
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
     return canvasObject;
-}
-
-// The menu's start: the coin count in memory is taken again from the stored balance, which the
-// game scene raised at the end of a game without touching the count in memory.
-class MenuStart : public Component {
-protected:
-    void Start() override {
-        if (PersistantData* data = PersistantData::Instance()) {
-            data->SetCoinsCount(Preferences::Instance().GetInt("Coins", 0));
-        }
-    }
-};
-
-// Starts a game on one of the pictures shipped with the game; a picture that cannot be played
-// stays in the menu, which says why.
-void PlayBuiltIn(const std::string& file, int across) {
-    PersistantData* data = PersistantData::Instance();
-    if (!data) {
-        return;
-    }
-    std::string error;
-    std::shared_ptr<Texture> picture =
-        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error, &data->menuNotice);
-    if (!picture) {
-        Log::Error(error);
-        return;
-    }
-    data->texutre = std::move(picture);
-    data->devision = across;
-    data->puzzleType = 0;
-    data->useLoadedData = false;
-    World::Current().LoadScene("GameScene");
 }
 
 // Shows the shared state's notice (why a game could not start) on the menu for a while.
@@ -93,6 +62,8 @@ private:
     float leftSec_ = 0.0f;
 };
 
+}  // namespace
+
 void AddMenuNotice(GameObject& canvasObject) {
     GameObject& box = Node("Notice", canvasObject);
     RectOf(box).Pin({0.5f, 0.0f}, {0.0f, 200.0f}, {960.0f, 260.0f});
@@ -108,7 +79,24 @@ void AddMenuNotice(GameObject& canvasObject) {
     notice.text = &text;
 }
 
-}  // namespace
+// The loading overlay the menu fades in before the game scene loads (the game controller hides
+// it), on a canvas that lives with the shared state, above every scene's interface.
+void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
+    GameObject& canvasObject = Node("LoadingCanvas", shared);
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvas.sortingOrder = 60;
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    GameObject& loading = Node("Loading", canvasObject);
+    RectOf(loading).Stretch();
+    loading.AddComponent<ui::Image>().color = Palette::kBoard;
+    loading.AddComponent<ui::CanvasGroup>();
+    ui::Text& text =
+        Label(loading, "Text", "Loading…", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(text.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 120.0f});
+    loading.SetActive(false);
+    data.loading = &loading;
+}
 
 // The info box: one line at the foot of the screen, above every scene's interface, on a canvas
 // that lives with the shared state.
@@ -140,6 +128,7 @@ void BuildSplashScene() {
     auto& data = shared.AddComponent<PersistantData>();
     data.dataHolder = LoadBuiltInCatalogue();
     BuildInfoBox(shared, data);
+    BuildLoadingOverlay(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildLanguageServices();
 
@@ -165,40 +154,6 @@ void BuildSplashScene() {
     auto& splash = splashObject.AddComponent<SplashScene>();
     splash.loadingImage = &fillImage;
     splash.nextScene = [] { return PrepareCommandLineGame(); };
-}
-
-void BuildMenuScene() {
-    if (PersistantData* data = PersistantData::Instance()) {
-        data->useLoadedData = false;
-        data->recordFile.clear();
-    }
-    GameObject& events = GameObject::Create("EventSystem");
-    events.AddComponent<ui::EventSystem>();
-    GameObject::Create("MainMenu").AddComponent<MenuStart>();
-
-    GameObject& camera = GameObject::Create("Main Camera");
-    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
-    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
-
-    GameObject& canvasObject = MakeCanvas();
-    ui::Text& title =
-        Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -360.0f}, {960.0f, 200.0f});
-    ui::Text& subtitle = Label(canvasObject, "Subtitle", "Pick a picture to start a puzzle", 52,
-                               {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
-    RectOf(subtitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -560.0f}, {960.0f, 90.0f});
-
-    GameObject& list = Node("Pictures", canvasObject);
-    RectOf(list).Pin({0.5f, 0.5f}, {0.0f, -120.0f}, {760.0f, 420.0f});
-    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
-    column.spacing = 40.0f;
-    column.childAlignment = ui::TextAnchor::MiddleCenter;
-    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent,
-               Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
-    TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
-               Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
-    BuildLanguageChoice(canvasObject);
-    AddMenuNotice(canvasObject);
 }
 
 }  // namespace pm

@@ -6,7 +6,12 @@ namespace pm {
 // How long the menu shows why a game could not start.
 inline constexpr float kMenuNoticeSec = 8.0f;
 
+class GameObject;
+
 void BuildSplashScene();
-void BuildMenuScene();
+void BuildMenuScene();  // data/MenuScene.cpp
+
+// The menu's notice box "Notice" (why the last game could not start) on `canvas`.
+void AddMenuNotice(GameObject& canvas);
 
 }  // namespace pm

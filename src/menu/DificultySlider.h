@@ -1,0 +1,28 @@
+// The menu's piece-count slider: the platform slider with a bar drawn by fill amount and a
+// handle placed along the bar by code, so both follow the value exactly.
+#pragma once
+
+#include "platform/ui/UiSlider.h"
+
+namespace pm {
+
+namespace ui {
+class Image;
+class UiRect;
+}  // namespace ui
+
+class DificultySlider : public ui::Slider {
+public:
+    ui::Image* _FillImage = nullptr;
+    ui::UiRect* _Handle = nullptr;
+
+    void OnPointerDown(ui::PointerEventData& e) override;
+    void OnDrag(ui::PointerEventData& e) override;
+    // Places the fill and the handle for the current value.
+    void Refresh();
+
+protected:
+    void OnEnable() override;
+};
+
+}  // namespace pm
