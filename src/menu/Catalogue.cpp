@@ -12,6 +12,7 @@
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/TextureScale.h"
+#include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiScrollRect.h"
@@ -277,6 +278,8 @@ float CategoryButton::GetHorizontalScrollPosition() const {
 
 void CategoryButton::SetHorizontalScrollPosition(float value) {
     if (_categoryInstance && _categoryInstance->scrollRect) {
+        // The list was just filled: lay it out, so the position is taken against its real length.
+        ui::Canvas::UpdateAllCanvases();
         _categoryInstance->scrollRect->SetHorizontalNormalizedPosition(value);
     }
 }
