@@ -115,12 +115,12 @@ GameObject& MakeCategoryButton() {
     ui::Text& name = Label(o, "Name", "Category", 44, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
     RectOf(name.gameObject()).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     RectOf(name.gameObject()).pivot = {0.0f, 0.0f};
-    RectOf(name.gameObject()).sizeDelta = {-220.0f, kCardName - 8.0f};
+    RectOf(name.gameObject()).sizeDelta = {-56.0f, kCardName - 8.0f};
     RectOf(name.gameObject()).anchoredPosition = {28.0f, 4.0f};
     name.lineSpacing = 0.9f;
     button.categoryNameText = &name;
     GameObject& tag = Node("Price", o);
-    RectOf(tag).Pin({1.0f, 0.0f}, {-18.0f, 15.0f}, {170.0f, 70.0f});
+    RectOf(tag).Pin({1.0f, 1.0f}, {-30.0f, -30.0f}, {170.0f, 70.0f});
     button._price = &PriceTag(tag, 70.0f);
     button._dolarObject = &tag;
     GameObject& isNew = Node("New", o);
@@ -197,7 +197,7 @@ ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& 
     IconImage(row, "Icon", icon, 54.0f, Palette::kLight);
     ui::Text& text = Label(row, "Label", label, 40, Palette::kLight, ui::TextAnchor::MiddleLeft, true);
     text.wordWrap = false;
-    RectOf(text.gameObject()).sizeDelta = {220.0f, 80.0f};
+    RectOf(text.gameObject()).sizeDelta = {300.0f, 80.0f};
     toggle.targetGraphic = &background;
     toggle.graphic = &onImage;
     toggle.SetGroup(&group);
@@ -513,7 +513,7 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
     GameObject& card = Node("Card", panel);
     RectOf(card).sizeDelta = {980.0f, 1380.0f};
     if (CanvasWidth() > 1500.0f) {
-        RectOf(card).sizeDelta = {1900.0f, 1380.0f};
+        RectOf(card).sizeDelta = {1900.0f, 1100.0f};
     }
     Panel(card, Palette::kCard, 48.0f, true);
     ui::Text& title =
