@@ -474,6 +474,7 @@ void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     slider.wholeNumbers = true;
     slider._FillImage = &fillImage;
     slider._Handle = &handleRect;
+    slider.handleRect = &handleRect;
     slider.targetGraphic = &knob;
     PersistantData* data = PersistantData::Instance();
     slider.SetValueWithoutNotify(static_cast<float>(std::clamp(data ? data->devision : 8, 4, 14)));

@@ -27,6 +27,9 @@ void DificultySlider::Refresh() {
     const float range = maxValue - minValue;
     _FillImage->fillAmount = range > 0.0f ? (value() - minValue) / range : 0.0f;
     if (_Handle) {
+        // The handle hangs from the bar's left end (the platform slider moves its anchors).
+        _Handle->anchorMin.x = 0.0f;
+        _Handle->anchorMax.x = 0.0f;
         if (auto* fillRect = _FillImage->gameObject().GetComponent<ui::UiRect>()) {
             _Handle->anchoredPosition.x = fillRect->rect().w * _FillImage->fillAmount;
         }

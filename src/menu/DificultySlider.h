@@ -1,5 +1,6 @@
 // The menu's piece-count slider: the platform slider with a bar drawn by fill amount and a
-// handle placed along the bar by code, so both follow the value exactly.
+// handle placed along the bar by code, so both follow the value exactly. The platform slider's
+// handleRect is the same handle: its parent is the area a press or a drag is measured in.
 #pragma once
 
 #include "platform/ui/UiSlider.h"

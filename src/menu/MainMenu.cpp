@@ -269,6 +269,9 @@ void MainMenu::MarkCaterogyActive(CategoryButton& categoryButton) {
 }
 
 void MainMenu::DifficultySlider(ui::Slider& slider) {
+    if (auto* own = dynamic_cast<DificultySlider*>(&slider)) {
+        own->Refresh();
+    }
     const float v = slider.value();
     ReferenceHolder* refs = ReferenceHolder::Instance();
     if (refs && refs->DifficultyText) {
