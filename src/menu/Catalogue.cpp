@@ -23,19 +23,24 @@
 namespace pm {
 
 std::shared_ptr<Sprite> Thumbnail(const std::shared_ptr<PictureSource>& picture) {
-    static std::unordered_map<const PictureSource*, std::shared_ptr<Sprite>> made;
+    // Each entry keeps its source alive, so no later source can take a freed one's address.
+    struct Made {
+        std::shared_ptr<PictureSource> source;
+        std::shared_ptr<Sprite> sprite;
+    };
+    static std::unordered_map<const PictureSource*, Made> made;
     if (!picture) {
         return nullptr;
     }
     auto found = made.find(picture.get());
     if (found != made.end()) {
-        return found->second;
+        return found->second.sprite;
     }
     std::shared_ptr<Sprite> sprite;
     if (std::shared_ptr<Texture> full = picture->texture()) {
         sprite = Sprite::Whole(std::make_shared<Texture>(TextureScale::ScaledToFit(*full, kThumbnailSide)));
     }
-    made.emplace(picture.get(), sprite);
+    made.emplace(picture.get(), Made{picture, sprite});
     return sprite;
 }
 

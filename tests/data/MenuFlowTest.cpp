@@ -259,7 +259,8 @@ TEST_F(MenuFlowTest, BackFromAGameTheMenuReopensTheCategoryAtItsScrollPosition) 
     EXPECT_FALSE(Shown(kBrowse + "Categories"));
     ASSERT_TRUE(Shown(kList + shownId));
     EXPECT_EQ(MainMenu::Instance()->categoryActivatedIndex, 1);
-    EXPECT_NEAR(refs.RegularPictureScroll->scrollRect->horizontalNormalizedPosition(), 0.6f, 0.01f);
+    EXPECT_NEAR(ReferenceHolder::Instance()->RegularPictureScroll->scrollRect->horizontalNormalizedPosition(),
+                0.6f, 0.01f);
 }
 
 TEST_F(MenuFlowTest, ACatalogueWithoutCategoriesStartsAGameRememberingNothing) {
