@@ -130,6 +130,34 @@ std::uint32_t PackArgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint
 typedef float F4 __attribute__((vector_size(16)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 
+// b, g, r, a lanes (0..255) rounded and saturated into one ARGB8888 pixel.
+inline std::uint32_t PackBgra(F4 c) {
+#if defined(__SSE2__)
+    const __m128i i = _mm_cvtps_epi32(reinterpret_cast<__m128>(c));
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+#else
+    I4 i = __builtin_convertvector(c + 0.5f, I4);
+    i = i < 0 ? 0 : (i > 255 ? 255 : i);
+    return static_cast<std::uint32_t>(i[0] | (i[1] << 8) | (i[2] << 16) | (i[3] << 24));
+#endif
+}
+
+// Four bytes r, g, b, a as b, g, r, a floats.
+inline F4 LoadBgra(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    std::int32_t word;
+    std::memcpy(&word, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    const __m128 f = _mm_cvtepi32_ps(v);
+    return reinterpret_cast<F4>(_mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 0, 1, 2)));
+#else
+    return F4{static_cast<float>(p[2]), static_cast<float>(p[1]), static_cast<float>(p[0]),
+              static_cast<float>(p[3])};
+#endif
+}
+
 // Byte to float by table: cheaper than a conversion per channel in the resampler's hot loop.
 struct ByteFloats {
     float value[256];
@@ -402,16 +430,21 @@ struct AxisWeights {
     std::vector<int> first;  // per destination pixel: its taps with a weight above zero
     std::vector<int> count;
 
-    void Build(int n, float start, float end, int lo, int hi) {
+    // Only destination pixels [i0, i1) (all when i1 < 0), stored from entry 0.
+    void Build(int n, float start, float end, int lo, int hi, int i0 = 0, int i1 = -1) {
         const float step = (end - start) / static_cast<float>(n);
         const float radius = std::max(1.0f, std::fabs(step));
+        if (i1 < 0) {
+            i1 = n;
+        }
+        const int m = i1 - i0;
         taps = static_cast<int>(std::ceil(radius * 2.0f)) + 1;
-        index.assign(static_cast<std::size_t>(n) * taps, 0);
-        weight.assign(static_cast<std::size_t>(n) * taps, 0.0f);
-        first.assign(static_cast<std::size_t>(n), 0);
-        count.assign(static_cast<std::size_t>(n), 0);
-        for (int i = 0; i < n; ++i) {
-            const float centre = start + (static_cast<float>(i) + 0.5f) * step;
+        index.assign(static_cast<std::size_t>(m) * taps, 0);
+        weight.assign(static_cast<std::size_t>(m) * taps, 0.0f);
+        first.assign(static_cast<std::size_t>(m), 0);
+        count.assign(static_cast<std::size_t>(m), 0);
+        for (int i = 0; i < m; ++i) {
+            const float centre = start + (static_cast<float>(i + i0) + 0.5f) * step;
             const int k0 = static_cast<int>(std::floor(centre - radius - 0.5f)) + 1;
             float sum = 0.0f;
             int used0 = taps, used1 = -1;
@@ -523,10 +556,10 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
     const int w = copy.w;
     const int h = copy.h;
     s.weightsX.Build(w, f.xStart, f.xEnd, xLo, xHi);
-    s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi);
+    s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi, job.y0, job.y1);
     // The block rows the band's taps read.
     int rFirst = yHi - yLo, rLast = -1;
-    for (int y = job.y0; y < job.y1; ++y) {
+    for (int y = 0; y < job.y1 - job.y0; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * s.weightsY.taps;
         for (int t = s.weightsY.first[y]; t < s.weightsY.first[y] + s.weightsY.count[y]; ++t) {
             rFirst = std::min(rFirst, s.weightsY.index[at + t]);
@@ -551,8 +584,7 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
             const std::uint8_t* p = level->px.data() + tCoord * rowBytes + sCoord * 4;
             F4* out = s.block.data() + static_cast<std::size_t>(r) * cols;
             for (int c = 0; c < cols; ++c, p += step) {
-                out[c] =
-                    F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], toFloat.value[p[3]]};
+                out[c] = LoadBgra(p);
             }
         }
     } else {
@@ -570,8 +602,8 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
             F4* out = s.block.data() + static_cast<std::size_t>(r) * cols;
             if (bpp == 4) {
                 for (int c = 0; c < cols; ++c, p += step) {
-                    const float a = toFloat.unit[p[3]];
-                    out[c] = F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * a;
+                    const F4 v = LoadBgra(p);
+                    out[c] = F4{v[0], v[1], v[2], 255.0f} * toFloat.unit[p[3]];
                 }
             } else {
                 for (int c = 0; c < cols; ++c, p += step) {
@@ -584,8 +616,8 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
     // Down the columns first: every tap adds a whole block row, with no chain of dependent
     // additions, so this streams. Then along each of the h rows that are left.
     s.rows.resize(static_cast<std::size_t>(job.y1 - job.y0) * cols);
-    for (int y = job.y0; y < job.y1; ++y) {
-        F4* out = s.rows.data() + static_cast<std::size_t>(y - job.y0) * cols;
+    for (int y = 0; y < job.y1 - job.y0; ++y) {
+        F4* out = s.rows.data() + static_cast<std::size_t>(y) * cols;
         std::fill(out, out + cols, F4{0, 0, 0, 0});
         const std::size_t at = static_cast<std::size_t>(y) * s.weightsY.taps;
         for (int t = s.weightsY.first[y]; t < s.weightsY.first[y] + s.weightsY.count[y]; ++t) {
@@ -612,9 +644,7 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
             // Back to straight alpha, which SDL's blend mode expects.
             const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
             const F4 c = acc * F4{unmul, unmul, unmul, 1.0f} * tint;
-            I4 i = __builtin_convertvector(c + 0.5f, I4);
-            i = i < 0 ? 0 : (i > 255 ? 255 : i);
-            out[x] = static_cast<std::uint32_t>(i[0] | (i[1] << 8) | (i[2] << 16) | (i[3] << 24));
+            out[x] = PackBgra(c);
         }
     }
 }
