@@ -212,10 +212,8 @@ void BM_TimeToPlayable(benchmark::State& state) {
         }
         playable += t;
         double worst = 0.0;
-        std::vector<double> later;
         for (int i = 0; i < kSettleFrames; ++i) {  // the scatter and the turn
-            later.push_back(game.TimedFrame());
-            worst = std::max(worst, later.back());
+            worst = std::max(worst, game.TimedFrame());
         }
         const double s = game.StillFrame(31);
         worstLater = std::max(worstLater, worst / s);

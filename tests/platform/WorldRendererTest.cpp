@@ -137,13 +137,21 @@ TEST_P(WorldRendererTest, PositionAndCameraMoveTheSpriteInScreenPixels) {
     EXPECT_TRUE(Near(At(shot, 26, 26), kBackground));
 }
 
-TEST_P(WorldRendererTest, AnOddAngleIsDrawnAsTrianglesWithItsCornersCut) {
+// At 45° the sprite is a diamond: the triangles draw it on the GPU path; the software path
+// draws a copy of its bounding box with the corners left transparent. Either way each quarter
+// ends up at its own tip.
+TEST_P(WorldRendererTest, AnOddAngleKeepsItsQuartersAndCutsItsCorners) {
     sprite->transform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
     for (int i = 0; i < 2; ++i) {
         device->BeginFrame();
         renderer.Draw(*device);
     }
-    EXPECT_GT(device->stats().geometryCalls, 0);
+    if (GetParam() == SdlRenderDevice::QuadPath::Prepared) {
+        EXPECT_EQ(device->stats().geometryCalls, 0);
+        EXPECT_GT(device->stats().copiedQuads, 0);
+    } else {
+        EXPECT_GT(device->stats().geometryCalls, 0);
+    }
     std::string error;
     const std::optional<Texture> shot = device->ReadPixels(0, 0, kSize, kSize, &error);
     ASSERT_TRUE(shot) << error;
@@ -151,6 +159,11 @@ TEST_P(WorldRendererTest, AnOddAngleIsDrawnAsTrianglesWithItsCornersCut) {
     EXPECT_FALSE(Near(At(*shot, 32, 20), kBackground)) << "inside the diamond, above the centre";
     EXPECT_TRUE(Near(At(*shot, 21, 21), kBackground)) << "the cut-off top-left corner";
     EXPECT_TRUE(Near(At(*shot, 43, 43), kBackground)) << "the cut-off bottom-right corner";
+    // Turned a quarter left of upright by half: the top-right quarter is now at the top.
+    EXPECT_TRUE(Near(At(*shot, 32, 21), kGreen)) << "top tip";
+    EXPECT_TRUE(Near(At(*shot, 21, 32), kRed)) << "left tip";
+    EXPECT_TRUE(Near(At(*shot, 32, 43), kBlue)) << "bottom tip";
+    EXPECT_TRUE(Near(At(*shot, 43, 32), kWhite)) << "right tip";
 }
 
 TEST_P(WorldRendererTest, ColourTintsAndBlendsWithTheBackground) {

@@ -60,11 +60,28 @@ struct PreparedCopy {
     int w = 0;
     int h = 0;
     Color32 tint;
+    // A turned sprite (any angle): a parallelogram with edges e1, e2 from its corner, drawn into
+    // its bounding box; uv then holds the corner's uv and the uv steps along e1 and e2.
+    bool affine = false;
+    glm::vec2 e1{0.0f};
+    glm::vec2 e2{0.0f};
     bool valid = false;  // false once the texture's pixels changed
     SDL_Texture* texture = nullptr;
     int textureW = 0;  // size of `texture` (at least w × h), kept when the copy is reused
     int textureH = 0;
     std::uint64_t lastUsedFrame = 0;
+};
+
+// A quad that is a parallelogram on screen with an affine texture mapping and one colour: a
+// sprite turned by any angle. Drawn as a copy of its bounding box, placed on whole pixels.
+struct AffinePlan {
+    bool skip = false;
+    glm::vec2 e1{0.0f};  // screen edges from the corner
+    glm::vec2 e2{0.0f};
+    UvKey uv{};  // the corner's uv, then the uv steps along e1 and e2
+    Color32 tint;
+    SDL_Rect dst{};   // the bounding box, with the corner moved to the nearest whole pixel
+    glm::ivec2 box0;  // the box's top-left relative to that pixel
 };
 
 // How a quad recognised as a screen-aligned rectangle is to be drawn.
@@ -501,6 +518,7 @@ struct CopyJob {
     int pitch = 0;
     int y0 = 0;  // the band of destination rows this item makes (a large copy is cut in bands)
     int y1 = 0;
+    glm::ivec2 box0{0};  // a turned copy: its top-left relative to the parallelogram's corner
 };
 
 // One queued drawing call, replayed in order once the frame's copies are made.
@@ -536,7 +554,7 @@ Footprint FootprintOf(const Texture& texture, const UvKey& uv, bool swapAxes) {
 // Resamples the part of the job's texture that the copy's uv corners name into rows [y0, y1) of
 // its w × h pixels, turned and mirrored as the corners say, with the tint multiplied in. Reads
 // the level the job names (made before), so the cost follows the copy's size, not the texture's.
-void Prepare(ResampleScratch& s, const CopyJob& job) {
+void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
     const Texture& texture = *job.texture;
     const PreparedCopy& copy = *job.copy;
     const bool swapAxes = job.swapAxes;
@@ -646,6 +664,101 @@ void Prepare(ResampleScratch& s, const CopyJob& job) {
             const F4 c = acc * F4{unmul, unmul, unmul, 1.0f} * tint;
             out[x] = PackBgra(c);
         }
+    }
+}
+
+// Rows [y0, y1) of a turned sprite's copy: every pixel whose centre lies inside the
+// parallelogram samples the level bilinearly (the sprite's own texel rectangle, edges repeated);
+// the rest stay transparent. Sprite textures keep a transparent margin, so the edge needs no
+// smoothing of its own.
+void PrepareAffine(const CopyJob& job) {
+    const Texture& texture = *job.texture;
+    const PreparedCopy& copy = *job.copy;
+    const int k = job.level;
+    const Level* level = k > 0 ? &job.g->levels[static_cast<std::size_t>(k - 1)] : nullptr;
+    const int srcW = level ? level->w : texture.width();
+    const int srcH = level ? level->h : texture.height();
+    const float sx = static_cast<float>(texture.width()) / static_cast<float>(1 << k);
+    const float sy = static_cast<float>(texture.height()) / static_cast<float>(1 << k);
+    const glm::vec2 uv0(copy.uv.tlU, copy.uv.tlV), t1(copy.uv.trU, copy.uv.trV), t2(copy.uv.blU, copy.uv.blV);
+    const glm::vec2 uvA = uv0 + t1, uvB = uv0 + t2, uvC = uv0 + t1 + t2;
+    const auto [sLo, sHi] =
+        Span(std::min({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, std::max({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, srcW);
+    const auto [tLo, tHi] =
+        Span(std::min({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, std::max({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, srcH);
+    // Pixel centre q (relative to the corner) to parallelogram coordinates (a, b) in [0, 1]².
+    const glm::vec2 e1 = copy.e1, e2 = copy.e2;
+    const float det = e1.x * e2.y - e1.y * e2.x;
+    const glm::vec2 da(e2.y / det, -e1.y / det);  // d(a, b) / dx
+    const glm::vec2 db(-e2.x / det, e1.x / det);  // d(a, b) / dy
+    const float aEps = 1e-6f;
+    const int bpp = texture.bytesPerPixel();
+    const std::uint8_t* data = texture.data().data();
+    const std::size_t rowBytes = texture.rowBytes();
+    static const ByteFloats toFloat;
+    const auto fetch = [&](int si, int ti) -> F4 {
+        si = std::clamp(si, sLo, sHi - 1);
+        ti = std::clamp(ti, tLo, tHi - 1);
+        if (level) {
+            return LoadBgra(level->px.data() + (static_cast<std::size_t>(ti) * level->w + si) * 4);
+        }
+        const std::uint8_t* p =
+            data + static_cast<std::size_t>(srcH - 1 - ti) * rowBytes + static_cast<std::size_t>(si) * bpp;
+        const float alpha = bpp == 4 ? toFloat.unit[p[3]] : 1.0f;
+        return F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * alpha;
+    };
+    const F4 tint{copy.tint.b / 255.0f, copy.tint.g / 255.0f, copy.tint.r / 255.0f, copy.tint.a / 255.0f};
+    for (int y = job.y0; y < job.y1; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
+        const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
+        // The columns whose centres fall inside: a and b each run linearly along the row, so
+        // each bounds x to an interval.
+        float xLo = 0.0f, xHi = static_cast<float>(copy.w - 1);
+        const auto bound = [&](float v0, float dv) {  // v0 + dv · x within [0, 1]
+            if (std::fabs(dv) < 1e-9f) {
+                if (v0 < -aEps || v0 > 1.0f + aEps) {
+                    xHi = -1.0f;
+                }
+                return;
+            }
+            float l = (-aEps - v0) / dv, h = (1.0f + aEps - v0) / dv;
+            if (l > h) {
+                std::swap(l, h);
+            }
+            xLo = std::max(xLo, std::ceil(l));
+            xHi = std::min(xHi, std::floor(h));
+        };
+        bound(da.x * q0.x + db.x * q0.y, da.x);
+        bound(da.y * q0.x + db.y * q0.y, da.y);
+        const int xFirst = static_cast<int>(xLo);
+        const int xEnd = xHi >= xLo ? static_cast<int>(xHi) + 1 : xFirst;
+        std::fill(out, out + std::min(xFirst, copy.w), 0u);
+        if (xEnd < copy.w) {
+            std::fill(out + std::max(xEnd, 0), out + copy.w, 0u);
+        }
+        for (int x = xFirst; x < xEnd; ++x) {
+            const float qx = q0.x + static_cast<float>(x);
+            const float a = std::clamp(da.x * qx + db.x * q0.y, 0.0f, 1.0f);
+            const float b = std::clamp(da.y * qx + db.y * q0.y, 0.0f, 1.0f);
+            const glm::vec2 uv = uv0 + a * t1 + b * t2;
+            const float fs = uv.x * sx - 0.5f, ft = uv.y * sy - 0.5f;
+            const float s0 = std::floor(fs), t0 = std::floor(ft);
+            const float ws = fs - s0, wt = ft - t0;
+            const int si = static_cast<int>(s0), ti = static_cast<int>(t0);
+            const F4 top = fetch(si, ti) * (1.0f - ws) + fetch(si + 1, ti) * ws;
+            const F4 bottom = fetch(si, ti + 1) * (1.0f - ws) + fetch(si + 1, ti + 1) * ws;
+            const F4 acc = top * (1.0f - wt) + bottom * wt;
+            const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
+            out[x] = PackBgra(acc * F4{unmul, unmul, unmul, 1.0f} * tint);
+        }
+    }
+}
+
+void Prepare(ResampleScratch& s, const CopyJob& job) {
+    if (job.copy->affine) {
+        PrepareAffine(job);
+    } else {
+        PrepareAxis(s, job);
     }
 }
 
@@ -868,6 +981,42 @@ struct SdlRenderDevice::Impl {
     // frame is submitted. Null when the texture already has as many copies in use as it may have
     // or SDL cannot make one.
     SDL_Texture* Copy(const Texture& texture, const QuadPlan& plan) {
+        PreparedCopy want;
+        want.uv = plan.uv;
+        want.w = plan.dst.w;
+        want.h = plan.dst.h;
+        want.tint = plan.tint;
+        const Footprint f = FootprintOf(texture, plan.uv, plan.swapAxes);
+        const float ratio = std::min(std::fabs(f.xEnd - f.xStart) / static_cast<float>(want.w),
+                                     std::fabs(f.yEnd - f.yStart) / static_cast<float>(want.h));
+        return Copy(texture, want, plan.swapAxes, ratio, {0, 0});
+    }
+
+    SDL_Texture* Copy(const Texture& texture, const AffinePlan& plan) {
+        PreparedCopy want;
+        want.uv = plan.uv;
+        want.w = plan.dst.w;
+        want.h = plan.dst.h;
+        want.tint = plan.tint;
+        want.affine = true;
+        want.e1 = plan.e1;
+        want.e2 = plan.e2;
+        const glm::vec2 t1(plan.uv.trU * texture.width(), plan.uv.trV * texture.height());
+        const glm::vec2 t2(plan.uv.blU * texture.width(), plan.uv.blV * texture.height());
+        const float texels = std::fabs(t1.x * t2.y - t1.y * t2.x);
+        const float pixels = std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x);
+        return Copy(texture, want, false, std::sqrt(texels / pixels), plan.box0);
+    }
+
+    static bool SamePlacement(const PreparedCopy& a, const PreparedCopy& b) {
+        constexpr float kEdgeEps = 1e-3f;
+        return a.w == b.w && a.h == b.h && a.tint == b.tint && a.uv == b.uv && a.affine == b.affine &&
+               (!a.affine || (Near(a.e1.x, b.e1.x, kEdgeEps) && Near(a.e1.y, b.e1.y, kEdgeEps) &&
+                              Near(a.e2.x, b.e2.x, kEdgeEps) && Near(a.e2.y, b.e2.y, kEdgeEps)));
+    }
+
+    SDL_Texture* Copy(const Texture& texture, const PreparedCopy& want, bool swapAxes, float ratio,
+                      glm::ivec2 box0) {
         GpuTexture& g = Cache(texture);
         if (g.copiesRevision != texture.revision()) {
             for (const auto& c : g.copies) {
@@ -875,10 +1024,10 @@ struct SdlRenderDevice::Impl {
             }
             g.copiesRevision = texture.revision();
         }
-        const int w = plan.dst.w;
-        const int h = plan.dst.h;
+        const int w = want.w;
+        const int h = want.h;
         for (const auto& c : g.copies) {
-            if (c->valid && c->w == w && c->h == h && c->tint == plan.tint && c->uv == plan.uv) {
+            if (c->valid && SamePlacement(*c, want)) {
                 c->lastUsedFrame = frameNumber;
                 return c->texture;
             }
@@ -949,22 +1098,23 @@ struct SdlRenderDevice::Impl {
         if (SDL_LockTexture(copy.texture, &area, &out, &pitch) != 0) {
             return nullptr;
         }
-        copy.uv = plan.uv;
+        copy.uv = want.uv;
         copy.w = w;
         copy.h = h;
-        copy.tint = plan.tint;
+        copy.tint = want.tint;
+        copy.affine = want.affine;
+        copy.e1 = want.e1;
+        copy.e2 = want.e2;
         copy.lastUsedFrame = frameNumber;
         copy.valid = true;
 
-        const Footprint f = FootprintOf(texture, plan.uv, plan.swapAxes);
-        const float ratio = std::min(std::fabs(f.xEnd - f.xStart) / static_cast<float>(w),
-                                     std::fabs(f.yEnd - f.yStart) / static_cast<float>(h));
         CopyJob job;
         job.keep = texture.gpuCache;
         job.g = &g;
         job.texture = &texture;
         job.copy = &copy;
-        job.swapAxes = plan.swapAxes;
+        job.swapAxes = swapAxes;
+        job.box0 = box0;
         job.level = LevelFor(ratio, texture.width(), texture.height());
         job.out = static_cast<std::uint8_t*>(out);
         job.pitch = pitch;
@@ -1141,6 +1291,94 @@ struct SdlRenderDevice::Impl {
         return plan;
     }
 
+    // Whether the two triangles at tri[0..6) form a parallelogram on screen with an affine texture
+    // mapping and one colour (a sprite at any angle); and if so, where its copy goes.
+    std::optional<AffinePlan> RecogniseAffine(const std::vector<Vertex>& vertices, const int* tri) const {
+        for (int t = 0; t < 6; t += 3) {
+            if (tri[t] == tri[t + 1] || tri[t + 1] == tri[t + 2] || tri[t] == tri[t + 2]) {
+                return std::nullopt;
+            }
+        }
+        int shared[2];
+        int sharedCount = 0;
+        int corner = -1, opposite = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (tri[k] == tri[3] || tri[k] == tri[4] || tri[k] == tri[5]) {
+                if (sharedCount == 2) {
+                    return std::nullopt;
+                }
+                shared[sharedCount++] = tri[k];
+            } else {
+                corner = tri[k];
+            }
+        }
+        if (sharedCount != 2 || corner < 0) {
+            return std::nullopt;
+        }
+        for (int k = 3; k < 6; ++k) {
+            if (tri[k] != shared[0] && tri[k] != shared[1]) {
+                opposite = tri[k];
+            }
+        }
+        const Vertex& o = vertices[corner];
+        const Vertex& a = vertices[shared[0]];
+        const Vertex& b = vertices[shared[1]];
+        const Vertex& c = vertices[opposite];
+        if (!(a.color == o.color) || !(b.color == o.color) || !(c.color == o.color)) {
+            return std::nullopt;
+        }
+        const glm::vec2 pSum = o.position + c.position - a.position - b.position;
+        const glm::vec2 uvSum = o.uv + c.uv - a.uv - b.uv;
+        if (!Near(pSum.x, 0.0f, 1e-2f) || !Near(pSum.y, 0.0f, 1e-2f) || !Near(uvSum.x, 0.0f, kUvEps) ||
+            !Near(uvSum.y, 0.0f, kUvEps)) {
+            return std::nullopt;
+        }
+        AffinePlan plan;
+        plan.e1 = a.position - o.position;
+        plan.e2 = b.position - o.position;
+        const glm::vec2 t1 = a.uv - o.uv, t2 = b.uv - o.uv;
+        if (std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x) < 1e-3f ||
+            std::fabs(t1.x * t2.y - t1.y * t2.x) < 1e-9f) {
+            return std::nullopt;
+        }
+        plan.uv = UvKey{o.uv.x, o.uv.y, t1.x, t1.y, t2.x, t2.y};
+        plan.tint = ToColor32(o.color);
+        const float xs[4] = {0.0f, plan.e1.x, plan.e2.x, plan.e1.x + plan.e2.x};
+        const float ys[4] = {0.0f, plan.e1.y, plan.e2.y, plan.e1.y + plan.e2.y};
+        const int x0 = static_cast<int>(std::floor(*std::min_element(xs, xs + 4)));
+        const int x1 = static_cast<int>(std::ceil(*std::max_element(xs, xs + 4)));
+        const int y0 = static_cast<int>(std::floor(*std::min_element(ys, ys + 4)));
+        const int y1 = static_cast<int>(std::ceil(*std::max_element(ys, ys + 4)));
+        const int ax = static_cast<int>(std::lround(o.position.x));
+        const int ay = static_cast<int>(std::lround(o.position.y));
+        plan.box0 = {x0, y0};
+        plan.dst = SDL_Rect{ax + x0, ay + y0, x1 - x0, y1 - y0};
+        SDL_Rect view{0, 0, frameW, frameH};
+        if (!frame) {
+            OutputSize(view.w, view.h);
+        }
+        if (clip) {
+            SDL_IntersectRect(&view, &*clip, &view);
+        }
+        plan.skip =
+            plan.dst.w <= 0 || plan.dst.h <= 0 || plan.tint.a == 0 || !SDL_HasIntersection(&plan.dst, &view);
+        return plan;
+    }
+
+    // Draws a turned sprite from a copy of its bounding box. False when it has to go through the
+    // triangles.
+    bool DrawAffine(const Texture& texture, const AffinePlan& plan) {
+        if (static_cast<long long>(plan.dst.w) * plan.dst.h > kMaxPreparedPixels) {
+            return false;
+        }
+        SDL_Texture* prepared = Copy(texture, plan);
+        if (!prepared) {
+            return false;
+        }
+        QueueCopy(texture, prepared, SDL_Rect{0, 0, plan.dst.w, plan.dst.h}, plan.dst);
+        return true;
+    }
+
     // Draws a recognised quad with one copy. False when it has to go through the triangles.
     bool DrawQuad(const Texture& texture, const QuadPlan& plan) {
         const int w = plan.dst.w;
@@ -1282,6 +1520,17 @@ void SdlRenderDevice::DrawTriangles(const Texture* texture, const std::vector<Ve
                 }
                 d.FlushPending(texture, vertices);
                 if (d.DrawQuad(*texture, *plan)) {
+                    at += 6;
+                    continue;
+                }
+            } else if (const std::optional<AffinePlan> turned =
+                           d.RecogniseAffine(vertices, indices.data() + at)) {
+                if (turned->skip) {
+                    at += 6;
+                    continue;
+                }
+                d.FlushPending(texture, vertices);
+                if (d.DrawAffine(*texture, *turned)) {
                     at += 6;
                     continue;
                 }
