@@ -230,8 +230,8 @@ TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChange
 }
 
 // Quarters of `side` × `side` pixels, the same layout as Quarters().
-std::shared_ptr<Texture> BigQuarters(int side) {
-    auto t = std::make_shared<Texture>(side, side, TextureFormat::RGBA32);
+std::shared_ptr<Texture> BigQuarters(int side, TextureFormat format = TextureFormat::RGBA32) {
+    auto t = std::make_shared<Texture>(side, side, format);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const bool top = y >= side / 2, right = x >= side / 2;
@@ -250,11 +250,14 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
         const char* name;
         int textureSide;
         float spriteUnits;  // on screen: 8 pixels per unit
+        TextureFormat format = TextureFormat::RGBA32;
     };
     const Case cases[] = {
         {"a 512-pixel texture drawn at 48 pixels (level 3)", 512, 6.0f},
         {"a 1000-pixel texture drawn at 100 pixels (level 3, odd sizes on the way)", 1000, 12.5f},
         {"a 64-pixel texture drawn at 200 pixels (five bands)", 64, 25.0f},
+        {"an opaque 1500-pixel picture drawn at 100 pixels (its first level in bands)", 1500, 12.5f,
+         TextureFormat::RGB24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +269,8 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
         camera.orthographicSize = kWindow / 16.0f;
         camera.backgroundColor = Color::black;
         auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
-        sr.sprite =
-            Sprite::Whole(BigQuarters(c.textureSide), static_cast<float>(c.textureSide) / c.spriteUnits);
+        sr.sprite = Sprite::Whole(BigQuarters(c.textureSide, c.format),
+                                  static_cast<float>(c.textureSide) / c.spriteUnits);
         WorldRenderer renderer;
         const int half = static_cast<int>(c.spriteUnits * 4.0f);  // half the sprite, pixels
         const int in = half / 2;                                  // a quarter's centre

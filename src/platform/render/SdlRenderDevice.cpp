@@ -343,6 +343,60 @@ int HalveRgbaRows(const std::uint8_t* r0, const std::uint8_t* r1, int width, std
 }
 #endif
 
+// Level 1's size, its pixels not made yet.
+Level LevelOneOf(const Texture& texture) {
+    Level level;
+    level.w = std::max(1, texture.width() / 2);
+    level.h = std::max(1, texture.height() / 2);
+    level.px.resize(static_cast<std::size_t>(level.w) * level.h * 4);
+    return level;
+}
+
+// Rows [y0, y1) of level 1, straight from the texture: rows bottom-up, straight alpha or none.
+void MakeLevelOneRows(const Texture& texture, Level& next, int y0, int y1) {
+    const int tw = texture.width(), th = texture.height();
+    const int bpp = texture.bytesPerPixel();
+    const std::size_t rowBytes = texture.rowBytes();
+    const std::uint8_t* data = texture.data().data();
+    // c × a / 255, rounded, as (c × a × 257 + 32895) >> 16 (exact for bytes).
+    const auto pre = [](unsigned c, unsigned a) { return (c * a * 257u + 32895u) >> 16; };
+    for (int y = y0; y < y1; ++y) {
+        const int t0 = std::min(2 * y, th - 1), t1 = std::min(2 * y + 1, th - 1);  // from the top
+        const std::uint8_t* r0 = data + static_cast<std::size_t>(th - 1 - t0) * rowBytes;
+        const std::uint8_t* r1 = data + static_cast<std::size_t>(th - 1 - t1) * rowBytes;
+        std::uint8_t* out = next.px.data() + static_cast<std::size_t>(y) * next.w * 4;
+        int x = 0;
+#if defined(__SSE2__)
+        if (bpp == 4) {
+            const int done = HalveRgbaRows(r0, r1, tw, out);
+            x = done;
+            out += 4 * done;
+        }
+#endif
+        for (; x < next.w; ++x, out += 4) {
+            const int x0 = std::min(2 * x, tw - 1) * bpp, x1 = std::min(2 * x + 1, tw - 1) * bpp;
+            const std::uint8_t* q[4] = {r0 + x0, r0 + x1, r1 + x0, r1 + x1};
+            if (bpp == 4) {
+                unsigned sum[4] = {0, 0, 0, 0};
+                for (const std::uint8_t* p : q) {
+                    sum[0] += pre(p[0], p[3]);
+                    sum[1] += pre(p[1], p[3]);
+                    sum[2] += pre(p[2], p[3]);
+                    sum[3] += p[3];
+                }
+                for (int k = 0; k < 4; ++k) {
+                    out[k] = static_cast<std::uint8_t>((sum[k] + 2) >> 2);
+                }
+            } else {
+                for (int k = 0; k < 3; ++k) {
+                    out[k] = static_cast<std::uint8_t>((q[0][k] + q[1][k] + q[2][k] + q[3][k] + 2) >> 2);
+                }
+                out[3] = 255;
+            }
+        }
+    }
+}
+
 // Makes the texture's levels up to `count` (1 = level 1 only), each from the one before.
 void MakeLevels(GpuTexture& g, const Texture& texture, int count) {
     if (g.levelsRevision != texture.revision()) {
@@ -352,52 +406,8 @@ void MakeLevels(GpuTexture& g, const Texture& texture, int count) {
     while (static_cast<int>(g.levels.size()) < count) {
         Level next;
         if (g.levels.empty()) {
-            // Level 1 straight from the texture: rows bottom-up, straight alpha or none.
-            const int tw = texture.width(), th = texture.height();
-            next.w = std::max(1, tw / 2);
-            next.h = std::max(1, th / 2);
-            next.px.resize(static_cast<std::size_t>(next.w) * next.h * 4);
-            const int bpp = texture.bytesPerPixel();
-            const std::size_t rowBytes = texture.rowBytes();
-            const std::uint8_t* data = texture.data().data();
-            // c × a / 255, rounded, as (c × a × 257 + 32895) >> 16 (exact for bytes).
-            const auto pre = [](unsigned c, unsigned a) { return (c * a * 257u + 32895u) >> 16; };
-            for (int y = 0; y < next.h; ++y) {
-                const int t0 = std::min(2 * y, th - 1), t1 = std::min(2 * y + 1, th - 1);  // from the top
-                const std::uint8_t* r0 = data + static_cast<std::size_t>(th - 1 - t0) * rowBytes;
-                const std::uint8_t* r1 = data + static_cast<std::size_t>(th - 1 - t1) * rowBytes;
-                std::uint8_t* out = next.px.data() + static_cast<std::size_t>(y) * next.w * 4;
-                int x = 0;
-#if defined(__SSE2__)
-                if (bpp == 4) {
-                    const int done = HalveRgbaRows(r0, r1, tw, out);
-                    x = done;
-                    out += 4 * done;
-                }
-#endif
-                for (; x < next.w; ++x, out += 4) {
-                    const int x0 = std::min(2 * x, tw - 1) * bpp, x1 = std::min(2 * x + 1, tw - 1) * bpp;
-                    const std::uint8_t* q[4] = {r0 + x0, r0 + x1, r1 + x0, r1 + x1};
-                    if (bpp == 4) {
-                        unsigned sum[4] = {0, 0, 0, 0};
-                        for (const std::uint8_t* p : q) {
-                            sum[0] += pre(p[0], p[3]);
-                            sum[1] += pre(p[1], p[3]);
-                            sum[2] += pre(p[2], p[3]);
-                            sum[3] += p[3];
-                        }
-                        for (int k = 0; k < 4; ++k) {
-                            out[k] = static_cast<std::uint8_t>((sum[k] + 2) >> 2);
-                        }
-                    } else {
-                        for (int k = 0; k < 3; ++k) {
-                            out[k] =
-                                static_cast<std::uint8_t>((q[0][k] + q[1][k] + q[2][k] + q[3][k] + 2) >> 2);
-                        }
-                        out[3] = 255;
-                    }
-                }
-            }
+            next = LevelOneOf(texture);
+            MakeLevelOneRows(texture, next, 0, next.h);
         } else {
             const Level& prev = g.levels.back();
             next.w = std::max(1, prev.w / 2);
@@ -1140,6 +1150,12 @@ struct SdlRenderDevice::Impl {
                 int count;
             };
             std::vector<LevelWork> levelWork;
+            struct Band {
+                const Texture* texture;
+                Level* level;
+                int y0, y1;
+            };
+            std::vector<Band> bands;
             for (const CopyJob& j : jobs) {
                 if (j.level <= 0) {
                     continue;
@@ -1156,6 +1172,28 @@ struct SdlRenderDevice::Impl {
                     it->count = std::max(it->count, j.level);
                 }
             }
+            // A large texture's level 1 (a whole picture) is made in bands of rows on every
+            // worker first; the levels after it are a quarter of its size and less.
+            for (LevelWork& l : levelWork) {
+                if (l.g->levelsRevision != l.texture->revision()) {
+                    l.g->levels.clear();
+                    l.g->levelsRevision = l.texture->revision();
+                }
+                if (!l.g->levels.empty() || static_cast<long long>(l.texture->width()) * l.texture->height() <
+                                                4LL * kBandPixels * 8) {
+                    continue;
+                }
+                l.g->levels.push_back(LevelOneOf(*l.texture));
+                Level& one = l.g->levels.back();
+                const int rows = std::max(1, kBandPixels * 4 / one.w);
+                for (int y = 0; y < one.h; y += rows) {
+                    bands.push_back({l.texture, &one, y, std::min(one.h, y + rows)});
+                }
+            }
+            workers.Run(static_cast<int>(bands.size()), [&](int i, int) {
+                const Band& b = bands[static_cast<std::size_t>(i)];
+                MakeLevelOneRows(*b.texture, *b.level, b.y0, b.y1);
+            });
             workers.Run(static_cast<int>(levelWork.size()), [&](int i, int) {
                 MakeLevels(*levelWork[static_cast<std::size_t>(i)].g,
                            *levelWork[static_cast<std::size_t>(i)].texture,
