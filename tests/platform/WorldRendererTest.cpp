@@ -201,7 +201,8 @@ TEST_P(WorldRendererTest, SortingOrderPutsTheHigherSpriteOnTop) {
 
 // The software path's bargain: a placement is resampled the first time it is drawn (the frame's
 // new copies are made together when it is submitted) and from then on copied with no work until
-// it changes; a zoom makes a copy per new size, never a triangle draw.
+// it changes; a zoom makes a copy per new size, never a triangle draw, with the plain bilinear
+// filter from its second frame on, and those drafts are made again in full once it stops.
 TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChanges) {
     World world;
     world.SetScreenSize(kSize, kSize);
@@ -227,6 +228,8 @@ TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChange
     camera.orthographicSize = 2.5f;
     EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "still zooming";
     EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "the zoom stopped";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "the zoom's draft made again in full";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
 }
 
 // Quarters of `side` × `side` pixels, the same layout as Quarters().

@@ -40,6 +40,8 @@ constexpr float kUvEps = 1e-5f;
 constexpr int kCopySlack = 16;
 // At most this many threads (the caller included) resample a frame's copies.
 constexpr int kMaxWorkers = 8;
+// Drafts left by a zoom that are made again with the full filter per frame once it stops.
+constexpr int kRefinesPerFrame = 32;
 // A copy larger than this (pixels) is resampled in bands of about this many pixels each.
 constexpr int kBandPixels = 8192;
 
@@ -66,6 +68,12 @@ struct PreparedCopy {
     glm::vec2 e1{0.0f};
     glm::vec2 e2{0.0f};
     bool valid = false;  // false once the texture's pixels changed
+    // Made with the plain bilinear filter while its texture was changing size every frame (a
+    // pinch); made again with the full filter once the placement holds still.
+    bool draft = false;
+    bool swapAxes = false;
+    glm::ivec2 box0{0};
+    float ratio = 1.0f;  // source texels per destination pixel
     SDL_Texture* texture = nullptr;
     int textureW = 0;  // size of `texture` (at least w × h), kept when the copy is reused
     int textureH = 0;
@@ -117,6 +125,8 @@ struct GpuTexture {
     SDL_Texture* levelTexture = nullptr;  // one level ≥ 1 uploaded, for triangle draws
     int levelTextureLevel = 0;
     std::uint32_t levelTextureRevision = 0;
+    std::uint64_t lastNewCopyFrame = 0;  // the last two frames that made a copy of this texture
+    std::uint64_t previousNewCopyFrame = 0;
 
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
@@ -458,9 +468,10 @@ struct AxisWeights {
     std::vector<int> count;
 
     // Only destination pixels [i0, i1) (all when i1 < 0), stored from entry 0.
-    void Build(int n, float start, float end, int lo, int hi, int i0 = 0, int i1 = -1) {
+    // `plain`: the bilinear tent (radius one source texel) whatever the step, for drafts.
+    void Build(int n, float start, float end, int lo, int hi, int i0 = 0, int i1 = -1, bool plain = false) {
         const float step = (end - start) / static_cast<float>(n);
-        const float radius = std::max(1.0f, std::fabs(step));
+        const float radius = plain ? 1.0f : std::max(1.0f, std::fabs(step));
         if (i1 < 0) {
             i1 = n;
         }
@@ -583,8 +594,8 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
     const int cols = xHi - xLo;
     const int w = copy.w;
     const int h = copy.h;
-    s.weightsX.Build(w, f.xStart, f.xEnd, xLo, xHi);
-    s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi, job.y0, job.y1);
+    s.weightsX.Build(w, f.xStart, f.xEnd, xLo, xHi, 0, -1, copy.draft);
+    s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi, job.y0, job.y1, copy.draft);
     // The block rows the band's taps read.
     int rFirst = yHi - yLo, rLast = -1;
     for (int y = 0; y < job.y1 - job.y0; ++y) {
@@ -788,6 +799,7 @@ struct SdlRenderDevice::Impl {
     std::optional<SDL_Rect> clip;
     std::uint64_t frameNumber = 1;
     Stats stats;
+    int refineBudget = 0;  // drafts that may still be made again with the full filter this frame
 
     // The queue of the frame being drawn, and the copies it waits for. Kept between frames so a
     // steady frame allocates nothing.
@@ -1038,7 +1050,18 @@ struct SdlRenderDevice::Impl {
         const int h = want.h;
         for (const auto& c : g.copies) {
             if (c->valid && SamePlacement(*c, want)) {
+                const bool steady =
+                    c->lastUsedFrame + 1 >= frameNumber && g.lastNewCopyFrame + 1 < frameNumber;
                 c->lastUsedFrame = frameNumber;
+                if (c->draft && steady && refineBudget > 0) {
+                    --refineBudget;
+                    c->draft = false;
+                    if (!QueueJob(g, texture, *c)) {
+                        c->valid = false;
+                        return nullptr;
+                    }
+                    ++stats.preparedMade;
+                }
                 return c->texture;
             }
         }
@@ -1102,12 +1125,6 @@ struct SdlRenderDevice::Impl {
             copy.textureH = h + kCopySlack;
             SDL_SetTextureBlendMode(copy.texture, SDL_BLENDMODE_BLEND);
         }
-        const SDL_Rect area{0, 0, w, h};
-        void* out = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(copy.texture, &area, &out, &pitch) != 0) {
-            return nullptr;
-        }
         copy.uv = want.uv;
         copy.w = w;
         copy.h = h;
@@ -1116,16 +1133,42 @@ struct SdlRenderDevice::Impl {
         copy.e1 = want.e1;
         copy.e2 = want.e2;
         copy.lastUsedFrame = frameNumber;
-        copy.valid = true;
+        copy.swapAxes = swapAxes;
+        copy.box0 = box0;
+        copy.ratio = ratio;
+        if (g.lastNewCopyFrame != frameNumber) {
+            g.previousNewCopyFrame = g.lastNewCopyFrame;
+            g.lastNewCopyFrame = frameNumber;
+        }
+        // The texture had a new copy in the last frame too: it is being zoomed or faded, and
+        // this copy will likely be drawn once.
+        copy.draft = !want.affine && g.previousNewCopyFrame + 1 == frameNumber;
+        copy.valid = QueueJob(g, texture, copy);
+        if (!copy.valid) {
+            return nullptr;
+        }
+        ++stats.preparedMade;
+        return copy.texture;
+    }
 
+    // Locks the copy's pixels and queues their resampling, in bands for a large copy.
+    bool QueueJob(GpuTexture& g, const Texture& texture, PreparedCopy& copy) {
+        const int w = copy.w;
+        const int h = copy.h;
+        const SDL_Rect area{0, 0, w, h};
+        void* out = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(copy.texture, &area, &out, &pitch) != 0) {
+            return false;
+        }
         CopyJob job;
         job.keep = texture.gpuCache;
         job.g = &g;
         job.texture = &texture;
         job.copy = &copy;
-        job.swapAxes = swapAxes;
-        job.box0 = box0;
-        job.level = LevelFor(ratio, texture.width(), texture.height());
+        job.swapAxes = copy.swapAxes;
+        job.box0 = copy.box0;
+        job.level = LevelFor(copy.ratio, texture.width(), texture.height());
         job.out = static_cast<std::uint8_t*>(out);
         job.pitch = pitch;
         // A large copy (the board's frame, a zoomed piece) is cut into bands of rows, so it is
@@ -1136,8 +1179,7 @@ struct SdlRenderDevice::Impl {
             job.y1 = std::min(h, y + bandRows);
             jobs.push_back(job);
         }
-        ++stats.preparedMade;
-        return copy.texture;
+        return true;
     }
 
     // Makes the frame's copies (the levels they read first, one texture per item, then one copy
@@ -1619,6 +1661,7 @@ void SdlRenderDevice::BeginFrame() {
     d.Submit();  // anything drawn since the last frame goes to the target it was drawn for
     ++d.frameNumber;
     d.stats = {};
+    d.refineBudget = kRefinesPerFrame;
     int w = 0, h = 0;
     d.OutputSize(w, h);
     if (!d.frame || d.frameW != w || d.frameH != h) {
