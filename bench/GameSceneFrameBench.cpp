@@ -8,8 +8,10 @@
 //                    noise cancels)
 //   TimeToPlayable   the decoded picture to the first frame shown with every piece on screen: the
 //                    scene load, the board build, uploads, resampled copies, drawing, present.
-//                    Then the scatter and the turn play out; `x_worst_later_over_still` is the
-//                    slowest of those later frames ÷ a still frame of the same board
+//                    `ms_to_playable` is the median of the games after the first, whose one-off
+//                    work (the highlight art) `ms_first_game` shows. Then the scatter and the turn
+//                    play out; `x_worst_later_over_still` is the slowest of those later frames ÷
+//                    a still frame of the same board, `x_p99_later_over_still` the 99th percentile
 //   PinchZoom        two fingers moving every frame, apart and together, so the camera's size
 //                    changes every frame as under a real pinch; `x_over_still` is the pinch frame
 //                    ÷ a still frame of the same board in the same run
@@ -185,7 +187,8 @@ void BM_TimeToPlayable(benchmark::State& state) {
         return;
     }
     const auto picture = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    double playable = 0.0, firstRun = -1.0, worstLater = 0.0, still = 0.0, loadSec = 0.0;
+    double firstRun = -1.0, worstLater = 0.0, still = 0.0, loadSec = 0.0;
+    std::vector<double> playable, later;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -208,20 +211,28 @@ void BM_TimeToPlayable(benchmark::State& state) {
             return;
         }
         if (firstRun < 0.0) {
-            firstRun = t;  // the first game of the run (its highlight art is drawn here)
+            firstRun = t;  // the first game of the run: its highlight art is drawn here
+        } else {
+            playable.push_back(t);
         }
-        playable += t;
-        double worst = 0.0;
+        std::vector<double> frames;
         for (int i = 0; i < kSettleFrames; ++i) {  // the scatter and the turn
-            worst = std::max(worst, game.TimedFrame());
+            frames.push_back(game.TimedFrame());
         }
         const double s = game.StillFrame(31);
-        worstLater = std::max(worstLater, worst / s);
+        for (double f : frames) {
+            worstLater = std::max(worstLater, f / s);
+            later.push_back(f / s);
+        }
         still += s;
         ++n;
         state.ResumeTiming();
     }
-    state.counters["ms_to_playable"] = playable / n * 1e3;
+    // The games after the first, the median (the machine is shared; one slow game is noise).
+    std::sort(playable.begin(), playable.end());
+    state.counters["ms_to_playable"] = playable.empty() ? 0.0 : playable[playable.size() / 2] * 1e3;
+    std::sort(later.begin(), later.end());
+    state.counters["x_p99_later_over_still"] = later.empty() ? 0.0 : later[later.size() * 99 / 100];
     state.counters["ms_first_game"] = firstRun * 1e3;
     state.counters["ms_scene_load"] = loadSec / n * 1e3;
     state.counters["ms_still"] = still / n * 1e3;

@@ -757,18 +757,38 @@ void PrepareAffine(const CopyJob& job) {
         if (xEnd < copy.w) {
             std::fill(out + std::max(xEnd, 0), out + copy.w, 0u);
         }
+        // Texel coordinates run linearly along the row too.
+        const glm::vec2 uvRow = uv0 + (da.x * q0.x + db.x * q0.y) * t1 + (da.y * q0.x + db.y * q0.y) * t2;
+        const glm::vec2 uvStep = da.x * t1 + da.y * t2;
+        const float fsRow = uvRow.x * sx - 0.5f, ftRow = uvRow.y * sy - 0.5f;
+        const float fsStep = uvStep.x * sx, ftStep = uvStep.y * sy;
         for (int x = xFirst; x < xEnd; ++x) {
-            const float qx = q0.x + static_cast<float>(x);
-            const float a = std::clamp(da.x * qx + db.x * q0.y, 0.0f, 1.0f);
-            const float b = std::clamp(da.y * qx + db.y * q0.y, 0.0f, 1.0f);
-            const glm::vec2 uv = uv0 + a * t1 + b * t2;
-            const float fs = uv.x * sx - 0.5f, ft = uv.y * sy - 0.5f;
+            const float fs = fsRow + fsStep * static_cast<float>(x);
+            const float ft = ftRow + ftStep * static_cast<float>(x);
             const float s0 = std::floor(fs), t0 = std::floor(ft);
             const float ws = fs - s0, wt = ft - t0;
             const int si = static_cast<int>(s0), ti = static_cast<int>(t0);
-            const F4 top = fetch(si, ti) * (1.0f - ws) + fetch(si + 1, ti) * ws;
-            const F4 bottom = fetch(si, ti + 1) * (1.0f - ws) + fetch(si + 1, ti + 1) * ws;
-            const F4 acc = top * (1.0f - wt) + bottom * wt;
+            F4 p00, p10, p01, p11;
+            if (level) {
+                const int c0 = std::clamp(si, sLo, sHi - 1) * 4, c1 = std::clamp(si + 1, sLo, sHi - 1) * 4;
+                const std::uint8_t* r0 =
+                    level->px.data() + static_cast<std::size_t>(std::clamp(ti, tLo, tHi - 1)) * level->w * 4;
+                const std::uint8_t* r1 =
+                    level->px.data() +
+                    static_cast<std::size_t>(std::clamp(ti + 1, tLo, tHi - 1)) * level->w * 4;
+                p00 = LoadBgra(r0 + c0);
+                p10 = LoadBgra(r0 + c1);
+                p01 = LoadBgra(r1 + c0);
+                p11 = LoadBgra(r1 + c1);
+            } else {
+                p00 = fetch(si, ti);
+                p10 = fetch(si + 1, ti);
+                p01 = fetch(si, ti + 1);
+                p11 = fetch(si + 1, ti + 1);
+            }
+            const F4 top = p00 + (p10 - p00) * ws;
+            const F4 bottom = p01 + (p11 - p01) * ws;
+            const F4 acc = top + (bottom - top) * wt;
             const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
             out[x] = PackBgra(acc * F4{unmul, unmul, unmul, 1.0f} * tint);
         }
