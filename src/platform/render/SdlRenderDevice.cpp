@@ -765,9 +765,9 @@ void PrepareAffine(const CopyJob& job) {
         for (int x = xFirst; x < xEnd; ++x) {
             const float fs = fsRow + fsStep * static_cast<float>(x);
             const float ft = ftRow + ftStep * static_cast<float>(x);
-            const float s0 = std::floor(fs), t0 = std::floor(ft);
-            const float ws = fs - s0, wt = ft - t0;
-            const int si = static_cast<int>(s0), ti = static_cast<int>(t0);
+            // Floor by truncation of a positive number: floorf is a call without SSE4.1.
+            const int si = static_cast<int>(fs + 4096.0f) - 4096, ti = static_cast<int>(ft + 4096.0f) - 4096;
+            const float ws = fs - static_cast<float>(si), wt = ft - static_cast<float>(ti);
             F4 p00, p10, p01, p11;
             if (level) {
                 const int c0 = std::clamp(si, sLo, sHi - 1) * 4, c1 = std::clamp(si + 1, sLo, sHi - 1) * 4;
