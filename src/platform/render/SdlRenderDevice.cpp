@@ -6,20 +6,15 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/core/Log.h"
+#include "platform/core/WorkerPool.h"
 
 namespace pm {
 
@@ -197,119 +192,37 @@ struct ByteFloats {
     }
 };
 
-// The cores this process may run on (a `taskset` or cgroup limit counts), at least 1.
-int UsableCores() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-// Helper threads that share a list of items with the calling thread. Started on first use and
-// joined when the device goes.
+// The frame's copies shared between the calling thread and idle workers of the process's pool
+// (core/WorkerPool), at most kMaxWorkers threads in all.
 class Workers {
 public:
-    Workers() = default;
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-    ~Workers() {
-        {
-            const std::lock_guard hold(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-    }
-
     // Threads that may run items, the caller included.
-    int size() {
-        Start();
-        return static_cast<int>(threads_.size()) + 1;
+    int size() const {
+        const std::size_t pool = WorkerPool::Shared().threadCount();
+        return static_cast<int>(std::min<std::size_t>(pool, kMaxWorkers - 1)) + 1;
     }
 
     // Runs fn(item, worker) for every item in [0, count), spread over the threads; worker is the
-    // running thread's number in [0, size()). Returns when every item is done.
-    void Run(int count, const std::function<void(int, int)>& fn) {
+    // running thread's number in [0, size()), so a caller can keep scratch space per worker.
+    // Returns when every item is done.
+    void Run(int count, const std::function<void(int, int)>& fn) const {
         if (count <= 0) {
             return;
         }
-        Start();
-        if (threads_.empty() || count == 1) {
-            for (int i = 0; i < count; ++i) {
-                fn(i, 0);
-            }
+        if (count == 1) {
+            fn(0, 0);
             return;
         }
-        {
-            const std::lock_guard hold(mutex_);
-            task_ = &fn;
-            count_ = count;
-            next_.store(0);
-            busy_ = static_cast<int>(threads_.size());
-            ++generation_;
-        }
-        wake_.notify_all();
-        Work(0);
-        std::unique_lock hold(mutex_);
-        done_.wait(hold, [&] { return busy_ == 0; });
-        task_ = nullptr;
-    }
-
-private:
-    void Start() {
-        if (started_) {
-            return;
-        }
-        started_ = true;
-        const int helpers = std::min(UsableCores(), kMaxWorkers) - 1;
-        for (int i = 0; i < helpers; ++i) {
-            threads_.emplace_back([this, i] { Loop(i + 1); });
-        }
-    }
-
-    void Work(int worker) {
-        for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
-            (*task_)(i, worker);
-        }
-    }
-
-    void Loop(int worker) {
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock hold(mutex_);
-                wake_.wait(hold, [&] { return stop_ || generation_ != seen; });
-                if (stop_) {
-                    return;
-                }
-                seen = generation_;
+        std::atomic<int> next{0};
+        std::atomic<int> entered{0};
+        const int helpers = std::min(size() - 1, count - 1);
+        WorkerPool::Shared().RunShared(static_cast<std::size_t>(helpers), [&] {
+            const int worker = entered.fetch_add(1);
+            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                fn(i, worker);
             }
-            Work(worker);
-            {
-                const std::lock_guard hold(mutex_);
-                --busy_;
-            }
-            done_.notify_one();
-        }
+        });
     }
-
-    bool started_ = false;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void(int, int)>* task_ = nullptr;
-    int count_ = 0;
-    std::atomic<int> next_{0};
-    int busy_ = 0;
-    std::uint64_t generation_ = 0;
-    bool stop_ = false;
 };
 
 // Byte-wise mean of four premultiplied pixels, rounded.
