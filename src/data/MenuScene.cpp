@@ -371,21 +371,24 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     auto& pictures = single.AddComponent<CategoryScroll>();
     pictures.Content = &list.content.gameObject();
     pictures.scrollRect = &list.scroll;
-    // The coin lock over the whole list.
+    // The coin lock over the whole list: the pictures dimmed behind a card with the price.
     GameObject& lock = Node("Lock", single);
     RectOf(lock).Stretch();
-    lock.AddComponent<ui::Image>().color = {0.06f, 0.07f, 0.09f, 0.78f};
-    ui::Image& lockIcon = IconImage(lock, "LockIcon", Icon::LockClosed, 200.0f, Palette::kLight);
-    RectOf(lockIcon.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 20.0f}, {200.0f, 200.0f});
-    ui::Text& lockTitle =
-        Label(lock, "Title", "Unlock this category", 56, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(lockTitle.gameObject()).Pin({0.5f, 0.5f}, {0.0f, -170.0f}, {900.0f, 100.0f});
-    ui::Button& buy = TextButton(lock, "OnPackPurchase", "Unlock", {520.0f, 140.0f}, Palette::kGold,
-                                 Palette::kInk, nullptr);
-    RectOf(buy.gameObject()).Pin({0.5f, 0.5f}, {0.0f, -330.0f}, {520.0f, 140.0f});
-    GameObject& buyPrice = Node("Cost", lock);
-    RectOf(buyPrice).Pin({0.5f, 0.5f}, {0.0f, 170.0f}, {240.0f, 90.0f});
+    lock.AddComponent<ui::Image>().color = {0.06f, 0.07f, 0.09f, 0.72f};
+    GameObject& lockCard = Node("Card", lock);
+    RectOf(lockCard).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {860.0f, 760.0f});
+    Panel(lockCard, Palette::kCard, 48.0f, true);
+    ui::Image& lockIcon = IconImage(lockCard, "LockIcon", Icon::LockClosed, 150.0f, Palette::kInk);
+    RectOf(lockIcon.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {150.0f, 150.0f});
+    ui::Text& lockTitle = Label(lockCard, "Title", "Unlock this category", 56, Palette::kInk,
+                                ui::TextAnchor::MiddleCenter, true);
+    RectOf(lockTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -230.0f}, {780.0f, 100.0f});
+    GameObject& buyPrice = Node("Cost", lockCard);
+    RectOf(buyPrice).Pin({0.5f, 1.0f}, {0.0f, -350.0f}, {240.0f, 90.0f});
     pictures._price = &PriceTag(buyPrice, 90.0f);
+    ui::Button& buy = TextButton(lockCard, "OnPackPurchase", "Unlock", {520.0f, 140.0f}, Palette::kGold,
+                                 Palette::kInk, nullptr);
+    RectOf(buy.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {520.0f, 140.0f});
     auto& iap = buy.gameObject().AddComponent<IAPButtonManager>();
     iap.categoryScroll = &pictures;
     buy.onClick.AddListener([&iap] { iap.OnPackPurchase(); });

@@ -156,9 +156,10 @@ TEST_F(MenuFlowTest, CoinsUnlockACategoryOnlyWhenTheyReachItsPrice) {
         EXPECT_TRUE(Shown(kGrid + "Everyday/Price"));
         Tap(kGrid + "Everyday");
         ASSERT_TRUE(Shown(kBrowse + "Category/Lock"));
-        EXPECT_EQ(world->FindByPath(kBrowse + "Category/Lock/Cost/Price")->GetComponent<ui::Text>()->text,
-                  "15");
-        Tap(kBrowse + "Category/Lock/OnPackPurchase");
+        EXPECT_EQ(
+            world->FindByPath(kBrowse + "Category/Lock/Card/Cost/Price")->GetComponent<ui::Text>()->text,
+            "15");
+        Tap(kBrowse + "Category/Lock/Card/OnPackPurchase");
         EXPECT_EQ(data().CoinsCount(), c.left);
         EXPECT_EQ(Preferences::Instance().GetInt("Coins"), c.left);
         EXPECT_EQ(Preferences::Instance().GetInt("unlock_everyday"), c.unlocks ? 1 : 0);

@@ -99,7 +99,7 @@ def coin_unlock(workdir, binary):
         game = Game(binary, workdir / f"coins{coins}", prefs={"ints": {"FirstGame": 1, "FirstOpen": 1, "Coins": coins},
                                                                "strings": {}})
         game.run(["wait 0.5", f"tap {CATEGORY_GRID}Everyday", "frames 2", f"dump {game.dump_path('locked')}",
-                  f"tap {BROWSE}Category/Lock/OnPackPurchase", "frames 2", f"dump {game.dump_path('after')}"])
+                  f"tap {BROWSE}Category/Lock/Card/OnPackPurchase", "frames 2", f"dump {game.dump_path('after')}"])
         locked, after = game.load("locked"), game.load("after")
         check(shown(locked, BROWSE + "Category/Lock"), "the priced category opened without its lock")
         ints = after["prefs"]["ints"]
