@@ -302,7 +302,7 @@ void MainMenu::DifficultySlider(ui::Slider& slider) {
         height = data->texutre->height();
     }
     const std::vector<CutLine> lines = CutPreviewLines(
-        width, height, static_cast<int>(v), widget->rect().size(), verticalDeviderAspect, Random::Global());
+        width, height, static_cast<int>(v), widget->rect().size(), verticalDeviderAspect, previewRandom_);
     for (const CutLine& line : lines) {
         GameObject& object =
             World::Current().Instantiate(line.vertical ? verticalDevider : horizontalDevider, &mask);

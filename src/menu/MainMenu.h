@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/World.h"
 #include "platform/render/Sprite.h"
@@ -99,6 +100,9 @@ private:
     void Switch(ui::CanvasGroup* activate, ui::CanvasGroup* deactivate, std::function<void()> after = {});
     void ShowPage(GameObject* page);
     bool registered_ = false;
+    // The preview's flips only vary its look: they draw from their own generator, so the board's
+    // random numbers do not depend on how often the slider moved.
+    Random previewRandom_{0x9e3779b9};
 };
 
 }  // namespace pm
