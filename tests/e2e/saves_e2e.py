@@ -165,6 +165,45 @@ def test_full_disk_keeps_the_previous_record(binary):
     check(records(game) == files and files[0].read_bytes() == before, "the previous record changed")
 
 
+def test_each_list_continues_into_its_own_file(binary):
+    game = Game(binary, workdir("lists"), ["--picture", str(SUNSET), "--across", "4"])
+    game.run([f"wait {SCATTERED}"] + SAVE)
+    files = records(game)
+    if not check(len(files) == 1, f"{len(files)} records after one save"):
+        return
+    saved = files[0]
+    # The same record under another name in the imported folder, and a damaged file beside it.
+    imported_dir = game.data_dir / "ImportedPictures"
+    imported_dir.mkdir(exist_ok=True)
+    imported = imported_dir / "1b4e28ba-2fa1-41d2-883f-0016d3cca427.jpg"
+    imported.write_bytes(saved.read_bytes())
+    (game.data_dir / "SavedPictures" / "damaged.jpg").write_bytes(b"\x00\x01\x00\x00\x00\xff" * 10)
+    item = saved.stem
+    for opener, panel, own, other in (("OpenInProgress", "InProgressList", saved, imported),
+                                      ("OpenImported", "ImportedList", imported, saved)):
+        menu = Game(binary, game.workdir)
+        open_list = ["wait 1", f"tap Canvas/SavedPuzzles/{opener}", "frames 3"]
+        _, err = menu.run(open_list + [f"dump {game.dump_path('list')}",
+                                       f"screenshot {game.workdir / (panel + '.png')}"])
+        listed = [p for p in shown(game.load("list")) if p.startswith(f"Canvas/{panel}/Card/Scroll/Viewport/Content/")
+                  and p.count("/") == 6]
+        check(len(listed) == 1 and listed[0].endswith(item), f"{panel} lists {listed}")
+        if opener == "OpenInProgress":
+            check("damaged.jpg" in err, "the damaged record is not named in the log")
+        start = open_list + [f"tap Canvas/{panel}/Card/Scroll/Viewport/Content/{item}", "frames 5"]
+        menu.run(start + [f"dump {game.dump_path('game')}"])
+        d = game.load("game")
+        if not check(d["board"] is not None, f"tapping the {panel} item started no game"):
+            continue
+        p = pieces_by_id(d)[0]
+        before_own, before_other = own.read_bytes(), other.read_bytes()
+        menu.run(start + drag(d, (p["x"], p["y"]), (p["x"] + 0.4, p["y"] + 0.3)) + SAVE)
+        check(own.read_bytes() != before_own, f"the save from {panel} did not write over {own.name}")
+        check(other.read_bytes() == before_other, f"the save from {panel} touched {other.name}")
+        check(sorted(x.name for x in records(game)) == sorted([saved.name, "damaged.jpg"]) and
+              records(game, "ImportedPictures") == [imported], f"the save from {panel} made another file")
+
+
 def main():
     global workroot
     binary = sys.argv[1]
@@ -173,7 +212,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pm-saves-e2e-") as root:
         workroot = root
         for test in (test_saved_board_continues_as_it_was, test_finished_continued_puzzle_loses_its_record,
-                     test_full_disk_keeps_the_previous_record):
+                     test_full_disk_keeps_the_previous_record, test_each_list_continues_into_its_own_file):
             print("==", test.__name__, flush=True)
             try:
                 test(binary)
