@@ -43,9 +43,9 @@ GameObject* InfoBoxObject(PersistantData& data) {
     return text && text->transform().parent() ? &text->transform().parent()->gameObject() : nullptr;
 }
 
-// The screen without its border, point-sampled to 256 × 256, as JPEG. Empty when the screen
-// cannot be read (logged): the record is still written, its list item then shows no thumbnail.
-std::vector<std::uint8_t> Thumbnail() {
+// The screen without its border, point-sampled to 256 × 256. Empty when the screen cannot be read
+// (logged): the record is still written, and its list item then shows no thumbnail.
+std::optional<Texture> ThumbnailShot() {
     Screen::Reader* reader = Screen::reader();
     std::string error;
     std::optional<Texture> shot;
@@ -56,10 +56,10 @@ std::vector<std::uint8_t> Thumbnail() {
     }
     if (!shot) {
         Log::Warning("the saved puzzle gets no thumbnail: " + error);
-        return {};
+        return std::nullopt;
     }
     TextureScale::Point(*shot, kThumbnailSide, kThumbnailSide);
-    return EncodeJpeg(*shot, kThumbnailQuality, &error).value_or(std::vector<std::uint8_t>{});
+    return shot;
 }
 
 }  // namespace
@@ -144,19 +144,38 @@ Routine GameManager::Save(bool backToMenu) {
     co_await NextFrame{};
     co_await EndOfFrame{};
 
-    // Step 3: thumbnail, record, file.
-    saveStruct.previewTextureData = Thumbnail();
-    saveStruct.savedTextureData = picture->data();
+    // Step 3: the thumbnail read back here; its encoding, the record's stream and the file are
+    // done on a worker, so no frame of the save carries them.
+    std::optional<Texture> shot = ThumbnailShot();
     saveStruct.ID = id;
     const std::filesystem::path path = hasRecord && !data->recordFile.empty()
                                            ? data->recordFile
                                            : FolderFor(data->savedCategory) / (id + ".jpg");
     saveStruct.savePath = path.string();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    const nrbf::FileWriteResult written = WriteRecordFile(path, saveStruct);
-    saveStruct.savedTextureData.clear();
-    saveStruct.savedTextureData.shrink_to_fit();
+    // The picture's bytes are copied on the worker, straight into the record it writes.
+    auto job = std::make_shared<SaveStruct>(saveStruct);
+    auto thumb = std::make_shared<std::optional<Texture>>(std::move(shot));
+    // Named, not a temporary of the co_await: the compiler destroys such temporaries badly.
+    RunAsync<nrbf::FileWriteResult> write([job, thumb, picture, path] {
+        if (*thumb) {
+            job->previewTextureData =
+                EncodeJpeg(**thumb, kThumbnailQuality).value_or(std::vector<std::uint8_t>{});
+        }
+        job->savedTextureData = picture->data();
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        return WriteRecordFile(path, *job);
+    });
+    const nrbf::FileWriteResult written = co_await write;
+    if (!self) {
+        co_return;
+    }
+    data = PersistantData::Instance();
+    if (!data) {
+        saving_ = false;
+        co_return;
+    }
+    saveStruct.previewTextureData = std::move(job->previewTextureData);
     saving_ = false;
     if (!written.ok) {
         Log::Error(written.error);

@@ -2,8 +2,10 @@
 // a full disk and other failures, and the removal of a finished puzzle's record.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "../saves/RecordTestSupport.h"
 #include "GameSceneFixture.h"
@@ -77,10 +79,18 @@ struct SaveFlowTest : GameSceneFixture {
             });
         }
     }
-    // Runs a save to its end (three frames and one more).
+    // Runs a save to its end: its three frames, then until the worker has written the file.
     void SaveNow(bool leave = false) {
         leave ? gm->BackToMenu() : gm->SaveButton();
-        Frames(4);
+        Frames(3);
+        Settle();
+    }
+    void Settle() {
+        for (int i = 0; i < 3000 && GameManager::Instance() == gm && gm->saving(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frames(1);
+        }
+        Frames(1);
     }
     std::vector<ListedRecord> Saved() { return ListRecords(InProgressFolder(), 0, -1); }
     bool Logged(const std::string& line) const {
@@ -110,7 +120,8 @@ TEST_F(SaveFlowTest, ASaveWritesTheBoardAndAThumbnailWithoutTheInterfaceAndASeco
     ASSERT_FALSE(gm->blockInput);
     gm->SaveButton();
     EXPECT_FALSE(gm->uiCanvas->activeSelf()) << "the interface hides for the thumbnail";
-    Frames(4);
+    Frames(3);
+    Settle();
     EXPECT_TRUE(gm->uiCanvas->activeSelf());
     EXPECT_TRUE(info->transform().parent()->gameObject().activeSelf());
     EXPECT_EQ(info->text, "Successfully saved!");

@@ -19,7 +19,8 @@ from pmrun import Game, drag, pieces_by_id, to_screen  # noqa: E402
 REPO = Path(__file__).resolve().parents[2]
 SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
 SCATTERED = 3.2
-SAVE = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 4"]
+# The save's file is written on a worker after its three frames: half a second is ample.
+SAVE = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"]
 failures = []
 workroot = None
 
@@ -153,7 +154,7 @@ def test_full_disk_keeps_the_previous_record(binary):
         game2.run(["frames 3", "press 270 900", "frames 2", "move 200 700", "frames 2", "release", "frames 2"]
                   + SAVE + [f"dump {game.dump_path('stay')}", f"screenshot {game.workdir / 'full-stay.png'}",
                             "tap Canvas/SafeArea/NotEnoughSpacePopupNoBack/Card/OkButton", "frames 2",
-                            "key Escape", "frames 2", "tap Canvas/SafeArea/ExitPanel/Card/BackToMenu", "frames 4",
+                            "key Escape", "frames 2", "tap Canvas/SafeArea/ExitPanel/Card/BackToMenu", "wait 0.5",
                             f"dump {game.dump_path('leave')}", f"screenshot {game.workdir / 'full-leave.png'}"])
     finally:
         del os.environ["PIECEMERE_TEST_DISK_FULL"]
