@@ -220,7 +220,7 @@ void BM_Continue(benchmark::State& state) {
     }
     s.Frame();
     const std::filesystem::path file = s.data->recordFile;
-    double fresh = 0.0, continued = 0.0;
+    double fresh = 0.0, continued = 0.0, read = 0.0, join = 0.0;
     int n = 0;
     for (auto _ : state) {
         // Fresh: the scene loads at the end of a frame and builds; the next frame starts it.
@@ -238,10 +238,13 @@ void BM_Continue(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
+        read += Since(t0);
         s.world.LoadScene("GameScene");
         s.UpdateOnly();
         s.UpdateOnly();
+        const auto j0 = Clock::now();
         s.UpdateOnly();
+        join += Since(j0);
         continued += Since(t0);
         ++n;
         if (!s.Board()) {
@@ -253,6 +256,8 @@ void BM_Continue(benchmark::State& state) {
     state.counters["ms_fresh"] = fresh * 1e3 / n;
     state.counters["ms_continued"] = continued * 1e3 / n;
     state.counters["x_fresh"] = fresh > 0.0 ? continued / fresh : 0.0;
+    state.counters["ms_read_record"] = read * 1e3 / n;
+    state.counters["ms_join_frame"] = join * 1e3 / n;
 }
 
 void BM_List50(benchmark::State& state) {

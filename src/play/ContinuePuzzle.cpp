@@ -13,6 +13,16 @@
 namespace pm {
 
 std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error) {
+    SaveStruct copy;
+    copy.textureFormat = record.textureFormat;
+    copy.texWidth = record.texWidth;
+    copy.texHeigth = record.texHeigth;
+    copy.ID = record.ID;
+    copy.savedTextureData = record.savedTextureData;
+    return TakeRecordTexture(copy, error);
+}
+
+std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error) {
     if (const std::optional<std::string> problem = RecordPictureProblem(record)) {
         if (error) {
             *error = *problem;
@@ -65,7 +75,8 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
         return refuse(record.error(), "The saved puzzle cannot be opened.");
     }
     std::string problem;
-    std::shared_ptr<Texture> picture = RecordTexture(*record, &problem);
+    // The record keeps no copy of its picture: the texture holds it, and a save takes it from there.
+    std::shared_ptr<Texture> picture = TakeRecordTexture(*record, &problem);
     if (!picture) {
         return refuse("the saved puzzle " + file.string() + " cannot be continued: " + problem,
                       "The saved puzzle cannot be opened.");

@@ -15,6 +15,9 @@ namespace pm {
 // backdrop when it has alpha, shrunk to the largest playable side. Null, with the reason, when the
 // record's picture cannot be one.
 [[nodiscard]] std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error);
+// As RecordTexture, moving the picture's bytes out of the record (its savedTextureData is left
+// empty) instead of copying them.
+[[nodiscard]] std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error);
 
 // Reads `file` and makes it the next game: the picture, the record, its folder's category, and the
 // file itself as the one its saves overwrite. False, with the reason (naming the file) in `error`

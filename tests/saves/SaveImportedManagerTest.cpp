@@ -2,6 +2,8 @@
 // and a list read without the pictures' bytes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "RecordTestSupport.h"
 #include "platform/core/Log.h"
 #include "saves/SaveImportedManager.h"
@@ -21,25 +23,26 @@ TEST(ListRecordsTest, RangesFollowTheRulesAndAFileThatIsNoRecordIsSkippedByName)
     }
     test::WriteBytes(dir.path / "broken.jpg", {0, 1, 0, 0, 0, 0xff});
     std::filesystem::create_directory(dir.path / "a folder");
+    ASSERT_EQ(::mkfifo((dir.path / "a fifo").c_str(), 0600), 0);  // must not block the listing
     struct Case {
         int from, to;
-        std::size_t records;  // of the 5 entries, 3 are records
+        std::size_t records;  // of the 6 entries, 3 are records
         bool all;
     };
     for (const Case& c : std::vector<Case>{
-             {0, -1, 3, true}, {-4, 99, 3, true}, {5, -1, 0, false}, {9, 2, 0, false}, {0, 0, 0, false}}) {
+             {0, -1, 3, true}, {-4, 99, 3, true}, {6, -1, 0, false}, {9, 2, 0, false}, {0, 0, 0, false}}) {
         lines.clear();
         ActivePathData active;
         const auto listed = ListRecords(dir.path, c.from, c.to, ListDetail::Full, &active);
         EXPECT_EQ(listed.size(), c.records) << c.from << ".." << c.to;
         EXPECT_EQ(active.ID, dir.path.string());
-        EXPECT_EQ(active.FilePaths.size(), 5u);
+        EXPECT_EQ(active.FilePaths.size(), 6u);
         if (c.all) {
             std::size_t skipped = 0;
             for (const std::string& l : lines) {
                 skipped += l.find("skipped") != std::string::npos;
             }
-            EXPECT_EQ(skipped, 2u) << "one line for each of the two that are no record";
+            EXPECT_EQ(skipped, 3u) << "one line for each of the three that are no record";
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
                 return l.find("broken.jpg") != std::string::npos;
             }));
@@ -49,9 +52,9 @@ TEST(ListRecordsTest, RangesFollowTheRulesAndAFileThatIsNoRecordIsSkippedByName)
             EXPECT_EQ(l.record.savedTextureData.size(), 4u * 4u * 4u);
         }
     }
-    // Any window over the five entries gives the records inside it.
+    // Any window over the six entries gives the records inside it.
     std::size_t total = 0;
-    for (int from = 0; from < 5; ++from) {
+    for (int from = 0; from < 6; ++from) {
         total += ListRecords(dir.path, from, from + 1).size();
     }
     EXPECT_EQ(total, 3u);
