@@ -5,6 +5,7 @@
 
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -114,6 +115,8 @@ void AddMenuNotice(GameObject& canvasObject) {
 // that lives with the shared state.
 void BuildInfoBox(GameObject& shared, PersistantData& data) {
     GameObject& canvasObject = Node("InfoCanvas", shared);
+    // A single instance, so a language switch finds its text with the other overlays'.
+    canvasObject.AddComponent<PersistentCanvas>();
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvas.sortingOrder = 50;
