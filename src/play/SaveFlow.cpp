@@ -136,8 +136,10 @@ Routine GameManager::Save(bool backToMenu) {
         saveStruct.puzzleList[static_cast<std::size_t>(piece->id)] = {p.x, p.y, p.z};
         (*saveStruct.rotationList)[static_cast<std::size_t>(piece->id)] = {e.x, e.y, e.z};
     }
-    const bool hasRecord = data->useLoadedData && IsGuid(data->saveStruct.ID);
-    const std::string id = hasRecord ? data->saveStruct.ID : NewGuid();
+    // A puzzle with a record keeps its identity, unless that is not a GUID (a foreign record):
+    // then it gets a new one, which still lands in the record's own file.
+    const std::string id =
+        data->useLoadedData && IsGuid(data->saveStruct.ID) ? data->saveStruct.ID : NewGuid();
     const std::shared_ptr<Texture> picture = tex;
 
     // Step 2: the frame without the interface is drawn.
@@ -148,7 +150,7 @@ Routine GameManager::Save(bool backToMenu) {
     // done on a worker, so no frame of the save carries them.
     std::optional<Texture> shot = ThumbnailShot();
     saveStruct.ID = id;
-    const std::filesystem::path path = hasRecord && !data->recordFile.empty()
+    const std::filesystem::path path = data->useLoadedData && !data->recordFile.empty()
                                            ? data->recordFile
                                            : FolderFor(data->savedCategory) / (id + ".jpg");
     saveStruct.savePath = path.string();

@@ -260,6 +260,26 @@ TEST_F(SaveFlowTest, LeavingAFinishedPuzzleRemovesItsOwnFileNeverTheOneItsRecord
     EXPECT_EQ(GameManager::Instance(), nullptr);
 }
 
+TEST_F(SaveFlowTest, ARecordWhoseIdNamesAPathGetsANewIdAndStaysInItsOwnFile) {
+    Start();
+    Frames(150);
+    // As a foreign record continued from a list would be: an id that climbs out of the folder.
+    std::filesystem::create_directories(InProgressFolder());
+    const std::filesystem::path own = InProgressFolder() / "listed.jpg";
+    test::WriteBytes(own, {1, 2, 3});
+    data->useLoadedData = true;
+    data->saveStruct.ID = "../../escaped";
+    data->recordFile = own;
+    SaveNow();
+    EXPECT_FALSE(std::filesystem::exists(dir / "escaped.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "escaped.jpg"));
+    auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].file, own);
+    EXPECT_EQ(saved[0].record.ID.size(), 36u);
+    EXPECT_EQ(data->saveStruct.ID, saved[0].record.ID);
+}
+
 TEST_F(SaveFlowTest, TheDiskFullTestIsTheFullDiskAndQuotaErrors) {
     EXPECT_TRUE(GameManager::IsDiskFull(ENOSPC));
     EXPECT_TRUE(GameManager::IsDiskFull(EDQUOT));
