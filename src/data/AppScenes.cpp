@@ -5,12 +5,14 @@
 
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiEvents.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/UiText.h"
 #include "play/CommandLineStart.h"
 #include "play/GameOverPresentation.h"
+#include "play/SavedLists.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 
@@ -79,6 +82,8 @@ void AddMenuNotice(GameObject& canvasObject) {
     notice.text = &text;
 }
 
+namespace {
+
 // The loading overlay the menu fades in before the game scene loads (the game controller hides
 // it), on a canvas that lives with the shared state, above every scene's interface.
 void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
@@ -102,6 +107,8 @@ void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
 // that lives with the shared state.
 void BuildInfoBox(GameObject& shared, PersistantData& data) {
     GameObject& canvasObject = Node("InfoCanvas", shared);
+    // A single instance, so a language switch finds its text with the other overlays'.
+    canvasObject.AddComponent<PersistentCanvas>();
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvas.sortingOrder = 50;
@@ -121,6 +128,47 @@ void BuildInfoBox(GameObject& shared, PersistantData& data) {
     text.raycastTarget = false;
     data.infoText = &text;
     box.SetActive(false);
+}
+
+}  // namespace
+
+// One saved puzzle in a list: its thumbnail, a word on what a tap does, and its delete control.
+GameObject& SavedItem(SavedCategory category) {
+    GameObject& item = GameObject::Create("SavedItem");
+    RectOf(item).sizeDelta = {0.0f, 250.0f};
+    Panel(item, Palette::kAccentSoft, 32.0f);
+    auto& entry = item.AddComponent<ImportedScrollImage>();
+    entry.savedCategory = category;
+    GameObject& thumb = Node("Thumbnail", item);
+    RectOf(thumb).Pin({0.0f, 0.5f}, {20.0f, 0.0f}, {210.0f, 210.0f});
+    auto& preview = thumb.AddComponent<ui::RawImage>();
+    preview.raycastTarget = false;
+    entry.previewImage = &preview;
+    ui::Text& hint = Label(item, "Label", "Tap to continue", 44, Palette::kInk, ui::TextAnchor::MiddleLeft);
+    RectOf(hint.gameObject()).Stretch(260.0f, 20.0f, 150.0f, 20.0f);
+    hint.raycastTarget = false;
+    ui::Button& remove = IconButton(item, "DeleteButton", ui::Art::Icon::Close, 100.0f, Palette::kAccent,
+                                    Palette::kLight, [&entry] { entry.DeleteImage(); });
+    RectOf(remove.gameObject()).Pin({1.0f, 0.5f}, {-30.0f, 0.0f}, {100.0f, 100.0f});
+    return item;
+}
+
+void BuildDeleteConfirmation(GameObject& canvasObject) {
+    GameObject& panel = Overlay(canvasObject, "DeleteConfirmation", {900.0f, 620.0f});
+    auto& confirm = panel.AddComponent<DeleteConfirmationScreen>();
+    GameObject& card = CardOf(panel);
+    ui::Text& title =
+        Label(card, "Title", "Delete this puzzle?", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {800.0f, 90.0f});
+    ui::Text& message = Label(card, "Message", "The saved puzzle will be gone for good.", 44,
+                              Palette::kMutedInk, ui::TextAnchor::UpperCenter);
+    RectOf(message.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
+    ui::Button& remove = TextButton(card, "DeleteButton", "Delete", {360.0f, 116.0f}, Palette::kAccent,
+                                    Palette::kLight, [&confirm] { confirm.Delete(); });
+    RectOf(remove.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+    ui::Button& cancel = TextButton(card, "CancelButton", "Cancel", {360.0f, 116.0f}, Palette::kAccentSoft,
+                                    Palette::kInk, [&confirm] { confirm.Cancel(); });
+    RectOf(cancel.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
 }
 
 void BuildSplashScene() {

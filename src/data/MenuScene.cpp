@@ -28,6 +28,7 @@
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
 #include "play/GameOverPresentation.h"
+#include "play/SavedLists.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -204,12 +205,30 @@ ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& 
     return toggle;
 }
 
-GameObject& EmptyNote(GameObject& parent, const std::string& name, const std::string& text) {
+// A saved list's page: its records as a vertical list, filled each time the page shows and
+// emptied when it hides; a tap continues a puzzle through the menu's LoadGame.
+GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& name, bool imported) {
     GameObject& page = Node(name, parent);
     RectOf(page).Stretch();
-    ui::Text& note =
-        Label(page, "Empty", text, 46, {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
-    RectOf(note.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 240.0f});
+    const float width = std::min(CanvasWidth() - 80.0f, 1400.0f);
+    const ui::ScrollView view =
+        ui::MakeScrollView(page, "Scroll", ui::Place::At(ui::Anchor::Top, {0.0f, -20.0f}, {width, 0.0f}),
+                           /*vertical=*/true, 24.0f);
+    ui::UiRect& scrollRect = *view.scroll.gameObject().GetComponent<ui::UiRect>();
+    scrollRect.SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
+    scrollRect.sizeDelta = {width, -40.0f};
+    ui::Text& empty =
+        Label(page, "Empty", imported ? "No imported pictures yet" : "No puzzles in progress yet", 46,
+              {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
+    RectOf(empty.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 240.0f});
+    auto& populator = page.AddComponent<Populator>();
+    populator._content = &view.content.gameObject();
+    populator.imported = imported;
+    populator.emptyNote = &empty.gameObject();
+    populator.startGame = [&menu] { menu.LoadGame(); };
+    const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
+    populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
+    page.SetActive(false);
     return page;
 }
 
@@ -398,10 +417,8 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     refs.RegularPictureScroll = &pictures;
     single.SetActive(false);
 
-    menu.inProgressPage = &EmptyNote(pages, "InProgress", "No puzzles in progress yet");
-    menu.importedPage = &EmptyNote(pages, "Imported", "No imported pictures yet");
-    menu.inProgressPage->SetActive(false);
-    menu.importedPage->SetActive(false);
+    menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false);
+    menu.importedPage = &SavedPage(pages, menu, "Imported", true);
 }
 
 void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
@@ -583,6 +600,9 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
 }  // namespace
 
 void BuildMenuScene() {
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->recordFile.clear();  // no record is current while the player chooses
+    }
     GameObject& events = GameObject::Create("EventSystem");
     events.AddComponent<ui::EventSystem>();
 
@@ -698,6 +718,7 @@ void BuildMenuScene() {
     screen.loadingText = &loadingLine;
     loadingScreen.SetActive(false);
 
+    BuildDeleteConfirmation(canvasObject);
     AddMenuNotice(canvasObject);
 }
 

@@ -35,6 +35,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
+#include "saves/PersistantData.h"
 
 namespace pm {
 namespace {
@@ -211,6 +212,10 @@ TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
     ASSERT_EQ(world->activeSceneName(), "MainMenu");
     EXPECT_GT(CheckShownTexts(language, "MainMenu"), 0);
     Show("Canvas/LanguagePanel", language);
+    for (const char* page : {"InProgress", "Imported"}) {
+        Show(std::string("Canvas/SafeArea/Browse/Pages/") + page, language);
+    }
+    Show("Canvas/DeleteConfirmation", language);
 
     for (const char* popup : {"ExitConfirm", "NotEnoughCoins", "UnlockPanel", "ContinueSolvingPanel"}) {
         Show(std::string("Canvas/SafeArea/") + popup, language);
@@ -218,7 +223,8 @@ TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
     PlayFirstPicture(language);
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(language, "GameScene");
-    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver"}) {
+    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver",
+                              "NotEnoughSpacePopup", "NotEnoughSpacePopupNoBack"}) {
         Show(std::string("Canvas/SafeArea/") + panel, language);
     }
 }
@@ -239,6 +245,13 @@ TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(other, "GameScene after the switch");
     Show("Canvas/SafeArea/ExitPanel", other);
+    // The shared info box follows a switch too.
+    PersistantData::Instance()->InfoBox("Successfully saved!");
+    ui::Text* info = PersistantData::Instance()->infoText.get();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text, table[other]["Successfully saved!"]);
+    Localization::SetLanguage(language);
+    EXPECT_EQ(info->text, table[language]["Successfully saved!"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, LocalizedScenes,

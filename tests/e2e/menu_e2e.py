@@ -79,7 +79,7 @@ def back_to_the_same_place(workdir, binary):
                              "release", "frames 1", f"tap {SELECT}ActivatePickAPuzzleType", "wait 0.5",
                              f"tap {SHAPES}Shapes/SetPuzzleType1", f"tap {SHAPES}StartGameButton", "wait 1",
                              f"dump {game.dump_path('game')}", "tap Canvas/SafeArea/TopBar/Left/ExitButton",
-                             "wait 0.3", "tap Canvas/SafeArea/ExitPanel/Card/LeaveButton", "wait 0.5",
+                             "wait 0.3", "tap Canvas/SafeArea/ExitPanel/Card/Back_To_Menu_WithoutSave", "wait 0.5",
                              f"dump {game.dump_path('back')}"]
     game.run(road)
     played = game.load("game")
