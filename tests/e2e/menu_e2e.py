@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end runs of the menu in the real binary: the first-start gift, the road from a category
 to a game and back to the same category at the same scroll position, coin unlocks with exactly
-enough and too few coins, a 2-star finish after a 3-star one, and the back key through the panels.
+enough and too few coins, a 2-star finish after a 3-star one, the back key through the panels, and
+a continued puzzle coming back to its saved list.
 
 usage: menu_e2e.py PIECEMERE_BINARY
 """
@@ -158,11 +159,38 @@ def back_key(workdir, binary):
     check(not shown(game.load("back3"), PICTURE_LIST + "img_sunset"), "back3: the picture list stays")
 
 
+def continued_returns_to_its_list(workdir, binary):
+    """A saved catalogue puzzle shows in the in-progress tab (back from the save the menu shows the
+    catalogue: the puzzle was a catalogue picture's); continued from there and left, the menu opens
+    that list."""
+    game = Game(binary, workdir / "continue")
+    page = "Canvas/SafeArea/Browse/Pages/InProgress"
+    leave = ["tap Canvas/SafeArea/TopBar/Left/ExitButton", "wait 0.3",
+             "tap Canvas/SafeArea/ExitPanel/Card/Back_To_Menu_WithoutSave", "wait 0.5"]
+    saved = ["wait 0.5"] + play_from_menu("Classics", "img_sunset", 4) + [
+        "wait 3.2", "tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"] + leave
+    saved += ["tap Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab", "frames 3"]
+    game.run(saved + [f"dump {game.dump_path('saved')}"])
+    d = game.load("saved")
+    check(shown(d, page), "the in-progress tab does not open its list")
+    items = [p for p in objects(d) if p.startswith(page + "/Scroll/Viewport/Content/") and p.count("/") == 8]
+    check(len(items) == 1, f"the in-progress list holds {items}")
+    if not items:
+        return
+    game.run(saved + [f"tap {items[0]}", "wait 0.5", f"dump {game.dump_path('continued')}"] + leave +
+             [f"dump {game.dump_path('back')}"])
+    check(game.load("continued")["scene"] == "GameScene", "tapping the saved puzzle did not continue it")
+    back = game.load("back")
+    check(shown(back, page) and not shown(back, BROWSE + "Categories"),
+          "back from a continued puzzle the menu does not show its saved list")
+
+
 def main():
     binary = sys.argv[1]
     workdir = Path(tempfile.mkdtemp(prefix="pm-menu-e2e-"))
     try:
-        for run in (first_start, back_to_the_same_place, coin_unlock, best_stars, back_key):
+        for run in (first_start, back_to_the_same_place, coin_unlock, best_stars, back_key,
+                    continued_returns_to_its_list):
             run(workdir, binary)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
