@@ -147,6 +147,12 @@ void MainMenu::ActivateCatalogueTab(bool switchTabGroup) {
     if (refs && refs->ScreenTitle) {
         ShowLocalized(*refs->ScreenTitle, "Pictures");
     }
+    // The catalogue opens on its grid: a category left open under another tab closes.
+    for (CategoryButton* button : categoryButtons) {
+        if (button && button->_categoryInstance) {
+            button->ClearCategory();
+        }
+    }
     if (refs && refs->CategoryObj) {
         refs->CategoryObj->SetActive(true);
     }

@@ -142,6 +142,25 @@ TEST_F(MenuFlowTest, TheBackKeyWalksShapePictureListGridThenAsksToExit) {
     EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
 }
 
+TEST_F(MenuFlowTest, TheTabsShowOnePageAndTheCatalogueComesBackOnItsGrid) {
+    Start();
+    Tap(kGrid + "Water");
+    ASSERT_TRUE(Shown(kBrowse + "Category"));
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/InProgress/Empty"));
+    EXPECT_FALSE(Shown(kBrowse + "Category"));
+    EXPECT_EQ(world->FindByPath("Canvas/SafeArea/TopBar/Title")->GetComponent<ui::Text>()->text,
+              "In progress");
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/Imported"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/Browse/Pages/InProgress"));
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateCatalogueTab");
+    EXPECT_TRUE(Shown(kGrid + "Water"));
+    EXPECT_FALSE(Shown(kBrowse + "Category")) << "the grid, not the category left open";
+    Back();
+    EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
+}
+
 TEST_F(MenuFlowTest, CoinsUnlockACategoryOnlyWhenTheyReachItsPrice) {
     struct Case {
         int coins;
