@@ -145,6 +145,7 @@ GameObject& MakePictureItem() {
     ui::Image& image = Picture(o, "Image");
     RectOf(image.gameObject()).Stretch(18.0f, 120.0f, 18.0f, 18.0f);
     item.Image = &image;
+    item._Image = &image;
     GameObject& starRow = Node("Stars", o);
     RectOf(starRow).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     RectOf(starRow).pivot = {0.5f, 0.0f};

@@ -336,7 +336,7 @@ std::string ScrollImageItem::StarKey() const {
     return texture ? texture->name : std::string();
 }
 
-void ScrollImageItem::Start() {
+void ScrollImageItem::StartStep() {
     if (_StarContainer) {
         _StarContainer->SetActive(false);
     }
@@ -355,7 +355,8 @@ void ScrollImageItem::AssignStars(int num) {
             _StarContainer->SetActive(true);
         }
         const std::string key = StarKey();
-        if (!key.empty()) {
+        // Stored at once; an unchanged value is not written again.
+        if (!key.empty() && Preferences::Instance().GetInt(key, 0) != num) {
             Preferences::Instance().SetInt(key, num);
             Preferences::Instance().Save();
         }

@@ -12,6 +12,7 @@
 #include "platform/core/Component.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/UiEvents.h"
+#include "play/SavedLists.h"
 #include "saves/Catalogue.h"
 
 namespace pm {
@@ -92,22 +93,20 @@ protected:
 // Builds the category grid from `holder` into the menu's category list.
 void Populate(const DataHolder& holder, const CatalogueTemplates& templates);
 
-class ScrollImageItem : public Component, public ui::IPointerClickHandler {
+class ScrollImageItem : public ScrollImage {
 public:
     GameObject* _StarContainer = nullptr;
     std::vector<Star*> stars;
     GameObject* lockObj = nullptr;
-    ui::Image* Image = nullptr;
-    ImageData imageDataItem;
+    ui::Image* Image = nullptr;  // the same widget as the base's _Image
 
     void AssignStars(int num);
-    void OnPointerClick(ui::PointerEventData&) override { OnPointerClick_Handler(); }
-    void OnPointerClick_Handler();
+    void OnPointerClick_Handler() override;
     // The preference key of this picture's stars: the name of its texture.
     std::string StarKey() const;
 
 protected:
-    void Start() override;
+    void StartStep() override;
 };
 
 class LockObj : public Component, public ui::IPointerClickHandler {
