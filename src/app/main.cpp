@@ -8,6 +8,7 @@
 
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
+#include "menu/MainMenu.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/LaunchOptions.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
 
     // The app outlives the world, so the world's textures are freed while their renderer lives.
     App app(*options);
+    MainMenu::quitApplication = [] { App::RequestQuit(); };
     World world;
     if (!app.Open(world, &error)) {
         Log::Error(error);

@@ -148,6 +148,24 @@ expect_refusal "--window wants WIDTHxHEIGHT" --window 12
 "$bin" --help | grep -q -- "--script FILE" || fail "--help does not list --script"
 run --frames 5 || fail "--frames 5 exited $?"
 
+echo "== the menu's exit confirmation closes the app"
+cat >quit.script <<'SCRIPT'
+frames 3
+key Escape
+frames 3
+tap Canvas/SafeArea/ExitConfirm/Card/Buttons/ExitApplication
+frames 30
+dump after-quit.json
+SCRIPT
+rm -f after-quit.json
+code=0
+run --script quit.script >out.txt 2>err.txt || code=$?
+if [ "$code" -ne 0 ]; then
+  fail "quitting from the menu exited $code; stderr was: $(cat err.txt)"
+elif [ -e after-quit.json ] || ! grep -qF "the app was closing" err.txt; then
+  fail "the app went on after the exit confirmation; stderr was: $(cat err.txt)"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "run_e2e: $failures failure(s)" >&2
   exit 1

@@ -22,6 +22,19 @@ namespace {
 constexpr float kMaxDeltaSec = 0.25f;
 }  // namespace
 
+namespace {
+
+bool& QuitRequested() {
+    static bool requested = false;
+    return requested;
+}
+
+}  // namespace
+
+void App::RequestQuit() {
+    QuitRequested() = true;
+}
+
 struct App::Impl final : ScriptHost {
     AppOptions options;
     World* world = nullptr;
@@ -178,6 +191,7 @@ struct App::Impl final : ScriptHost {
     }
 
     bool Frame(World& w) {
+        quit = quit || QuitRequested();
         if (quit || (options.frames && framesRun >= *options.frames)) {
             return false;
         }

@@ -34,6 +34,10 @@ public:
     // One frame of the loop. False once the app is closing.
     bool RunFrame(World& world);
 
+    // Asks the running app to close after the current frame, as closing its window does (the
+    // menu's exit confirmation). Safe to call from any code on the main thread.
+    static void RequestQuit();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
