@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "data/AdCard.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
 #include "framework/SplashScene.h"
@@ -141,6 +142,7 @@ void BuildSplashScene() {
     data.dataHolder = LoadBuiltInCatalogue();
     BuildInfoBox(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+    BuildAdManager();
     BuildLanguageServices();
 
     GameObject& camera = GameObject::Create("Main Camera");
