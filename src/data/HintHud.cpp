@@ -19,12 +19,15 @@ void BuildHintControl(GameManager& manager, GameObject& row, GameObject& overlay
     GameObject& hint = row.transform().Find("Hint")->gameObject();
     // The balance on a small badge at the control's lower right.
     GameObject& badge = Node("HintBadge", hint);
-    RectOf(badge).Pin({1.0f, 0.0f}, {14.0f, -10.0f}, {diameter * 0.56f, diameter * 0.44f});
-    Panel(badge, Palette::kAccent, diameter * 0.22f).raycastTarget = false;
+    RectOf(badge).Pin({1.0f, 0.0f}, {30.0f, -12.0f}, {diameter * 1.05f, diameter * 0.5f});
+    Panel(badge, Palette::kAccent, diameter * 0.25f).raycastTarget = false;
     ui::Text& count =
-        Label(badge, "HintNumber", "0", 34, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+        Label(badge, "HintNumber", "0", 40, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
     count.wordWrap = false;
     count.raycastTarget = false;
+    count.bestFit = true;  // a large balance shrinks inside the badge
+    count.bestFitMinSize = 16;
+    count.bestFitMaxSize = 40;
     RectOf(count.gameObject()).Stretch(4.0f, 0.0f, 4.0f, 0.0f);
     count.gameObject().AddComponent<HintNumberUpdate>().text = &count;
 
