@@ -45,6 +45,11 @@ public:
     void ShowSecondsLeft(int secondsLeft) override {
         if (countdownLabel) {
             Localization::DynamicKey(*countdownLabel, secondsLeft > 0 ? "Reward in" : "Reward earned!");
+            // Once earned, the words take the whole pill.
+            RectOf(countdownLabel->gameObject())
+                .Stretch(36.0f, 10.0f, secondsLeft > 0 ? 110.0f : 36.0f, 10.0f);
+            countdownLabel->alignment =
+                secondsLeft > 0 ? ui::TextAnchor::MiddleLeft : ui::TextAnchor::MiddleCenter;
         }
         if (countdownNumber) {
             countdownNumber->text = secondsLeft > 0 ? std::to_string(secondsLeft) : "";
