@@ -19,7 +19,7 @@ void BuildHintControl(GameManager& manager, GameObject& row, GameObject& overlay
     GameObject& hint = row.transform().Find("Hint")->gameObject();
     // The balance on a small badge at the control's lower right.
     GameObject& badge = Node("HintBadge", hint);
-    RectOf(badge).Pin({1.0f, 0.0f}, {30.0f, -12.0f}, {diameter * 1.05f, diameter * 0.5f});
+    RectOf(badge).Pin({1.0f, 0.0f}, {44.0f, -18.0f}, {diameter * 1.05f, diameter * 0.5f});
     Panel(badge, Palette::kAccent, diameter * 0.25f).raycastTarget = false;
     ui::Text& count =
         Label(badge, "HintNumber", "0", 40, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
