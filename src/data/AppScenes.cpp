@@ -6,12 +6,14 @@
 #include "data/AdCard.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/UiText.h"
 #include "play/CommandLineStart.h"
 #include "play/GameOverPresentation.h"
+#include "play/SavedLists.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 
@@ -109,12 +112,12 @@ void AddMenuNotice(GameObject& canvasObject) {
     notice.text = &text;
 }
 
-}  // namespace
-
 // The info box: one line at the foot of the screen, above every scene's interface, on a canvas
 // that lives with the shared state.
 void BuildInfoBox(GameObject& shared, PersistantData& data) {
     GameObject& canvasObject = Node("InfoCanvas", shared);
+    // A single instance, so a language switch finds its text with the other overlays'.
+    canvasObject.AddComponent<PersistentCanvas>();
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvas.sortingOrder = 50;
@@ -135,6 +138,77 @@ void BuildInfoBox(GameObject& shared, PersistantData& data) {
     data.infoText = &text;
     box.SetActive(false);
 }
+
+void StartGame() {
+    World::Current().LoadScene("GameScene");
+}
+
+// One saved puzzle in a list: its thumbnail, a word on what a tap does, and its delete control.
+GameObject& SavedItem(SavedCategory category) {
+    GameObject& item = GameObject::Create("SavedItem");
+    RectOf(item).sizeDelta = {0.0f, 250.0f};
+    Panel(item, Palette::kAccentSoft, 32.0f);
+    auto& entry = item.AddComponent<ImportedScrollImage>();
+    entry.savedCategory = category;
+    GameObject& thumb = Node("Thumbnail", item);
+    RectOf(thumb).Pin({0.0f, 0.5f}, {20.0f, 0.0f}, {210.0f, 210.0f});
+    auto& preview = thumb.AddComponent<ui::RawImage>();
+    preview.raycastTarget = false;
+    entry.previewImage = &preview;
+    ui::Text& hint = Label(item, "Label", "Tap to continue", 44, Palette::kInk, ui::TextAnchor::MiddleLeft);
+    RectOf(hint.gameObject()).Stretch(260.0f, 20.0f, 150.0f, 20.0f);
+    hint.raycastTarget = false;
+    ui::Button& remove = IconButton(item, "DeleteButton", ui::Art::Icon::Close, 100.0f, Palette::kAccent,
+                                    Palette::kLight, [&entry] { entry.DeleteImage(); });
+    RectOf(remove.gameObject()).Pin({1.0f, 0.5f}, {-30.0f, 0.0f}, {100.0f, 100.0f});
+    return item;
+}
+
+// A list of saved puzzles on its own panel, filled each time it opens.
+GameObject& SavedList(GameObject& canvasObject, const std::string& name, const std::string& title,
+                      bool imported) {
+    GameObject& panel = Overlay(canvasObject, name, {960.0f, 1240.0f});
+    GameObject& card = CardOf(panel);
+    ui::Text& heading = Label(card, "Title", title, 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(heading.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 90.0f});
+    const ui::ScrollView view =
+        ui::MakeScrollView(card, "Scroll", ui::Place::Fill(40.0f, 190.0f, 40.0f, 170.0f),
+                           /*vertical=*/true, 24.0f);
+    ui::Text& empty =
+        Label(card, "Empty", "No saved puzzles yet.", 48, Palette::kMutedInk, ui::TextAnchor::MiddleCenter);
+    RectOf(empty.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 40.0f}, {800.0f, 200.0f});
+    auto& populator = panel.AddComponent<Populator>();
+    populator._content = &view.content.gameObject();
+    populator.imported = imported;
+    populator.emptyNote = &empty.gameObject();
+    populator.startGame = StartGame;
+    const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
+    populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
+    ui::Button& close = TextButton(card, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                   Palette::kLight, [&panel] { panel.SetActive(false); });
+    RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
+    return panel;
+}
+
+void BuildDeleteConfirmation(GameObject& canvasObject) {
+    GameObject& panel = Overlay(canvasObject, "DeleteConfirmation", {900.0f, 620.0f});
+    auto& confirm = panel.AddComponent<DeleteConfirmationScreen>();
+    GameObject& card = CardOf(panel);
+    ui::Text& title =
+        Label(card, "Title", "Delete this puzzle?", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {800.0f, 90.0f});
+    ui::Text& message = Label(card, "Message", "The saved puzzle will be gone for good.", 44,
+                              Palette::kMutedInk, ui::TextAnchor::UpperCenter);
+    RectOf(message.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
+    ui::Button& remove = TextButton(card, "DeleteButton", "Delete", {360.0f, 116.0f}, Palette::kAccent,
+                                    Palette::kLight, [&confirm] { confirm.Delete(); });
+    RectOf(remove.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+    ui::Button& cancel = TextButton(card, "CancelButton", "Cancel", {360.0f, 116.0f}, Palette::kAccentSoft,
+                                    Palette::kInk, [&confirm] { confirm.Cancel(); });
+    RectOf(cancel.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+}
+
+}  // namespace
 
 void BuildSplashScene() {
     GameObject& shared = GameObject::Create("PersistantData");
@@ -199,7 +273,26 @@ void BuildMenuScene() {
                Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
     TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
                Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
+
+    // The saved puzzles: two lists, each on its own panel.
+    GameObject& saved = Node("SavedPuzzles", canvasObject);
+    RectOf(saved).Pin({0.5f, 0.5f}, {0.0f, -470.0f}, {960.0f, 130.0f});
+    auto& row = saved.AddComponent<ui::HorizontalLayoutGroup>();
+    row.spacing = 40.0f;
+    row.childAlignment = ui::TextAnchor::MiddleCenter;
+    ui::Button& openInProgress = TextButton(saved, "OpenInProgress", "Saved puzzles", {440.0f, 120.0f},
+                                            Palette::kButtonOnBar, Palette::kLight, nullptr);
+    ui::Button& openImported = TextButton(saved, "OpenImported", "Imported puzzles", {440.0f, 120.0f},
+                                          Palette::kButtonOnBar, Palette::kLight, nullptr);
     BuildLanguageChoice(canvasObject);
+    // The panels are built after every button, so they cover them when open.
+    GameObject& inProgress = SavedList(canvasObject, "InProgressList", "Saved puzzles", false);
+    GameObject& imported = SavedList(canvasObject, "ImportedList", "Imported puzzles", true);
+    openInProgress.onClick.RemoveAllListeners();
+    openInProgress.onClick.AddListener([&inProgress] { inProgress.SetActive(true); });
+    openImported.onClick.RemoveAllListeners();
+    openImported.onClick.AddListener([&imported] { imported.SetActive(true); });
+    BuildDeleteConfirmation(canvasObject);
     AddMenuNotice(canvasObject);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
+#include "saves/PersistantData.h"
 
 namespace pm {
 namespace {
@@ -173,12 +174,16 @@ TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
     ASSERT_EQ(world->activeSceneName(), "MainMenu");
     EXPECT_GT(CheckShownTexts(language, "MainMenu"), 0);
     Show("Canvas/LanguagePanel", language);
+    for (const char* panel : {"InProgressList", "ImportedList", "DeleteConfirmation"}) {
+        Show(std::string("Canvas/") + panel, language);
+    }
 
     Tap("Canvas/Pictures/PlaySunset");
     Frames(2);
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(language, "GameScene");
-    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver"}) {
+    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver",
+                              "NotEnoughSpacePopup", "NotEnoughSpacePopupNoBack"}) {
         Show(std::string("Canvas/SafeArea/") + panel, language);
     }
 }
@@ -200,6 +205,13 @@ TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(other, "GameScene after the switch");
     Show("Canvas/SafeArea/ExitPanel", other);
+    // The shared info box follows a switch too.
+    PersistantData::Instance()->InfoBox("Successfully saved!");
+    ui::Text* info = PersistantData::Instance()->infoText.get();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text, table[other]["Successfully saved!"]);
+    Localization::SetLanguage(language);
+    EXPECT_EQ(info->text, table[language]["Successfully saved!"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, LocalizedScenes,
