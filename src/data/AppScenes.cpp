@@ -15,6 +15,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiLayout.h"
@@ -38,38 +39,6 @@ GameObject& MakeCanvas() {
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
     return canvasObject;
-}
-
-// The menu's start: the coin count in memory is taken again from the stored balance, which the
-// game scene raised at the end of a game without touching the count in memory.
-class MenuStart : public Component {
-protected:
-    void Start() override {
-        if (PersistantData* data = PersistantData::Instance()) {
-            data->SetCoinsCount(Preferences::Instance().GetInt("Coins", 0));
-        }
-    }
-};
-
-// Starts a game on one of the pictures shipped with the game; a picture that cannot be played
-// stays in the menu, which says why.
-void PlayBuiltIn(const std::string& file, int across) {
-    PersistantData* data = PersistantData::Instance();
-    if (!data) {
-        return;
-    }
-    std::string error;
-    std::shared_ptr<Texture> picture =
-        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error, &data->menuNotice);
-    if (!picture) {
-        Log::Error(error);
-        return;
-    }
-    data->texutre = std::move(picture);
-    data->devision = across;
-    data->puzzleType = 0;
-    data->useLoadedData = false;
-    World::Current().LoadScene("GameScene");
 }
 
 // Shows the shared state's notice (why a game could not start) on the menu for a while.
@@ -97,6 +66,8 @@ private:
     float leftSec_ = 0.0f;
 };
 
+}  // namespace
+
 void AddMenuNotice(GameObject& canvasObject) {
     GameObject& box = Node("Notice", canvasObject);
     RectOf(box).Pin({0.5f, 0.0f}, {0.0f, 200.0f}, {960.0f, 260.0f});
@@ -110,6 +81,27 @@ void AddMenuNotice(GameObject& canvasObject) {
     auto& notice = canvasObject.AddComponent<MenuNotice>();
     notice.box = &box;
     notice.text = &text;
+}
+
+namespace {
+
+// The loading overlay the menu fades in before the game scene loads (the game controller hides
+// it), on a canvas that lives with the shared state, above every scene's interface.
+void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
+    GameObject& canvasObject = Node("LoadingCanvas", shared);
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvas.sortingOrder = 60;
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    GameObject& loading = Node("Loading", canvasObject);
+    RectOf(loading).Stretch();
+    loading.AddComponent<ui::Image>().color = Palette::kBoard;
+    loading.AddComponent<ui::CanvasGroup>();
+    ui::Text& text =
+        Label(loading, "Text", "Loading…", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(text.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 120.0f});
+    loading.SetActive(false);
+    data.loading = &loading;
 }
 
 // The info box: one line at the foot of the screen, above every scene's interface, on a canvas
@@ -139,9 +131,7 @@ void BuildInfoBox(GameObject& shared, PersistantData& data) {
     box.SetActive(false);
 }
 
-void StartGame() {
-    World::Current().LoadScene("GameScene");
-}
+}  // namespace
 
 // One saved puzzle in a list: its thumbnail, a word on what a tap does, and its delete control.
 GameObject& SavedItem(SavedCategory category) {
@@ -164,32 +154,6 @@ GameObject& SavedItem(SavedCategory category) {
     return item;
 }
 
-// A list of saved puzzles on its own panel, filled each time it opens.
-GameObject& SavedList(GameObject& canvasObject, const std::string& name, const std::string& title,
-                      bool imported) {
-    GameObject& panel = Overlay(canvasObject, name, {960.0f, 1240.0f});
-    GameObject& card = CardOf(panel);
-    ui::Text& heading = Label(card, "Title", title, 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
-    RectOf(heading.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 90.0f});
-    const ui::ScrollView view =
-        ui::MakeScrollView(card, "Scroll", ui::Place::Fill(40.0f, 190.0f, 40.0f, 170.0f),
-                           /*vertical=*/true, 24.0f);
-    ui::Text& empty =
-        Label(card, "Empty", "No saved puzzles yet.", 48, Palette::kMutedInk, ui::TextAnchor::MiddleCenter);
-    RectOf(empty.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 40.0f}, {800.0f, 200.0f});
-    auto& populator = panel.AddComponent<Populator>();
-    populator._content = &view.content.gameObject();
-    populator.imported = imported;
-    populator.emptyNote = &empty.gameObject();
-    populator.startGame = StartGame;
-    const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
-    populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
-    ui::Button& close = TextButton(card, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent,
-                                   Palette::kLight, [&panel] { panel.SetActive(false); });
-    RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
-    return panel;
-}
-
 void BuildDeleteConfirmation(GameObject& canvasObject) {
     GameObject& panel = Overlay(canvasObject, "DeleteConfirmation", {900.0f, 620.0f});
     auto& confirm = panel.AddComponent<DeleteConfirmationScreen>();
@@ -208,13 +172,12 @@ void BuildDeleteConfirmation(GameObject& canvasObject) {
     RectOf(cancel.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
 }
 
-}  // namespace
-
 void BuildSplashScene() {
     GameObject& shared = GameObject::Create("PersistantData");
     auto& data = shared.AddComponent<PersistantData>();
     data.dataHolder = LoadBuiltInCatalogue();
     BuildInfoBox(shared, data);
+    BuildLoadingOverlay(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildAdManager();
     BuildLanguageServices();
@@ -241,59 +204,6 @@ void BuildSplashScene() {
     auto& splash = splashObject.AddComponent<SplashScene>();
     splash.loadingImage = &fillImage;
     splash.nextScene = [] { return PrepareCommandLineGame(); };
-}
-
-void BuildMenuScene() {
-    if (PersistantData* data = PersistantData::Instance()) {
-        data->useLoadedData = false;
-        data->recordFile.clear();
-    }
-    GameObject& events = GameObject::Create("EventSystem");
-    events.AddComponent<ui::EventSystem>();
-    GameObject::Create("MainMenu").AddComponent<MenuStart>();
-
-    GameObject& camera = GameObject::Create("Main Camera");
-    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
-    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
-
-    GameObject& canvasObject = MakeCanvas();
-    ui::Text& title =
-        Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -360.0f}, {960.0f, 200.0f});
-    ui::Text& subtitle = Label(canvasObject, "Subtitle", "Pick a picture to start a puzzle", 52,
-                               {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
-    RectOf(subtitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -560.0f}, {960.0f, 90.0f});
-
-    GameObject& list = Node("Pictures", canvasObject);
-    RectOf(list).Pin({0.5f, 0.5f}, {0.0f, -120.0f}, {760.0f, 420.0f});
-    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
-    column.spacing = 40.0f;
-    column.childAlignment = ui::TextAnchor::MiddleCenter;
-    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent,
-               Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
-    TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
-               Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
-
-    // The saved puzzles: two lists, each on its own panel.
-    GameObject& saved = Node("SavedPuzzles", canvasObject);
-    RectOf(saved).Pin({0.5f, 0.5f}, {0.0f, -470.0f}, {960.0f, 130.0f});
-    auto& row = saved.AddComponent<ui::HorizontalLayoutGroup>();
-    row.spacing = 40.0f;
-    row.childAlignment = ui::TextAnchor::MiddleCenter;
-    ui::Button& openInProgress = TextButton(saved, "OpenInProgress", "Saved puzzles", {440.0f, 120.0f},
-                                            Palette::kButtonOnBar, Palette::kLight, nullptr);
-    ui::Button& openImported = TextButton(saved, "OpenImported", "Imported puzzles", {440.0f, 120.0f},
-                                          Palette::kButtonOnBar, Palette::kLight, nullptr);
-    BuildLanguageChoice(canvasObject);
-    // The panels are built after every button, so they cover them when open.
-    GameObject& inProgress = SavedList(canvasObject, "InProgressList", "Saved puzzles", false);
-    GameObject& imported = SavedList(canvasObject, "ImportedList", "Imported puzzles", true);
-    openInProgress.onClick.RemoveAllListeners();
-    openInProgress.onClick.AddListener([&inProgress] { inProgress.SetActive(true); });
-    openImported.onClick.RemoveAllListeners();
-    openImported.onClick.AddListener([&imported] { imported.SetActive(true); });
-    BuildDeleteConfirmation(canvasObject);
-    AddMenuNotice(canvasObject);
 }
 
 }  // namespace pm

@@ -62,7 +62,8 @@ struct SavedListsTest : GameSceneFixture {
         world->Frame(kDt);
     }
     std::size_t Items(const std::string& list) {
-        GameObject* content = world->FindByPath("Canvas/" + list + "/Card/Scroll/Viewport/Content");
+        GameObject* content =
+            world->FindByPath("Canvas/SafeArea/Browse/Pages/" + list + "/Scroll/Viewport/Content");
         EXPECT_NE(content, nullptr);
         std::size_t n = 0;
         for (Transform* t : content ? content->transform().children() : std::vector<Transform*>{}) {
@@ -82,24 +83,25 @@ TEST_F(SavedListsTest, EachListShowsItsFolderAndSkipsADamagedFile) {
     Write(ImportedFolder(), kC);
     test::WriteBytes(InProgressFolder() / "damaged.jpg", {0, 1, 0, 0, 0, 9, 9});
     Menu();
-    Tap(*world, "Canvas/SavedPuzzles/OpenInProgress");
-    EXPECT_EQ(Items("InProgressList"), 2u);
-    EXPECT_NE(world->FindByPath(std::string("Canvas/InProgressList/Card/Scroll/Viewport/Content/") + kA),
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_EQ(Items("InProgress"), 2u);
+    EXPECT_NE(world->FindByPath(
+                  std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA),
               nullptr);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("damaged.jpg") != std::string::npos; }));
-    Tap(*world, "Canvas/InProgressList/Card/CloseButton");
-    EXPECT_EQ(Items("InProgressList"), 0u) << "a hidden list is emptied";
-    Tap(*world, "Canvas/SavedPuzzles/OpenImported");
-    EXPECT_EQ(Items("ImportedList"), 1u);
-    EXPECT_FALSE(world->FindByPath("Canvas/ImportedList/Card/Empty")->activeSelf());
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateCatalogueTab");
+    EXPECT_EQ(Items("InProgress"), 0u) << "a hidden list is emptied";
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    EXPECT_EQ(Items("Imported"), 1u);
+    EXPECT_FALSE(world->FindByPath("Canvas/SafeArea/Browse/Pages/Imported/Empty")->activeSelf());
 }
 
 TEST_F(SavedListsTest, ATapContinuesThePuzzleFromItsOwnFileAndFolder) {
     const std::filesystem::path file = Write(ImportedFolder(), kC);
     Menu();
-    Tap(*world, "Canvas/SavedPuzzles/OpenImported");
-    Tap(*world, std::string("Canvas/ImportedList/Card/Scroll/Viewport/Content/") + kC);
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    Tap(*world, std::string("Canvas/SafeArea/Browse/Pages/Imported/Scroll/Viewport/Content/") + kC);
     world->Frame(kDt);
     world->Frame(kDt);
     ASSERT_NE(GameManager::Instance(), nullptr);
@@ -115,9 +117,10 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     const std::filesystem::path bystander = dir / "else.jpg";
     test::WriteBytes(bystander, {1});
     Menu();
-    Tap(*world, "Canvas/SavedPuzzles/OpenInProgress");
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
     world->Frame(kDt);  // the new items are laid out
-    const std::string item = std::string("Canvas/InProgressList/Card/Scroll/Viewport/Content/") + kA;
+    const std::string item =
+        std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA;
     Tap(*world, item + "/DeleteButton");
     GameObject* confirm = world->FindByPath("Canvas/DeleteConfirmation");
     ASSERT_NE(confirm, nullptr) << "in " << world->activeSceneName();
@@ -125,12 +128,12 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     Tap(*world, "Canvas/DeleteConfirmation/Card/CancelButton");
     EXPECT_FALSE(world->FindByPath("Canvas/DeleteConfirmation")->activeSelf());
     EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_EQ(Items("InProgressList"), 1u);
+    EXPECT_EQ(Items("InProgress"), 1u);
     Tap(*world, item + "/DeleteButton");
     Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(std::filesystem::exists(bystander));
-    EXPECT_EQ(Items("InProgressList"), 0u);
+    EXPECT_EQ(Items("InProgress"), 0u);
     EXPECT_EQ(GameManager::Instance(), nullptr) << "deleting starts no game";
 }
 

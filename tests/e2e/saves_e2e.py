@@ -20,6 +20,7 @@ REPO = Path(__file__).resolve().parents[2]
 SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
 SCATTERED = 3.2
 # The save's file is written on a worker after its three frames: half a second is ample.
+LISTS = "Canvas/SafeArea/Browse/Pages/"  # the menu's saved lists, one tab each
 SAVE = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"]
 failures = []
 workroot = None
@@ -180,18 +181,18 @@ def test_each_list_continues_into_its_own_file(binary):
     imported.write_bytes(saved.read_bytes())
     (game.data_dir / "SavedPictures" / "damaged.jpg").write_bytes(b"\x00\x01\x00\x00\x00\xff" * 10)
     item = saved.stem
-    for opener, panel, own, other in (("OpenInProgress", "InProgressList", saved, imported),
-                                      ("OpenImported", "ImportedList", imported, saved)):
+    for opener, panel, own, other in (("ActivateInProgressTab", "InProgress", saved, imported),
+                                      ("ActivateImportedTab", "Imported", imported, saved)):
         menu = Game(binary, game.workdir)
-        open_list = ["wait 1", f"tap Canvas/SavedPuzzles/{opener}", "frames 3"]
+        open_list = ["wait 1", f"tap Canvas/SafeArea/Browse/Tabs/{opener}", "frames 3"]
         _, err = menu.run(open_list + [f"dump {game.dump_path('list')}",
                                        f"screenshot {game.workdir / (panel + '.png')}"])
-        listed = [p for p in shown(game.load("list")) if p.startswith(f"Canvas/{panel}/Card/Scroll/Viewport/Content/")
-                  and p.count("/") == 6]
+        listed = [p for p in shown(game.load("list")) if p.startswith(f"{LISTS}{panel}/Scroll/Viewport/Content/")
+                  and p.count("/") == 8]
         check(len(listed) == 1 and listed[0].endswith(item), f"{panel} lists {listed}")
-        if opener == "OpenInProgress":
+        if opener == "ActivateInProgressTab":
             check("damaged.jpg" in err, "the damaged record is not named in the log")
-        start = open_list + [f"tap Canvas/{panel}/Card/Scroll/Viewport/Content/{item}", "frames 5"]
+        start = open_list + [f"tap {LISTS}{panel}/Scroll/Viewport/Content/{item}", "wait 0.5"]
         menu.run(start + [f"dump {game.dump_path('game')}"])
         d = game.load("game")
         if not check(d["board"] is not None, f"tapping the {panel} item started no game"):
