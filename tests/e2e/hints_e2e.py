@@ -3,7 +3,7 @@
 unfinished piece to its true neighbour and spends one; with none left the get-hints popup opens;
 two quick requests spend one; the card watched to its end adds 5 and every counter shows it; a card
 closed at once, or one that cannot load (offline), gives nothing; a hint that finishes the picture
-ends the game. Screenshots of the hint control, the popup and the card go to $PM_SHOTS if set.
+ends the game; in the menu the card unlocks a locked picture, which then opens. Screenshots of the hint control, the popup and the card go to $PM_SHOTS if set.
 
 usage: hints_e2e.py PIECEMERE_BINARY
 """
@@ -16,7 +16,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game, drag, pieces_by_id  # noqa: E402
+from pmrun import CATEGORY_GRID, PICTURE_LIST, Game, drag, pieces_by_id  # noqa: E402
 
 SCATTERED = 3.2  # seconds from the start: the scatter has ended, the card has loaded
 HINT = "Canvas/SafeArea/TopBar/Left/Hint"
@@ -25,6 +25,7 @@ POPUP = "Canvas/SafeArea/GetHintsPopup"
 WATCH = POPUP + "/Card/WatchButton"
 CARD = "AdManager/AdCanvas/RewardedCard"
 CLOSE_CARD = CARD + "/CloseButton"
+UNLOCK_WATCH = "Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton"
 INFO = "PersistantData/InfoCanvas/InfoBox/InfoText"
 NOT_LOADED = "We are sorry, there was a problem loading the ad. Please check your internet connection."
 
@@ -165,6 +166,26 @@ def main():
               f"the finishing hint did not end the game: {d['board']}")
         check(active(d, "Canvas/SafeArea/GameOver"), "no end screen after the finishing hint")
         check(d["prefs"]["ints"].get("Hints") == 0, "the finishing hint was not spent")
+
+        # The menu's locked picture: the card closed at once leaves it locked; watched to its end it
+        # unlocks, and the picture then opens.
+        menu = Game(binary, workdir / "menu", prefs={"ints": {"FirstGame": 1, "FirstOpen": 1, "Hints": 5},
+                                                     "strings": {"Language": "en"}})
+        locked = PICTURE_LIST + "img_picos_de_europa"
+        to_panel = ["wait 1", f"tap {CATEGORY_GRID}Landscapes", "frames 2", f"tap {locked}/UnlockPicture", "wait 0.3"]
+        menu.run(to_panel + [f"tap {UNLOCK_WATCH}", "frames 3", f"tap {CLOSE_CARD}", "wait 6",
+                             f"dump {menu.dump_path('closed')}"])
+        d = menu.load("closed")
+        check(active(d, locked + "/UnlockPicture"), "the picture unlocked although the card was closed at once")
+        check(d["prefs"]["ints"].get("img_picos_de_europa", 0) == 0, "a card closed at once stored the unlock")
+        menu.run(to_panel + [f"tap {UNLOCK_WATCH}", "wait 0.5", f"dump {menu.dump_path('card')}", "wait 5",
+                             f"tap {CLOSE_CARD}", "frames 3", f"tap {locked}", "wait 0.5",
+                             f"dump {menu.dump_path('unlocked')}"])
+        check(active(menu.load("card"), CARD), "the unlock panel's watch control showed no card")
+        d = menu.load("unlocked")
+        check(d["prefs"]["ints"].get("img_picos_de_europa") == 1, "the watched card did not store the unlock")
+        check(not active(d, locked + "/UnlockPicture"), "the lock stayed over the picture")
+        check(active(d, "Canvas/SafeArea/SelectPanel"), "the unlocked picture did not open")
 
         if shots:
             wide = Hints(binary, workdir / "wide", window=(1280, 720))
