@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "data/AdCard.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
 #include "framework/PersistentCanvas.h"
@@ -178,6 +179,7 @@ void BuildSplashScene() {
     BuildInfoBox(shared, data);
     BuildLoadingOverlay(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+    BuildAdManager();
     BuildLanguageServices();
 
     GameObject& camera = GameObject::Create("Main Camera");

@@ -1,6 +1,7 @@
 #include "data/GameHud.h"
 
 #include "board/PuzzleCutter.h"
+#include "data/HintHud.h"
 #include "data/UiKit.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
@@ -79,9 +80,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     IconButton(left, "ExitButton", Icon::Exit, kBarButton, Palette::kButtonOnBar, Palette::kLight,
                [&manager] { manager.BackButton(); });
     IconButton(left, "PreviewButton", Icon::Eye, kBarButton, Palette::kButtonOnBar, Palette::kLight, nullptr);
-    // The hint's place, for when hints arrive.
-    GameObject& hintSlot = Node("HintSlot", left);
-    RectOf(hintSlot).sizeDelta = {kBarButton, kBarButton};
+    BuildHintControl(manager, left, safe, kBarButton);
 
     // The counters never break onto a second line: they shrink when their box is short.
     ui::Text& timer = Label(bar, "Timer", "0:00", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "ads/AdManager.h"
 #include "localization/Localization.h"
 #include "localization/LocalizationComponent.h"
 #include "menu/MainMenu.h"
@@ -427,13 +428,8 @@ void UnlockPanel::Show(std::function<void()> unlock) {
 }
 
 void UnlockPanel::UnlockButton() {
-    if (showRewarded) {
-        showRewarded(action);
-        return;
-    }
-    if (PersistantData* data = PersistantData::Instance()) {
-        data->InfoBox(
-            "We are sorry, there was a problem loading the ad. Please check your internet connection.");
+    if (AdManager* ads = AdManager::Instance()) {
+        ads->ShowAdMobRewarded(action);
     }
 }
 

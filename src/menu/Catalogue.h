@@ -127,9 +127,6 @@ public:
     void Show(std::function<void()> unlock);
     // The watch control: shows a rewarded advertisement and unlocks when it is earned.
     void UnlockButton();
-    // Shows a rewarded advertisement; until a provider is wired in there is none to show, and the
-    // info box says so.
-    static inline std::function<void(std::function<void()>)> showRewarded;
 };
 
 class IAPButtonManager : public Component {

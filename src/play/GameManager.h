@@ -79,6 +79,12 @@ public:
     void GameOverItemsActivate();
     Routine TimerRoutine();
     Routine ShowTutorial();
+    // Hints (play/Hint.cpp): the hint control's request, its two flights, and the get-hints
+    // popup's watch control.
+    void Hint();
+    Routine MovePieceCloserToConnect(PuzzlePiece* piece);
+    Routine ConnectPieces(PuzzlePiece* piece, GameObject* connectorObject);
+    void WatchFreeHintAd();
     // The stars the last rating gave (1–3), 0 before completion.
     int ratedStars() const { return ratedStars_; }
 

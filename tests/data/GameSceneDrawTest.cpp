@@ -100,13 +100,15 @@ struct GameSceneDrawTest : GameSceneFixture {
     }
 };
 
-// Six-digit coins and a six-digit timer, together, on the narrowest and the widest screens: each
+// Six-digit coins and a six-digit timer, together, with a three-digit hint badge, on the narrowest
+// and the widest screens: each
 // text stays on one line, its drawn pixels inside its box, its box inside the bar and clear of
 // the buttons and of the other counter, and it stays readable.
 TEST_F(GameSceneDrawTest, TopBarCountersFitSixDigitsOnEveryScreen) {
     const struct { int w, h; } screens[] = {{360, 640}, {540, 960}, {1280, 720}};
     for (const auto& screen : screens) {
         const std::string where = std::to_string(screen.w) + "x" + std::to_string(screen.h);
+        Preferences::Instance().SetInt("Hints", 999);
         Start(screen.w, screen.h, 8);
         data->coinsCount = 999999;
         gm->minutes = 999;
@@ -122,7 +124,7 @@ TEST_F(GameSceneDrawTest, TopBarCountersFitSixDigitsOnEveryScreen) {
         for (ui::Text* t : texts) {
             shown.push_back(t->text);
         }
-        ASSERT_EQ(shown, (std::vector<std::string>{"999:59", "999999"})) << where;
+        ASSERT_EQ(shown, (std::vector<std::string>{"999", "999:59", "999999"})) << where;
         // The boxes that share the bar: the two counters' and every button's.
         std::vector<std::pair<std::string, ScreenRect>> boxes = {
             {"timer", RectOf("Canvas/SafeArea/TopBar/Timer")},

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "GameSceneFixture.h"
+#include "ads/AdManager.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
@@ -20,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/services/DesktopAdsProvider.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiImage.h"
@@ -213,29 +216,46 @@ TEST_F(MenuFlowTest, APictureKeepsItsBestStarsAndAFirstFinishStoresItsOwn) {
 }
 
 TEST_F(MenuFlowTest, AnAdvertisementLockOpensOnlyWithAWatchedAdvertisement) {
+    // The player is offline: the card cannot load.
+    std::ofstream(dir / "settings.json") << R"({"ads": {"desktop": {"failLoading": true}}})";
     Start();
+    auto* desktop = dynamic_cast<DesktopAdsProvider*>(AdManager::Instance()->provider.get());
+    ASSERT_NE(desktop, nullptr);
     Tap(kGrid + "Landscapes");
     world->Frame(kDt);
     const std::string lock = kList + "img_picos_de_europa/UnlockPicture";
+    const std::string watch = "Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton";
+    const std::string card = "AdManager/AdCanvas/RewardedCard";
     ASSERT_TRUE(Shown(lock));
     EXPECT_FALSE(Item("img_aitzgorri").lockObj->activeSelf()) << "a free picture shows no lock";
     Tap(lock);
     EXPECT_FALSE(Shown("Canvas/SafeArea/SelectPanel")) << "the lock covers the picture";
     ASSERT_TRUE(Shown("Canvas/SafeArea/UnlockPanel"));
-    // No advertisement provider: the info box says so and the picture stays locked.
-    Tap("Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton");
+    // No advertisement: the info box says so and the picture stays locked.
+    Run(1.0f);
+    Tap(watch);
     EXPECT_TRUE(data().infoText->gameObject().transform().parent()->gameObject().activeSelf());
     EXPECT_EQ(data().infoText->text,
               "We are sorry, there was a problem loading the ad. Please check your internet connection.");
+    EXPECT_FALSE(Shown(card));
+    Run(1.0f);
     EXPECT_TRUE(Shown(lock));
     EXPECT_EQ(Preferences::Instance().GetInt("img_picos_de_europa"), 0);
-    // A provider that grants the reward at once.
-    UnlockPanel::showRewarded = [](std::function<void()> reward) { reward(); };
-    Tap("Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton");
-    UnlockPanel::showRewarded = nullptr;
+    // Back online: the attempt starts a load; once loaded the card shows, and watched to the end
+    // of its countdown it unlocks the picture.
+    desktop->SetFailLoading(false);
+    Tap(watch);
+    Run(1.0f);
+    Tap(watch);
+    ASSERT_TRUE(Shown(card));
+    Run(desktop->options().watchSec - 0.5f);
+    EXPECT_TRUE(Shown(lock)) << "not before the countdown ends";
+    Run(1.0f);
     EXPECT_FALSE(Shown(lock));
     EXPECT_FALSE(Shown("Canvas/SafeArea/UnlockPanel"));
     EXPECT_EQ(Preferences::Instance().GetInt("img_picos_de_europa"), 1);
+    Tap(card + "/CloseButton");
+    EXPECT_FALSE(Shown(card));
     world->LoadScene("MainMenu");
     Run(0.1f);
     EXPECT_FALSE(Shown(lock)) << "the unlock is kept";
