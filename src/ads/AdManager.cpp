@@ -78,6 +78,7 @@ void AdManager::ShowAdMobRewarded(std::function<void()> rewardFunction) {
 
 void AdManager::HandleOnAdOpening() {
     videoOpenTime.store(static_cast<float>(LocalClock::SecondsField()));
+    adOnScreen.store(true);
 }
 
 void AdManager::HandleOnUserEarnedReward() {
@@ -86,6 +87,7 @@ void AdManager::HandleOnUserEarnedReward() {
 
 void AdManager::HandleOnAdClosed() {
     videoCloseTime.store(static_cast<float>(LocalClock::SecondsField()));
+    adOnScreen.store(false);
     // Only the seconds fields are compared, not a running time: this is the rule the game has
     // always had (a minute boundary while open grants nothing by it; the earned event does).
     if (videoCloseTime.load() - videoOpenTime.load() > 3.0f) {

@@ -35,6 +35,11 @@ public:
     std::atomic<float> videoOpenTime{0.0f};     // seconds field (0 to 59) of the local time at opening
     std::atomic<float> videoCloseTime{0.0f};    // seconds field at closing
     std::atomic<bool> grandRewardedAdd{false};  // a reward is pending for the next frame
+    std::atomic<bool> adOnScreen{false};        // between the opening and the closed events
+
+    // True while an advertisement covers the screen: the scenes' back key leaves it alone (the
+    // advertisement answers it), so the player never opens a panel hidden under it.
+    static bool IsShowingAd() { return instance && instance->adOnScreen.load(); }
 
     // Shows the loaded advertisement and keeps `rewardFunction` for its reward; with none
     // loaded, starts a new load and tells the player (the action is dropped). Returns at once.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "data/UiKit.h"
 #include "localization/Localization.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Sprite.h"
@@ -35,6 +37,7 @@ public:
     ui::Image* picture = nullptr;
     ui::Text* countdownLabel = nullptr;  // "Reward in" / "Reward earned!"
     ui::Text* countdownNumber = nullptr;
+    std::function<void()> closeCard;  // what the close control does
 
     void Open() override {
         ShowNextPicture();
@@ -59,6 +62,16 @@ public:
     void Close() override {
         if (panel) {
             panel->SetActive(false);
+        }
+    }
+
+protected:
+    // The back key closes the card, as it closes a full-screen advertisement on a phone. After
+    // every update step, so the scene below (which leaves the key alone while the card is up)
+    // cannot take the same press as well.
+    void LateUpdate() override {
+        if (panel && panel->activeSelf() && closeCard && World::Current().input().GetKeyDown("Escape")) {
+            closeCard();
         }
     }
 
@@ -161,6 +174,7 @@ AdManager& BuildAdManager() {
 
     auto provider = std::make_unique<DesktopAdsProvider>(manager, card, settings.desktop);
     DesktopAdsProvider* desktop = provider.get();
+    card.closeCard = [desktop] { desktop->CloseCard(); };
     close.GetComponent<ui::Button>()->onClick.AddListener([desktop] { desktop->CloseCard(); });
     manager.provider = std::move(provider);
     return manager;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ads/AdManager.h"
 #include "localization/Localization.h"
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
@@ -96,7 +97,7 @@ void MainMenu::Start() {
 }
 
 void MainMenu::Update() {
-    if (World::Current().input().GetKeyDown("Escape")) {
+    if (World::Current().input().GetKeyDown("Escape") && !AdManager::IsShowingAd()) {
         BackButton();
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ads/AdManager.h"
 #include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -127,7 +128,7 @@ void GameManager::Update() {
         selectedPiece = nullptr;
         piece->Deselect();
     }
-    if (input.GetKeyDown("Escape")) {
+    if (input.GetKeyDown("Escape") && !AdManager::IsShowingAd()) {
         BackButton();
     }
 }

@@ -141,6 +141,13 @@ def main():
         check(active(d, POPUP), "the popup closed although nothing was granted")
         check(not active(d, CARD), "the card stayed open")
 
+        # The back key while the card is up closes the card and nothing else: no exit panel opens
+        # hidden under it, nothing is granted.
+        d, _ = h.run(0, [f"tap {HINT}", "wait 0.3", f"tap {WATCH}", "frames 3", "key Escape", "frames 3"], "back")
+        check(not active(d, CARD), "the back key left the card open")
+        check(not active(d, "Canvas/SafeArea/ExitPanel"), "the back key opened the exit panel under the card")
+        check(d["prefs"]["ints"].get("Hints") == 0, "the back key on the card gave a reward")
+
         # Offline: the message in the info box, nothing granted, the popup stays.
         off = Hints(binary, workdir / "offline", offline=True)
         d, _ = off.run(0, [f"tap {HINT}", "wait 0.3", f"tap {WATCH}", "frames 3"])
