@@ -15,6 +15,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/render/TextureScale.h"
 
 namespace pm {
 
@@ -642,6 +643,10 @@ void PrepareAffine(const CopyJob& job) {
         return F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * alpha;
     };
     const F4 tint{copy.tint.b / 255.0f, copy.tint.g / 255.0f, copy.tint.r / 255.0f, copy.tint.a / 255.0f};
+    TextureScale::PremultipliedImage image;
+    if (level) {
+        image = {level->px.data(), level->w, sLo, sHi, tLo, tHi};
+    }
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
         const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
@@ -675,6 +680,18 @@ void PrepareAffine(const CopyJob& job) {
         const glm::vec2 uvStep = da.x * t1 + da.y * t2;
         const float fsRow = uvRow.x * sx - 0.5f, ftRow = uvRow.y * sy - 0.5f;
         const float fsStep = uvStep.x * sx, ftStep = uvStep.y * sy;
+        if (level) {
+            // A level holds premultiplied bytes from the top: the fixed-point line sampler.
+            if (xEnd > xFirst) {
+                const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
+                const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
+                const float x0 = static_cast<float>(xFirst);
+                TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
+                                         fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint,
+                                         out + xFirst);
+            }
+            continue;
+        }
         for (int x = xFirst; x < xEnd; ++x) {
             const float fs = fsRow + fsStep * static_cast<float>(x);
             const float ft = ftRow + ftStep * static_cast<float>(x);
