@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -470,6 +471,7 @@ struct Command {
     int vertexCount = 0;
     int firstIndex = 0;
     int indexCount = 0;
+    int jobsBefore = 0;  // the frame's copy jobs queued before this call: drawn once they are done
 };
 
 // Source coordinates (level-0 texels) that a quad's destination axes run along: x from xStart to
@@ -757,7 +759,8 @@ struct SdlRenderDevice::Impl {
     std::vector<SDL_Vertex> queuedVertices;
     std::vector<int> queuedIndices;
     std::vector<CopyJob> jobs;
-    int drawVertexBase = -1;  // where the current draw's vertices start in queuedVertices
+    std::vector<std::atomic<bool>> jobDone;  // per job of the frame being drawn
+    int drawVertexBase = -1;                 // where the current draw's vertices start in queuedVertices
     std::vector<int> pendingIndices;
     std::vector<std::uint32_t> pixels;  // upload scratch (main thread)
     std::vector<ResampleScratch> scratch;
@@ -901,6 +904,11 @@ struct SdlRenderDevice::Impl {
         return LevelFor(static_cast<float>(std::sqrt(texels / screen)), texture.width(), texture.height());
     }
 
+    void Push(Command cmd) {
+        cmd.jobsBefore = static_cast<int>(jobs.size());
+        commands.push_back(std::move(cmd));
+    }
+
     void QueueVertices(const std::vector<Vertex>& vertices) {
         if (drawVertexBase >= 0) {
             return;
@@ -934,7 +942,7 @@ struct SdlRenderDevice::Impl {
         cmd.firstIndex = static_cast<int>(queuedIndices.size());
         cmd.indexCount = count;
         queuedIndices.insert(queuedIndices.end(), indices, indices + count);
-        commands.push_back(std::move(cmd));
+        Push(std::move(cmd));
         ++stats.geometryCalls;
     }
 
@@ -945,7 +953,7 @@ struct SdlRenderDevice::Impl {
         cmd.texture = sdlTexture;
         cmd.src = src;
         cmd.dst = dst;
-        commands.push_back(std::move(cmd));
+        Push(std::move(cmd));
         ++stats.copiedQuads;
     }
 
@@ -1192,37 +1200,99 @@ struct SdlRenderDevice::Impl {
                            levelWork[static_cast<std::size_t>(i)].count);
             });
             scratch.resize(static_cast<std::size_t>(workers.size()));
-            workers.Run(static_cast<int>(jobs.size()), [&](int i, int worker) {
-                Prepare(scratch[static_cast<std::size_t>(worker)], jobs[static_cast<std::size_t>(i)]);
-            });
-            for (const CopyJob& j : jobs) {
-                if (j.y0 == 0) {
-                    SDL_UnlockTexture(j.copy->texture);
-                }
-            }
-            jobs.clear();
         }
-        for (const Command& c : commands) {
-            switch (c.kind) {
-                case Command::Kind::Geometry:
-                    SDL_RenderGeometry(renderer, c.texture, queuedVertices.data() + c.firstVertex,
-                                       c.vertexCount, queuedIndices.data() + c.firstIndex, c.indexCount);
-                    break;
-                case Command::Kind::Copy:
-                    SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
-                    break;
-                case Command::Kind::Clip:
-                    SDL_RenderSetClipRect(renderer, c.on ? &c.dst : nullptr);
-                    break;
-                case Command::Kind::Clear:
-                    SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
-                    SDL_RenderClear(renderer);
-                    break;
-            }
-        }
+        DrawQueue();
         commands.clear();
         queuedVertices.clear();
         queuedIndices.clear();
+    }
+
+    void Draw(const Command& c) {
+        switch (c.kind) {
+            case Command::Kind::Geometry:
+                SDL_RenderGeometry(renderer, c.texture, queuedVertices.data() + c.firstVertex, c.vertexCount,
+                                   queuedIndices.data() + c.firstIndex, c.indexCount);
+                break;
+            case Command::Kind::Copy:
+                SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
+                break;
+            case Command::Kind::Clip:
+                SDL_RenderSetClipRect(renderer, c.on ? &c.dst : nullptr);
+                break;
+            case Command::Kind::Clear:
+                SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderClear(renderer);
+                break;
+        }
+    }
+
+    // Draws the queue in order while the frame's copies are made: the workers take the copy jobs
+    // in queue order, and this thread draws each call as soon as the jobs queued before it are
+    // done, taking a job itself whenever it would otherwise wait. So the drawing (one thread's
+    // work in SDL) overlaps the resampling instead of following it.
+    void DrawQueue() {
+        const int n = static_cast<int>(jobs.size());
+        if (n == 0) {
+            for (const Command& c : commands) {
+                Draw(c);
+            }
+            return;
+        }
+        if (static_cast<int>(jobDone.size()) < n) {
+            jobDone = std::vector<std::atomic<bool>>(static_cast<std::size_t>(n));
+        }
+        for (int i = 0; i < n; ++i) {
+            jobDone[static_cast<std::size_t>(i)].store(false, std::memory_order_relaxed);
+        }
+        std::atomic<int> next{0};
+        std::atomic<int> entered{1};  // the caller is worker 0
+        const auto runOne = [&](int worker) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n) {
+                return false;
+            }
+            Prepare(scratch[static_cast<std::size_t>(worker)], jobs[static_cast<std::size_t>(i)]);
+            jobDone[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            return true;
+        };
+        int ready = 0;  // jobs [0, ready) are done and their finished copies unlocked
+        const auto waitFor = [&](int count) {
+            bool flushed = false;
+            while (ready < count) {
+                if (jobDone[static_cast<std::size_t>(ready)].load(std::memory_order_acquire)) {
+                    const CopyJob& j = jobs[static_cast<std::size_t>(ready)];
+                    if (j.y1 == j.copy->h) {  // its last band: the copy is whole
+                        SDL_UnlockTexture(j.copy->texture);
+                    }
+                    ++ready;
+                    continue;
+                }
+                if (!flushed) {
+                    // A batching renderer draws what it was given so far while this thread waits.
+                    SDL_RenderFlush(renderer);
+                    flushed = true;
+                }
+                if (!runOne(0)) {
+                    std::this_thread::yield();  // the job is on a worker
+                }
+            }
+        };
+        const std::thread::id caller = std::this_thread::get_id();
+        const int helpers = std::min(workers.size() - 1, n);
+        WorkerPool::Shared().RunShared(static_cast<std::size_t>(helpers), [&] {
+            if (std::this_thread::get_id() != caller) {
+                const int worker = std::min(entered.fetch_add(1), workers.size() - 1);
+                while (runOne(worker)) {
+                }
+                return;
+            }
+            for (const Command& c : commands) {
+                waitFor(c.jobsBefore);
+                Draw(c);
+            }
+            waitFor(n);
+        });
+        jobs.clear();
     }
 
     // Whether the two triangles at tri[0..6) form a rectangle that is axis-aligned on screen, with
@@ -1578,7 +1648,7 @@ void SdlRenderDevice::SetClip(std::optional<ScreenRect> rect) {
     cmd.kind = Command::Kind::Clip;
     if (!rect) {
         d.clip.reset();
-        d.commands.push_back(std::move(cmd));
+        d.Push(std::move(cmd));
         return;
     }
     const int x0 = static_cast<int>(std::lround(rect->x));
@@ -1591,7 +1661,7 @@ void SdlRenderDevice::SetClip(std::optional<ScreenRect> rect) {
     d.clip = r;
     cmd.on = true;
     cmd.dst = r;
-    d.commands.push_back(std::move(cmd));
+    d.Push(std::move(cmd));
 }
 
 void SdlRenderDevice::Clear(Color color) {
@@ -1599,7 +1669,7 @@ void SdlRenderDevice::Clear(Color color) {
     Command cmd;
     cmd.kind = Command::Kind::Clear;
     cmd.color = SDL_Color{c.r, c.g, c.b, c.a};
-    impl_->commands.push_back(std::move(cmd));
+    impl_->Push(std::move(cmd));
 }
 
 void SdlRenderDevice::Submit() {
