@@ -216,13 +216,13 @@ TEST(SampleLineTest, CentresBlendsEdgesAndTints) {
 }
 
 // Random pictures, lines running every way (in and out of the rectangle) and tints: the phones'
-// path and the SSE2 one agree within 1 on every channel.
-TEST(SampleLineTest, BothPathsAgreeWithinOne) {
+// path and the SSE2 one give the same words.
+TEST(SampleLineTest, BothPathsGiveTheSameWords) {
     std::mt19937 rng(12345);
     const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int pixels = 0, exact = 0, worst = 0;
     for (int round = 0; round < 40; ++round) {
-        const int w = uniform(1, 40), h = uniform(1, 30);
+        const int w = uniform(1, 64), h = uniform(1, 48);
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
         for (std::size_t i = 0; i < px.size(); i += 4) {
             const int a = uniform(0, 3) == 0 ? uniform(0, 255) : 255 * uniform(0, 1);
@@ -231,22 +231,28 @@ TEST(SampleLineTest, BothPathsAgreeWithinOne) {
             }
             px[i + 3] = static_cast<std::uint8_t>(a);
         }
-        const int sLo = uniform(0, w - 1), tLo = uniform(0, h - 1);
-        const TextureScale::PremultipliedImage image{px.data(),           w,   sLo,
-                                                     uniform(sLo + 1, w), tLo, uniform(tLo + 1, h)};
+        // Half the lines run inside a whole picture (the common case, read without clamping),
+        // the others anywhere over a part of it.
+        const bool whole = round % 2 == 0;
+        const int sLo = whole ? 0 : uniform(0, w - 1), tLo = whole ? 0 : uniform(0, h - 1);
+        const TextureScale::PremultipliedImage image{
+            px.data(), w, sLo, whole ? w : uniform(sLo + 1, w), tLo, whole ? h : uniform(tLo + 1, h)};
         const Color32 tint{
             static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255)),
             static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255))};
         const int count = uniform(1, 80);
-        const std::int32_t s = uniform(-3 * kOne, (w + 3) * kOne), t = uniform(-3 * kOne, (h + 3) * kOne);
-        const std::int32_t ds = uniform(-2 * kOne, 2 * kOne), dt = uniform(-2 * kOne, 2 * kOne);
+        const int reach = whole ? 1 : 3;  // texels beyond the picture a line may start
+        const std::int32_t s = uniform(-reach * kOne, (w - 1 + reach) * kOne);
+        const std::int32_t t = uniform(-reach * kOne, (h - 1 + reach) * kOne);
+        const std::int32_t ds = uniform(-2 * kOne, 2 * kOne) / (whole ? 8 : 1);
+        const std::int32_t dt = uniform(-2 * kOne, 2 * kOne) / (whole ? 8 : 1);
         std::vector<std::uint32_t> fast(static_cast<std::size_t>(count)), generic(fast.size());
         TextureScale::SampleLine(image, s, t, ds, dt, count, tint, fast.data(),
                                  TextureScale::SamplePath::Fastest);
         TextureScale::SampleLine(image, s, t, ds, dt, count, tint, generic.data(),
                                  TextureScale::SamplePath::Generic);
         for (int i = 0; i < count; ++i) {
-            EXPECT_TRUE(Within(fast[i], generic[i], 1)) << "round " << round << ", pixel " << i;
+            EXPECT_TRUE(Within(fast[i], generic[i], 0)) << "round " << round << ", pixel " << i;
             ++pixels;
             exact += fast[i] == generic[i] ? 1 : 0;
             for (int shift = 0; shift < 32; shift += 8) {
@@ -255,8 +261,8 @@ TEST(SampleLineTest, BothPathsAgreeWithinOne) {
             }
         }
     }
-    EXPECT_GT(exact, pixels * 9 / 10) << "the paths should differ only where a half is rounded";
-    EXPECT_LE(worst, 1);
+    EXPECT_EQ(exact, pixels);
+    EXPECT_EQ(worst, 0);
 }
 
 }  // namespace

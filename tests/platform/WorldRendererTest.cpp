@@ -305,7 +305,7 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
 
 // A sprite at an odd angle drawn small is sampled from a level by the line sampler: its quarters
 // land where the turn puts them, its corners stay clear, and the phones' sampling path draws the
-// same frame within 1 per channel.
+// same frame.
 TEST(PreparedCopies, ATurnedSpriteFromALevelLooksTheSameOnBothSamplingPaths) {
     constexpr int kWindow = 128;
     World world;
@@ -363,7 +363,7 @@ TEST(PreparedCopies, ATurnedSpriteFromALevelLooksTheSameOnBothSamplingPaths) {
             worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         }
     }
-    EXPECT_LE(worst, 1);
+    EXPECT_EQ(worst, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,

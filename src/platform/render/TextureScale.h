@@ -62,9 +62,8 @@ void ForceGenericSampling(bool on);
 
 // `count` pixels along a line: pixel i samples the image bilinearly at (s + i·ds, t + i·dt)
 // (fixed point), with 7-bit weights (a × (128 − w) + b × w, across then down, in integers),
-// back to straight alpha and times `tint`, as ARGB8888 words. Where the sample has no alpha the
-// pixel is 0. Both paths compute the same sums; they differ by at most 1 per channel (rounding
-// of halves).
+// rounded to premultiplied bytes, back to straight alpha by a table of 255 / a and times `tint`,
+// as ARGB8888 words (no alpha: 0). Integers throughout, so both paths give the same words.
 void SampleLine(const PremultipliedImage& image, std::int32_t s, std::int32_t t, std::int32_t ds,
                 std::int32_t dt, int count, Color32 tint, std::uint32_t* out,
                 SamplePath path = SamplePath::Fastest);
