@@ -235,6 +235,41 @@ TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChange
     EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
 }
 
+// A sprite that starts turning and goes on turning is made again every frame, into the texture its
+// copy had: the upright copy's texture has room for it at any angle, and the last frame's copy
+// gives its texture to the next placement. Another sprite sharing the texture keeps its copies.
+TEST(PreparedCopies, ATurningSpriteKeepsItsTexture) {
+    World world;
+    world.SetScreenSize(kSize, kSize);
+    auto device = SdlRenderDevice::CreateOffscreen(kSize, kSize, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = 4.0f;
+    auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+    sr.sprite = Sprite::Whole(Quarters(), 16.0f / 3.0f);
+    WorldRenderer renderer;
+    const auto frame = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        const auto& s = device->stats();
+        return std::vector<int>{s.preparedMade, s.copyTextures, s.geometryCalls};
+    };
+    // {copies made, SDL textures made for them, triangle draws}
+    EXPECT_EQ(frame(), (std::vector<int>{1, 1, 0})) << "upright";
+    for (const float angle : {10.0f, 25.0f, 45.0f, 70.0f}) {
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, angle});
+        EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << angle << " degrees";
+    }
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 0})) << "the turn stopped";
+
+    // A second sprite of the same texture: two placements a frame, neither gives way to the other.
+    auto& other = world.CreateObject("Other").AddComponent<SpriteRenderer>();
+    other.sprite = sr.sprite;
+    other.transform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(frame()[0], 1) << "the second sprite's copy";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 0})) << "both steady";
+}
+
 // Quarters of `side` × `side` pixels, the same layout as Quarters().
 std::shared_ptr<Texture> BigQuarters(int side, TextureFormat format = TextureFormat::RGBA32) {
     auto t = std::make_shared<Texture>(side, side, format);

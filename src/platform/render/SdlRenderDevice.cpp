@@ -35,6 +35,9 @@ constexpr float kUvEps = 1e-5f;
 // A prepared copy's SDL texture is made this much larger than the copy (pixels, per axis), so a
 // zoom that grows or shrinks a sprite by a pixel or two reuses it instead of making another.
 constexpr int kCopySlack = 16;
+// Copies up to this many pixels get an SDL texture with room for their bounding box at any angle,
+// so a sprite that starts turning keeps its texture.
+constexpr int kTurnRoomPixels = 128 * 128;
 // At most this many threads (the caller included) resample a frame's copies.
 constexpr int kMaxWorkers = 8;
 // Drafts left by a zoom that are made again with the full filter per frame once it stops.
@@ -364,6 +367,18 @@ int LevelFor(float ratio, int width, int height) {
         ++k;
     }
     return k;
+}
+
+// The SDL texture made for a w × h copy: slack for a zoom of a few pixels, and for a small copy
+// room for it turned.
+glm::ivec2 RoomFor(int w, int h) {
+    glm::ivec2 room(w, h);
+    if (w * h <= kTurnRoomPixels) {
+        const int d =
+            static_cast<int>(std::ceil(std::hypot(static_cast<float>(w), static_cast<float>(h)))) + 2;
+        room = glm::ivec2(std::max(w, d), std::max(h, d));
+    }
+    return room + kCopySlack;
 }
 
 bool Near(float a, float b, float eps) {
@@ -1028,15 +1043,31 @@ struct SdlRenderDevice::Impl {
         const auto stale = [&](const PreparedCopy& c) {
             return !c.valid || c.lastUsedFrame + 1 < frameNumber;
         };
+        const glm::ivec2 room = RoomFor(w, h);
         const auto roomy = [&](const PreparedCopy& c) {
-            return c.texture && c.textureW >= w && c.textureH >= h && c.textureW <= w + 2 * kCopySlack &&
-                   c.textureH <= h + 2 * kCopySlack;
+            return c.texture && c.textureW >= w && c.textureH >= h && c.textureW <= room.x + kCopySlack &&
+                   c.textureH <= room.y + kCopySlack;
         };
         int slot = -1;
         for (int i = 0; i < static_cast<int>(g.copies.size()); ++i) {
             const PreparedCopy& c = *g.copies[i];
             if (stale(c) && (slot < 0 || roomy(c))) {
                 slot = i;
+            }
+        }
+        if (slot < 0 || !roomy(*g.copies[slot])) {
+            // A sprite drawn once a frame that moves on (a turn, a zoom): its one copy of the last
+            // frame, drawn then and not yet in this one, takes the new placement, texture and all.
+            // Should the old placement come back in this frame, it is made again.
+            int live = -1, liveCount = 0;
+            for (int i = 0; i < static_cast<int>(g.copies.size()); ++i) {
+                if (!stale(*g.copies[i])) {
+                    live = i;
+                    ++liveCount;
+                }
+            }
+            if (liveCount == 1 && g.copies[live]->lastUsedFrame < frameNumber && roomy(*g.copies[live])) {
+                slot = live;
             }
         }
         for (int i = static_cast<int>(g.copies.size()) - 1; i >= 0; --i) {
@@ -1075,12 +1106,13 @@ struct SdlRenderDevice::Impl {
         }
         if (!copy.texture) {
             copy.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             w + kCopySlack, h + kCopySlack);
+                                             room.x, room.y);
             if (!copy.texture) {
                 return nullptr;
             }
-            copy.textureW = w + kCopySlack;
-            copy.textureH = h + kCopySlack;
+            copy.textureW = room.x;
+            copy.textureH = room.y;
+            ++stats.copyTextures;
             SDL_SetTextureBlendMode(copy.texture, SDL_BLENDMODE_BLEND);
         }
         copy.uv = want.uv;
