@@ -332,10 +332,17 @@ void SampleLineSse2(const PremultipliedImage& source, std::int32_t s, std::int32
         const __m128i p23 = Finish(SumsToBytes(a2, a3), tints);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
     }
-    for (; i < count; ++i, s += ds, t += dt) {
-        int acc[4];
-        SumsAt(image, s, t, acc);
-        out[i] = FinishPixel(acc, tint);
+    if (i < count) {
+        // The last one to three pixels: a whole step (clamped taps read inside the rectangle
+        // wherever the line goes on), of which only those pixels are kept.
+        const __m128i p01 =
+            Finish(SumsToBytes(Sums<false>(image, s, t), Sums<false>(image, s + ds, t + dt)), tints);
+        const __m128i p23 = Finish(SumsToBytes(Sums<false>(image, s + 2 * ds, t + 2 * dt),
+                                               Sums<false>(image, s + 3 * ds, t + 3 * dt)),
+                                   tints);
+        std::uint32_t last[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_packus_epi16(p01, p23));
+        std::memcpy(out + i, last, static_cast<std::size_t>(count - i) * 4);
     }
 }
 #endif
