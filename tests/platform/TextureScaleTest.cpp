@@ -1,6 +1,10 @@
 #include "platform/render/TextureScale.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,6 +141,128 @@ TEST(TextureScaleTest, FlattenedCompositesAlphaOverTheBackdrop) {
     EXPECT_EQ(flat.GetPixel(2, 0), (Color32{50, 50, 178, 255}));
     EXPECT_EQ(flat.GetPixel(3, 0), (Color32{100, 100, 100, 255}));
     EXPECT_EQ(flat.name, "logo");
+}
+
+// The renderer's line sampler for turned sprites, on both paths.
+constexpr std::int32_t kOne = 1 << TextureScale::kSampleFractionBits;
+
+std::uint32_t Argb(int r, int g, int b, int a) {
+    return static_cast<std::uint32_t>(b | (g << 8) | (r << 16) | (a << 24));
+}
+
+// Each channel of two ARGB words within `tolerance`.
+::testing::AssertionResult Within(std::uint32_t got, std::uint32_t want, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(static_cast<int>((got >> shift) & 255) - static_cast<int>((want >> shift) & 255)) >
+            tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "got %08X, want %08X (ARGB)", got, want);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(SampleLineTest, CentresBlendsEdgesAndTints) {
+    // Premultiplied, rows from the top. Row 0: red, half-transparent green, blue, then white
+    // outside the sampled rectangle; row 1 transparent, sampled only by the last case.
+    const std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 128, 0, 128, 0, 0, 255, 255, 255, 255, 255, 255,
+                                          0,   0, 0, 0,   0, 0,   0, 0,   0, 0, 0,   0,   0,   0,   0,   0};
+    const TextureScale::PremultipliedImage row0{px.data(), 4, 0, 3, 0, 1};
+    const TextureScale::PremultipliedImage row1{px.data(), 4, 0, 3, 1, 2};
+    const Color32 white{255, 255, 255, 255};
+    struct Case {
+        const char* name;
+        TextureScale::PremultipliedImage image;
+        float s, t;
+        Color32 tint;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"a texel centre", row0, 0.0f, 0.0f, white, Argb(255, 0, 0, 255)},
+        {"a half-transparent texel keeps its colour", row0, 1.0f, 0.0f, white, Argb(0, 255, 0, 128)},
+        {"halfway: premultiplied mean, back to straight", row0, 0.5f, 0.0f, white, Argb(170, 85, 0, 192)},
+        {"a quarter of the way", row0, 1.25f, 0.0f, white, Argb(0, 153, 102, 160)},
+        {"the last column repeats, the white beyond is not read", row0, 2.5f, 0.0f, white,
+         Argb(0, 0, 255, 255)},
+        {"the last row repeats, the transparent row below is not read", row0, 0.0f, 0.75f, white,
+         Argb(255, 0, 0, 255)},
+        {"left of the rectangle", row0, -1.5f, 0.0f, white, Argb(255, 0, 0, 255)},
+        {"the tint multiplies colour and alpha", row0, 2.0f, 0.0f, Color32{255, 255, 128, 64},
+         Argb(0, 0, 128, 64)},
+        {"no alpha: a transparent pixel", row1, 1.0f, 1.0f, white, 0u},
+    };
+    for (const TextureScale::SamplePath path :
+         {TextureScale::SamplePath::Fastest, TextureScale::SamplePath::Generic}) {
+        SCOPED_TRACE(path == TextureScale::SamplePath::Generic ? "generic" : "fastest");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::uint32_t out = 0xDEADBEEF;
+            TextureScale::SampleLine(c.image, static_cast<std::int32_t>(c.s * kOne),
+                                     static_cast<std::int32_t>(c.t * kOne), 0, 0, 1, c.tint, &out, path);
+            EXPECT_TRUE(Within(out, c.want, 1));
+        }
+        // A line steps along its pixels: across the three columns and back down them.
+        std::uint32_t line[4] = {0, 0, 0, 0};
+        TextureScale::SampleLine(row0, 0, 0, kOne, 0, 3, white, line, path);
+        EXPECT_TRUE(Within(line[0], Argb(255, 0, 0, 255), 0));
+        EXPECT_TRUE(Within(line[1], Argb(0, 255, 0, 128), 0));
+        EXPECT_TRUE(Within(line[2], Argb(0, 0, 255, 255), 0));
+        EXPECT_EQ(line[3], 0u) << "wrote past the count";
+        TextureScale::SampleLine(row0, 2 * kOne, 0, -kOne, kOne / 8, 3, white, line, path);
+        EXPECT_TRUE(Within(line[0], Argb(0, 0, 255, 255), 0));
+        EXPECT_TRUE(Within(line[2], Argb(255, 0, 0, 255), 0));
+    }
+}
+
+// Random pictures, lines running every way (in and out of the rectangle) and tints: the phones'
+// path and the SSE2 one give the same words.
+TEST(SampleLineTest, BothPathsGiveTheSameWords) {
+    std::mt19937 rng(12345);
+    const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int pixels = 0, exact = 0, worst = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int w = uniform(1, 64), h = uniform(1, 48);
+        std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < px.size(); i += 4) {
+            const int a = uniform(0, 3) == 0 ? uniform(0, 255) : 255 * uniform(0, 1);
+            for (int k = 0; k < 3; ++k) {
+                px[i + k] = static_cast<std::uint8_t>(uniform(0, a));
+            }
+            px[i + 3] = static_cast<std::uint8_t>(a);
+        }
+        // Half the lines run inside a whole picture (the common case, read without clamping),
+        // the others anywhere over a part of it.
+        const bool whole = round % 2 == 0;
+        const int sLo = whole ? 0 : uniform(0, w - 1), tLo = whole ? 0 : uniform(0, h - 1);
+        const TextureScale::PremultipliedImage image{
+            px.data(), w, sLo, whole ? w : uniform(sLo + 1, w), tLo, whole ? h : uniform(tLo + 1, h)};
+        const Color32 tint{
+            static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255)),
+            static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255))};
+        const int count = uniform(1, 80);
+        const int reach = whole ? 1 : 3;  // texels beyond the picture a line may start
+        const std::int32_t s = uniform(-reach * kOne, (w - 1 + reach) * kOne);
+        const std::int32_t t = uniform(-reach * kOne, (h - 1 + reach) * kOne);
+        const std::int32_t ds = uniform(-2 * kOne, 2 * kOne) / (whole ? 8 : 1);
+        const std::int32_t dt = uniform(-2 * kOne, 2 * kOne) / (whole ? 8 : 1);
+        std::vector<std::uint32_t> fast(static_cast<std::size_t>(count)), generic(fast.size());
+        TextureScale::SampleLine(image, s, t, ds, dt, count, tint, fast.data(),
+                                 TextureScale::SamplePath::Fastest);
+        TextureScale::SampleLine(image, s, t, ds, dt, count, tint, generic.data(),
+                                 TextureScale::SamplePath::Generic);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_TRUE(Within(fast[i], generic[i], 0)) << "round " << round << ", pixel " << i;
+            ++pixels;
+            exact += fast[i] == generic[i] ? 1 : 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                worst = std::max(worst, std::abs(static_cast<int>((fast[i] >> shift) & 255) -
+                                                 static_cast<int>((generic[i] >> shift) & 255)));
+            }
+        }
+    }
+    EXPECT_EQ(exact, pixels);
+    EXPECT_EQ(worst, 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // and its row order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextureScale.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace pm {
@@ -232,6 +235,41 @@ TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChange
     EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
 }
 
+// A sprite that starts turning and goes on turning is made again every frame, into the texture its
+// copy had: the upright copy's texture has room for it at any angle, and the last frame's copy
+// gives its texture to the next placement. Another sprite sharing the texture keeps its copies.
+TEST(PreparedCopies, ATurningSpriteKeepsItsTexture) {
+    World world;
+    world.SetScreenSize(kSize, kSize);
+    auto device = SdlRenderDevice::CreateOffscreen(kSize, kSize, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = 4.0f;
+    auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+    sr.sprite = Sprite::Whole(Quarters(), 16.0f / 3.0f);
+    WorldRenderer renderer;
+    const auto frame = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        const auto& s = device->stats();
+        return std::vector<int>{s.preparedMade, s.copyTextures, s.geometryCalls};
+    };
+    // {copies made, SDL textures made for them, triangle draws}
+    EXPECT_EQ(frame(), (std::vector<int>{1, 1, 0})) << "upright";
+    for (const float angle : {10.0f, 25.0f, 45.0f, 70.0f}) {
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, angle});
+        EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << angle << " degrees";
+    }
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 0})) << "the turn stopped";
+
+    // A second sprite of the same texture: two placements a frame, neither gives way to the other.
+    auto& other = world.CreateObject("Other").AddComponent<SpriteRenderer>();
+    other.sprite = sr.sprite;
+    other.transform().SetLocalPosition({1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(frame()[0], 1) << "the second sprite's copy";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 0})) << "both steady";
+}
+
 // Quarters of `side` × `side` pixels, the same layout as Quarters().
 std::shared_ptr<Texture> BigQuarters(int side, TextureFormat format = TextureFormat::RGBA32) {
     auto t = std::make_shared<Texture>(side, side, format);
@@ -298,6 +336,69 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
             EXPECT_TRUE(Near(at(mid, mid + half + 3), kBackground)) << "below the sprite";
         }
     }
+}
+
+// A sprite at an odd angle drawn small is sampled from a level by the line sampler: its quarters
+// land where the turn puts them, its corners stay clear, and the phones' sampling path draws the
+// same frame.
+TEST(PreparedCopies, ATurnedSpriteFromALevelLooksTheSameOnBothSamplingPaths) {
+    constexpr int kWindow = 128;
+    World world;
+    world.SetScreenSize(kWindow, kWindow);
+    auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = kWindow / 16.0f;
+    camera.backgroundColor = Color::black;
+    auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+    sr.sprite = Sprite::Whole(BigQuarters(512), 512.0f / 8.0f);  // 64 pixels drawn from level 3
+    constexpr float kAngle = 30.0f;
+    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+    WorldRenderer renderer;
+    const auto shoot = [&](bool generic) {
+        TextureScale::ForceGenericSampling(generic);
+        device->BeginFrame();
+        renderer.Draw(*device);
+        std::string error;
+        std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+        TextureScale::ForceGenericSampling(false);
+        EXPECT_TRUE(shot) << error;
+        EXPECT_EQ(device->stats().geometryCalls, 0) << "the turned quad did not take a prepared copy";
+        return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+    };
+    const Texture generic = shoot(true);
+    EXPECT_GT(device->stats().preparedMade, 0);
+    for (const float other : {kAngle + 7.0f, kAngle + 14.0f}) {  // until the first copy is stale
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, other});
+        shoot(false);
+    }
+    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+    const Texture fastest = shoot(false);
+    EXPECT_GT(device->stats().preparedMade, 0) << "the copy was not made again";
+
+    // World offsets (y up) of the quarters' centres, turned; the screen's y runs down.
+    const float c = std::cos(glm::radians(kAngle)), s = std::sin(glm::radians(kAngle));
+    const auto at = [&](const Texture& shot, float x, float y) {
+        const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * c - y * s));
+        const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * s + y * c)));
+        return shot.GetPixel(sx, kWindow - 1 - sy);
+    };
+    for (const Texture* shot : {&fastest, &generic}) {
+        SCOPED_TRACE(shot == &generic ? "generic" : "fastest");
+        EXPECT_TRUE(Near(at(*shot, -16, 16), kRed)) << "top-left";
+        EXPECT_TRUE(Near(at(*shot, 16, 16), kGreen)) << "top-right";
+        EXPECT_TRUE(Near(at(*shot, -16, -16), kBlue)) << "bottom-left";
+        EXPECT_TRUE(Near(at(*shot, 16, -16), kWhite)) << "bottom-right";
+        EXPECT_TRUE(Near(at(*shot, -34, 34), kBackground)) << "beyond the turned corner";
+    }
+    int worst = 0;
+    for (int y = 0; y < kWindow; ++y) {
+        for (int x = 0; x < kWindow; ++x) {
+            const Color32 a = fastest.GetPixel(x, y), b = generic.GetPixel(x, y);
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    }
+    EXPECT_EQ(worst, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,

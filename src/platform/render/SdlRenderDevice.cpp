@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +16,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/WorkerPool.h"
+#include "platform/render/TextureScale.h"
 
 namespace pm {
 
@@ -33,6 +35,9 @@ constexpr float kUvEps = 1e-5f;
 // A prepared copy's SDL texture is made this much larger than the copy (pixels, per axis), so a
 // zoom that grows or shrinks a sprite by a pixel or two reuses it instead of making another.
 constexpr int kCopySlack = 16;
+// Copies up to this many pixels get an SDL texture with room for their bounding box at any angle,
+// so a sprite that starts turning keeps its texture.
+constexpr int kTurnRoomPixels = 128 * 128;
 // At most this many threads (the caller included) resample a frame's copies.
 constexpr int kMaxWorkers = 8;
 // Drafts left by a zoom that are made again with the full filter per frame once it stops.
@@ -364,6 +369,18 @@ int LevelFor(float ratio, int width, int height) {
     return k;
 }
 
+// The SDL texture made for a w × h copy: slack for a zoom of a few pixels, and for a small copy
+// room for it turned.
+glm::ivec2 RoomFor(int w, int h) {
+    glm::ivec2 room(w, h);
+    if (w * h <= kTurnRoomPixels) {
+        const int d =
+            static_cast<int>(std::ceil(std::hypot(static_cast<float>(w), static_cast<float>(h)))) + 2;
+        room = glm::ivec2(std::max(w, d), std::max(h, d));
+    }
+    return room + kCopySlack;
+}
+
 bool Near(float a, float b, float eps) {
     return std::fabs(a - b) <= eps;
 }
@@ -469,6 +486,7 @@ struct Command {
     int vertexCount = 0;
     int firstIndex = 0;
     int indexCount = 0;
+    int jobsBefore = 0;  // the frame's copy jobs queued before this call: drawn once they are done
 };
 
 // Source coordinates (level-0 texels) that a quad's destination axes run along: x from xStart to
@@ -642,6 +660,10 @@ void PrepareAffine(const CopyJob& job) {
         return F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * alpha;
     };
     const F4 tint{copy.tint.b / 255.0f, copy.tint.g / 255.0f, copy.tint.r / 255.0f, copy.tint.a / 255.0f};
+    TextureScale::PremultipliedImage image;
+    if (level) {
+        image = {level->px.data(), level->w, sLo, sHi, tLo, tHi};
+    }
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
         const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
@@ -675,6 +697,18 @@ void PrepareAffine(const CopyJob& job) {
         const glm::vec2 uvStep = da.x * t1 + da.y * t2;
         const float fsRow = uvRow.x * sx - 0.5f, ftRow = uvRow.y * sy - 0.5f;
         const float fsStep = uvStep.x * sx, ftStep = uvStep.y * sy;
+        if (level) {
+            // A level holds premultiplied bytes from the top: the fixed-point line sampler.
+            if (xEnd > xFirst) {
+                const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
+                const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
+                const float x0 = static_cast<float>(xFirst);
+                TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
+                                         fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint,
+                                         out + xFirst);
+            }
+            continue;
+        }
         for (int x = xFirst; x < xEnd; ++x) {
             const float fs = fsRow + fsStep * static_cast<float>(x);
             const float ft = ftRow + ftStep * static_cast<float>(x);
@@ -740,7 +774,8 @@ struct SdlRenderDevice::Impl {
     std::vector<SDL_Vertex> queuedVertices;
     std::vector<int> queuedIndices;
     std::vector<CopyJob> jobs;
-    int drawVertexBase = -1;  // where the current draw's vertices start in queuedVertices
+    std::vector<std::atomic<bool>> jobDone;  // per job of the frame being drawn
+    int drawVertexBase = -1;                 // where the current draw's vertices start in queuedVertices
     std::vector<int> pendingIndices;
     std::vector<std::uint32_t> pixels;  // upload scratch (main thread)
     std::vector<ResampleScratch> scratch;
@@ -884,6 +919,11 @@ struct SdlRenderDevice::Impl {
         return LevelFor(static_cast<float>(std::sqrt(texels / screen)), texture.width(), texture.height());
     }
 
+    void Push(Command cmd) {
+        cmd.jobsBefore = static_cast<int>(jobs.size());
+        commands.push_back(std::move(cmd));
+    }
+
     void QueueVertices(const std::vector<Vertex>& vertices) {
         if (drawVertexBase >= 0) {
             return;
@@ -917,7 +957,7 @@ struct SdlRenderDevice::Impl {
         cmd.firstIndex = static_cast<int>(queuedIndices.size());
         cmd.indexCount = count;
         queuedIndices.insert(queuedIndices.end(), indices, indices + count);
-        commands.push_back(std::move(cmd));
+        Push(std::move(cmd));
         ++stats.geometryCalls;
     }
 
@@ -928,7 +968,7 @@ struct SdlRenderDevice::Impl {
         cmd.texture = sdlTexture;
         cmd.src = src;
         cmd.dst = dst;
-        commands.push_back(std::move(cmd));
+        Push(std::move(cmd));
         ++stats.copiedQuads;
     }
 
@@ -1003,15 +1043,31 @@ struct SdlRenderDevice::Impl {
         const auto stale = [&](const PreparedCopy& c) {
             return !c.valid || c.lastUsedFrame + 1 < frameNumber;
         };
+        const glm::ivec2 room = RoomFor(w, h);
         const auto roomy = [&](const PreparedCopy& c) {
-            return c.texture && c.textureW >= w && c.textureH >= h && c.textureW <= w + 2 * kCopySlack &&
-                   c.textureH <= h + 2 * kCopySlack;
+            return c.texture && c.textureW >= w && c.textureH >= h && c.textureW <= room.x + kCopySlack &&
+                   c.textureH <= room.y + kCopySlack;
         };
         int slot = -1;
         for (int i = 0; i < static_cast<int>(g.copies.size()); ++i) {
             const PreparedCopy& c = *g.copies[i];
             if (stale(c) && (slot < 0 || roomy(c))) {
                 slot = i;
+            }
+        }
+        if (slot < 0 || !roomy(*g.copies[slot])) {
+            // A sprite drawn once a frame that moves on (a turn, a zoom): its one copy of the last
+            // frame, drawn then and not yet in this one, takes the new placement, texture and all.
+            // Should the old placement come back in this frame, it is made again.
+            int live = -1, liveCount = 0;
+            for (int i = 0; i < static_cast<int>(g.copies.size()); ++i) {
+                if (!stale(*g.copies[i])) {
+                    live = i;
+                    ++liveCount;
+                }
+            }
+            if (liveCount == 1 && g.copies[live]->lastUsedFrame < frameNumber && roomy(*g.copies[live])) {
+                slot = live;
             }
         }
         for (int i = static_cast<int>(g.copies.size()) - 1; i >= 0; --i) {
@@ -1050,12 +1106,13 @@ struct SdlRenderDevice::Impl {
         }
         if (!copy.texture) {
             copy.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             w + kCopySlack, h + kCopySlack);
+                                             room.x, room.y);
             if (!copy.texture) {
                 return nullptr;
             }
-            copy.textureW = w + kCopySlack;
-            copy.textureH = h + kCopySlack;
+            copy.textureW = room.x;
+            copy.textureH = room.y;
+            ++stats.copyTextures;
             SDL_SetTextureBlendMode(copy.texture, SDL_BLENDMODE_BLEND);
         }
         copy.uv = want.uv;
@@ -1175,37 +1232,99 @@ struct SdlRenderDevice::Impl {
                            levelWork[static_cast<std::size_t>(i)].count);
             });
             scratch.resize(static_cast<std::size_t>(workers.size()));
-            workers.Run(static_cast<int>(jobs.size()), [&](int i, int worker) {
-                Prepare(scratch[static_cast<std::size_t>(worker)], jobs[static_cast<std::size_t>(i)]);
-            });
-            for (const CopyJob& j : jobs) {
-                if (j.y0 == 0) {
-                    SDL_UnlockTexture(j.copy->texture);
-                }
-            }
-            jobs.clear();
         }
-        for (const Command& c : commands) {
-            switch (c.kind) {
-                case Command::Kind::Geometry:
-                    SDL_RenderGeometry(renderer, c.texture, queuedVertices.data() + c.firstVertex,
-                                       c.vertexCount, queuedIndices.data() + c.firstIndex, c.indexCount);
-                    break;
-                case Command::Kind::Copy:
-                    SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
-                    break;
-                case Command::Kind::Clip:
-                    SDL_RenderSetClipRect(renderer, c.on ? &c.dst : nullptr);
-                    break;
-                case Command::Kind::Clear:
-                    SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
-                    SDL_RenderClear(renderer);
-                    break;
-            }
-        }
+        DrawQueue();
         commands.clear();
         queuedVertices.clear();
         queuedIndices.clear();
+    }
+
+    void Draw(const Command& c) {
+        switch (c.kind) {
+            case Command::Kind::Geometry:
+                SDL_RenderGeometry(renderer, c.texture, queuedVertices.data() + c.firstVertex, c.vertexCount,
+                                   queuedIndices.data() + c.firstIndex, c.indexCount);
+                break;
+            case Command::Kind::Copy:
+                SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
+                break;
+            case Command::Kind::Clip:
+                SDL_RenderSetClipRect(renderer, c.on ? &c.dst : nullptr);
+                break;
+            case Command::Kind::Clear:
+                SDL_SetRenderDrawColor(renderer, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderClear(renderer);
+                break;
+        }
+    }
+
+    // Draws the queue in order while the frame's copies are made: the workers take the copy jobs
+    // in queue order, and this thread draws each call as soon as the jobs queued before it are
+    // done, taking a job itself whenever it would otherwise wait. So the drawing (one thread's
+    // work in SDL) overlaps the resampling instead of following it.
+    void DrawQueue() {
+        const int n = static_cast<int>(jobs.size());
+        if (n == 0) {
+            for (const Command& c : commands) {
+                Draw(c);
+            }
+            return;
+        }
+        if (static_cast<int>(jobDone.size()) < n) {
+            jobDone = std::vector<std::atomic<bool>>(static_cast<std::size_t>(n));
+        }
+        for (int i = 0; i < n; ++i) {
+            jobDone[static_cast<std::size_t>(i)].store(false, std::memory_order_relaxed);
+        }
+        std::atomic<int> next{0};
+        std::atomic<int> entered{1};  // the caller is worker 0
+        const auto runOne = [&](int worker) {
+            const int i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= n) {
+                return false;
+            }
+            Prepare(scratch[static_cast<std::size_t>(worker)], jobs[static_cast<std::size_t>(i)]);
+            jobDone[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
+            return true;
+        };
+        int ready = 0;  // jobs [0, ready) are done and their finished copies unlocked
+        const auto waitFor = [&](int count) {
+            bool flushed = false;
+            while (ready < count) {
+                if (jobDone[static_cast<std::size_t>(ready)].load(std::memory_order_acquire)) {
+                    const CopyJob& j = jobs[static_cast<std::size_t>(ready)];
+                    if (j.y1 == j.copy->h) {  // its last band: the copy is whole
+                        SDL_UnlockTexture(j.copy->texture);
+                    }
+                    ++ready;
+                    continue;
+                }
+                if (!flushed) {
+                    // A batching renderer draws what it was given so far while this thread waits.
+                    SDL_RenderFlush(renderer);
+                    flushed = true;
+                }
+                if (!runOne(0)) {
+                    std::this_thread::yield();  // the job is on a worker
+                }
+            }
+        };
+        const std::thread::id caller = std::this_thread::get_id();
+        const int helpers = std::min(workers.size() - 1, n);
+        WorkerPool::Shared().RunShared(static_cast<std::size_t>(helpers), [&] {
+            if (std::this_thread::get_id() != caller) {
+                const int worker = std::min(entered.fetch_add(1), workers.size() - 1);
+                while (runOne(worker)) {
+                }
+                return;
+            }
+            for (const Command& c : commands) {
+                waitFor(c.jobsBefore);
+                Draw(c);
+            }
+            waitFor(n);
+        });
+        jobs.clear();
     }
 
     // Whether the two triangles at tri[0..6) form a rectangle that is axis-aligned on screen, with
@@ -1561,7 +1680,7 @@ void SdlRenderDevice::SetClip(std::optional<ScreenRect> rect) {
     cmd.kind = Command::Kind::Clip;
     if (!rect) {
         d.clip.reset();
-        d.commands.push_back(std::move(cmd));
+        d.Push(std::move(cmd));
         return;
     }
     const int x0 = static_cast<int>(std::lround(rect->x));
@@ -1574,7 +1693,7 @@ void SdlRenderDevice::SetClip(std::optional<ScreenRect> rect) {
     d.clip = r;
     cmd.on = true;
     cmd.dst = r;
-    d.commands.push_back(std::move(cmd));
+    d.Push(std::move(cmd));
 }
 
 void SdlRenderDevice::Clear(Color color) {
@@ -1582,7 +1701,7 @@ void SdlRenderDevice::Clear(Color color) {
     Command cmd;
     cmd.kind = Command::Kind::Clear;
     cmd.color = SDL_Color{c.r, c.g, c.b, c.a};
-    impl_->commands.push_back(std::move(cmd));
+    impl_->Push(std::move(cmd));
 }
 
 void SdlRenderDevice::Submit() {

@@ -47,6 +47,7 @@ public:
         int copiedQuads = 0;    // quads drawn by a plain copy (prepared or 1:1)
         int preparedMade = 0;   // prepared copies resampled this frame
         int uploads = 0;        // whole textures uploaded this frame
+        int copyTextures = 0;   // SDL textures made for prepared copies this frame
     };
 
     // Takes ownership of `renderer`.

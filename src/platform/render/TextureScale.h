@@ -1,7 +1,10 @@
 // Resampling a texture to a new size: point sampling (the save thumbnail) and bilinear (imported
 // pictures larger than 512 pixels, pictures too large to cut). Named after the game's texture
-// resampler. Also the flattening of a transparent picture onto a backdrop.
+// resampler. Also the flattening of a transparent picture onto a backdrop, and the bilinear line
+// sampler the software renderer draws turned sprites with.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/render/Texture.h"
 
@@ -35,5 +38,34 @@ struct Size {
 // RGB24: every pixel composited over `backdrop` by its alpha, so a transparent picture becomes
 // an opaque one; an RGB24 source comes back as a copy. The name is kept.
 [[nodiscard]] Texture Flattened(const Texture& source, Color32 backdrop);
+
+// A premultiplied r, g, b, a image, rows from the top (one level of the renderer's chain of
+// halvings), and the texel rectangle [sLo, sHi) × [tLo, tHi) a line samples: taps outside it
+// repeat its edge, so nothing bleeds in from beside a sprite.
+struct PremultipliedImage {
+    const std::uint8_t* px = nullptr;
+    int width = 0;  // pixels per row
+    int sLo = 0, sHi = 0, tLo = 0, tHi = 0;
+};
+
+// Fixed-point texel coordinates: 16 fraction bits; integer values fall on texel centres.
+inline constexpr int kSampleFractionBits = 16;
+
+enum class SamplePath {
+    Fastest,  // SSE2 where the build has it (every x86-64 CPU), else generic
+    Generic,  // plain integer code, as phones run it
+};
+
+// Makes Fastest mean Generic for the whole process while `on` (tests run the phones' path
+// through the renderer this way).
+void ForceGenericSampling(bool on);
+
+// `count` pixels along a line: pixel i samples the image bilinearly at (s + i·ds, t + i·dt)
+// (fixed point), with 7-bit weights (a × (128 − w) + b × w, across then down, in integers),
+// rounded to premultiplied bytes, back to straight alpha by a table of 255 / a and times `tint`,
+// as ARGB8888 words (no alpha: 0). Integers throughout, so both paths give the same words.
+void SampleLine(const PremultipliedImage& image, std::int32_t s, std::int32_t t, std::int32_t ds,
+                std::int32_t dt, int count, Color32 tint, std::uint32_t* out,
+                SamplePath path = SamplePath::Fastest);
 
 }  // namespace pm::TextureScale
