@@ -133,17 +133,39 @@ std::optional<float> Collider2D::Raycast(glm::vec2 origin, glm::vec2 dir, float 
     return PolygonRaycast(WorldPolygon(), origin, dir, maxDistance);
 }
 
-const Collider2D::WorldShape& Collider2D::CurrentShape() const {
+namespace {
+bool SameBits(const glm::vec2* a, const std::vector<glm::vec2>& kept, std::size_t n) {
+    return kept.size() == n && (n == 0 || std::memcmp(a, kept.data(), n * sizeof(glm::vec2)) == 0);
+}
+}  // namespace
+
+bool Collider2D::LocalPolygonIs(const std::vector<glm::vec2>& kept) const {
     static thread_local std::vector<glm::vec2> scratch;
-    const glm::mat4& m = transform().localToWorld();
     FillLocalPolygon(scratch);
-    const bool sameLocal = scratch.size() == shape_.local.size() &&
-                           (scratch.empty() || std::memcmp(scratch.data(), shape_.local.data(),
-                                                           scratch.size() * sizeof(glm::vec2)) == 0);
-    if (shape_.valid && sameLocal && std::memcmp(&m, &shape_.matrix, sizeof(glm::mat4)) == 0) {
+    return SameBits(scratch.data(), kept, scratch.size());
+}
+
+bool PolygonCollider2D::LocalPolygonIs(const std::vector<glm::vec2>& kept) const {
+    return SameBits(points.data(), kept, points.size());
+}
+
+bool BoxCollider2D::LocalPolygonIs(const std::vector<glm::vec2>& kept) const {
+    const glm::vec2 h = size * 0.5f;
+    const glm::vec2 corners[4] = {offset + glm::vec2(-h.x, -h.y), offset + glm::vec2(h.x, -h.y),
+                                  offset + glm::vec2(h.x, h.y), offset + glm::vec2(-h.x, h.y)};
+    return SameBits(corners, kept, 4);
+}
+
+const Collider2D::WorldShape& Collider2D::CurrentShape() const {
+    if (!transform_) {
+        transform_ = &transform();
+    }
+    const glm::mat4& m = transform_->localToWorld();
+    if (shape_.valid && std::memcmp(&m, &shape_.matrix, sizeof(glm::mat4)) == 0 &&
+        LocalPolygonIs(shape_.local)) {
         return shape_;
     }
-    shape_.local.swap(scratch);
+    FillLocalPolygon(shape_.local);
     shape_.matrix = m;
     ToWorld(m, shape_.local, shape_.world);
     glm::vec2 lo(std::numeric_limits<float>::infinity());

@@ -24,6 +24,8 @@ public:
     std::vector<glm::vec2> LocalPolygon() const;
     // Writes the local outline into `out` (replacing its contents).
     virtual void FillLocalPolygon(std::vector<glm::vec2>& out) const = 0;
+    // Whether the local outline is bit for bit `kept` (a quick check for the kept shape).
+    virtual bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const;
 
     // These three work from the transform as it is now, with no cache.
     std::vector<glm::vec2> WorldPolygon() const;
@@ -52,6 +54,8 @@ protected:
 
 private:
     mutable WorldShape shape_;
+    // The owner's transform, which lives as long as the collider.
+    mutable const Transform* transform_ = nullptr;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -59,6 +63,7 @@ public:
     glm::vec2 size{1.0f, 1.0f};
     glm::vec2 offset{0.0f, 0.0f};
     void FillLocalPolygon(std::vector<glm::vec2>& out) const override;
+    bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
 };
 
 class PolygonCollider2D : public Collider2D {
@@ -67,6 +72,7 @@ public:
     void FillLocalPolygon(std::vector<glm::vec2>& out) const override {
         out.assign(points.begin(), points.end());
     }
+    bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
 };
 
 struct RaycastHit2D {
