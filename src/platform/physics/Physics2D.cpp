@@ -220,11 +220,9 @@ std::vector<RaycastHit2D> RaycastAll(glm::vec2 origin, glm::vec2 direction, floa
         ray.max += glm::vec2(margin);
     }
     for (Collider2D* c : Collider2D::ActiveColliders()) {
-        if (c->gameObject().destroyMarked()) {
-            continue;
-        }
+        // The bounds go first: most colliders are far from a short ray.
         const Collider2D::WorldShape& shape = c->CurrentShape();
-        if (!MayTouch(shape, ray)) {
+        if (!MayTouch(shape, ray) || c->gameObject().destroyMarked()) {
             continue;
         }
         if (pointOnly) {
@@ -250,11 +248,8 @@ std::vector<Collider2D*> OverlapPointAll(glm::vec2 point) {
               glm::vec2(std::numeric_limits<float>::infinity())};
     }
     for (Collider2D* c : Collider2D::ActiveColliders()) {
-        if (c->gameObject().destroyMarked()) {
-            continue;
-        }
         const Collider2D::WorldShape& shape = c->CurrentShape();
-        if (MayTouch(shape, at) && PolygonContains(shape.world, point)) {
+        if (MayTouch(shape, at) && !c->gameObject().destroyMarked() && PolygonContains(shape.world, point)) {
             out.push_back(c);
         }
     }
