@@ -1,4 +1,10 @@
 // Ray casts and point queries against colliders placed by their transforms.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/GameObject.h"
@@ -38,6 +44,144 @@ TEST(Physics2DTest, RayCastReturnsEveryHitNearestFirstAndSkipsSwitchedOffCollide
     EXPECT_EQ(Physics2D::OverlapPointAll({3, 0}).size(), 0u);
     off.SetEnabled(true);
     EXPECT_EQ(Physics2D::OverlapPointAll({3, 0}).size(), 1u);
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+// The queries against a brute-force oracle: every active, enabled collider tested exactly from
+// its transform as it stands, no bounds, no kept outlines.
+std::vector<RaycastHit2D> OracleRaycast(glm::vec2 origin, glm::vec2 direction, float distance) {
+    std::vector<RaycastHit2D> hits;
+    const float len = glm::length(direction);
+    const bool pointOnly = len < 1e-12f || distance <= 0.0f;
+    const glm::vec2 dir = pointOnly ? glm::vec2(0.0f) : direction / len;
+    for (Collider2D* c : Collider2D::ActiveColliders()) {
+        if (c->gameObject().destroyMarked()) {
+            continue;
+        }
+        if (pointOnly) {
+            if (c->OverlapPoint(origin)) {
+                hits.push_back({c, origin, 0.0f});
+            }
+        } else if (auto t = c->Raycast(origin, dir, distance)) {
+            hits.push_back({c, origin + dir * *t, *t});
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
+    return hits;
+}
+
+std::vector<Collider2D*> OracleOverlap(glm::vec2 p) {
+    std::vector<Collider2D*> out;
+    for (Collider2D* c : Collider2D::ActiveColliders()) {
+        if (!c->gameObject().destroyMarked() && c->OverlapPoint(p)) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+TEST(Physics2DTest, QueriesMatchABruteForceOracleThroughMovesTurnsAndEdits) {
+    World world;
+    std::mt19937 rng(1234);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<Collider2D*> all;
+    std::vector<GameObject*> roots;
+    for (int i = 0; i < 120; ++i) {
+        GameObject& o = GameObject::Create("c" + std::to_string(i));
+        o.transform().SetPosition({uni(-6, 6), uni(-6, 6), 0});
+        o.transform().SetRotation(Transform::AngleZ(uni(0, 360)));
+        o.transform().SetLocalScale({uni(0.2f, 1.5f) * (i % 7 == 0 ? -1.0f : 1.0f), uni(0.2f, 1.5f), 1});
+        if (i % 3 == 0) {
+            auto& poly = o.AddComponent<PolygonCollider2D>();
+            poly.points = {{-0.5f, -0.4f}, {0.6f, -0.5f}, {0.3f, 0.7f}, {-0.2f, 0.3f}};
+            all.push_back(&poly);
+        } else {
+            auto& box = o.AddComponent<BoxCollider2D>();
+            box.size = {uni(0.3f, 1.2f), uni(0.3f, 1.2f)};
+            box.offset = {uni(-0.2f, 0.2f), uni(-0.2f, 0.2f)};
+            all.push_back(&box);
+        }
+        // Some hang below another, so a parent's move carries them.
+        if (i % 5 == 4) {
+            o.transform().SetParent(&roots.back()->transform());
+        } else {
+            roots.push_back(&o);
+        }
+        if (i % 11 == 0) {
+            all.back()->SetEnabled(false);
+        }
+    }
+
+    auto sameRays = [&](const char* stage) {
+        for (int k = 0; k < 400; ++k) {
+            const glm::vec2 o(uni(-7, 7), uni(-7, 7));
+            // Short rays as the board casts them, long ones, zero-length ones (point queries).
+            const float len = k % 10 == 0 ? 0.0f : (k % 4 == 0 ? uni(3, 15) : uni(0.1f, 1.0f));
+            const float a = uni(0, 6.2832f);
+            const glm::vec2 d =
+                k % 17 == 0 ? glm::vec2(0.0f) : glm::vec2(std::cos(a), std::sin(a)) * uni(0.5f, 3.0f);
+            const auto got = Physics2D::RaycastAll(o, d, len);
+            const auto want = OracleRaycast(o, d, len);
+            ASSERT_EQ(got.size(), want.size()) << stage << " ray " << k;
+            for (std::size_t h = 0; h < got.size(); ++h) {
+                EXPECT_EQ(got[h].collider, want[h].collider) << stage << " ray " << k;
+                EXPECT_EQ(got[h].distance, want[h].distance) << stage << " ray " << k;
+                EXPECT_EQ(got[h].point, want[h].point) << stage << " ray " << k;
+            }
+            EXPECT_EQ(Physics2D::OverlapPointAll(o), OracleOverlap(o)) << stage << " point " << k;
+        }
+        // Rays along the colliders' own edges and through their corners, where the tolerances
+        // of the exact tests decide.
+        for (Collider2D* c : all) {
+            const auto poly = c->WorldPolygon();
+            const glm::vec2 from = poly[0] - (poly[1] - poly[0]) * 0.5f;
+            EXPECT_EQ(Physics2D::RaycastAll(from, poly[1] - poly[0], glm::length(poly[1] - poly[0])).size(),
+                      OracleRaycast(from, poly[1] - poly[0], glm::length(poly[1] - poly[0])).size())
+                << stage;
+            EXPECT_EQ(Physics2D::OverlapPointAll(poly[2]), OracleOverlap(poly[2])) << stage;
+        }
+    };
+    sameRays("placed");
+    std::size_t hitsSeen = 0;
+    for (int k = 0; k < 200; ++k) {
+        hitsSeen += Physics2D::RaycastAll({uni(-6, 6), uni(-6, 6)}, {1, 0}, 2).size();
+    }
+    EXPECT_GT(hitsSeen, 50u);  // the table is not all misses
+
+    // Moves between queries, as a dragged group moves every frame: roots carry their children.
+    for (int frame = 0; frame < 5; ++frame) {
+        for (GameObject* r : roots) {
+            r->transform().SetPosition(r->transform().position() +
+                                       glm::vec3(uni(-0.4f, 0.4f), uni(-0.4f, 0.4f), 0));
+        }
+        sameRays("moved");
+    }
+    for (std::size_t i = 0; i < roots.size(); i += 2) {
+        roots[i]->transform().SetRotation(Transform::AngleZ(uni(0, 360)));
+        roots[i]->transform().SetLocalScale({-0.7f, 1.3f, 1});
+    }
+    sameRays("turned");
+    // Outlines edited in place, colliders switched on and off, objects switched off.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (auto* box = dynamic_cast<BoxCollider2D*>(all[i])) {
+            box->size *= 1.7f;
+        } else if (auto* poly = dynamic_cast<PolygonCollider2D*>(all[i])) {
+            poly->points.push_back({-0.6f, -0.1f});
+        }
+        all[i]->SetEnabled(i % 4 != 0);
+    }
+    roots[1]->SetActive(false);
+    sameRays("edited");
+    // Re-parented under a moved parent, keeping world place: nothing moves.
+    roots[2]->transform().SetParent(&roots[3]->transform());
+    roots[3]->transform().SetPosition({1, 1, 0});
+    sameRays("re-parented");
 }
 
 }  // namespace

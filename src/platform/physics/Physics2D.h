@@ -1,11 +1,17 @@
 // 2D colliders on objects and the queries the board needs: ray casts that return every hit
 // nearest first, and point queries. Colliders live in world space through their transforms,
 // so rotation, scale and mirroring apply.
+//
+// The queries keep, per collider, its world outline and bounds, remade only when its world
+// matrix or its local outline differs from the ones they were made from (pieces move every
+// frame while dragged, so nothing is trusted between queries). A query first tests those
+// bounds and runs the exact test only on the colliders whose bounds it touches.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 
 #include "platform/core/Component.h"
@@ -15,13 +21,29 @@ namespace pm {
 class Collider2D : public Component {
 public:
     // The collider's outline in its object's local space, counter-clockwise or not.
-    virtual std::vector<glm::vec2> LocalPolygon() const = 0;
+    std::vector<glm::vec2> LocalPolygon() const;
+    // Writes the local outline into `out` (replacing its contents).
+    virtual void FillLocalPolygon(std::vector<glm::vec2>& out) const = 0;
+    // Whether the local outline is bit for bit `kept` (a quick check for the kept shape).
+    virtual bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const;
 
+    // These three work from the transform as it is now, with no cache.
     std::vector<glm::vec2> WorldPolygon() const;
     bool OverlapPoint(glm::vec2 worldPoint) const;
     // Distance along the unit direction `dir` at which the ray from `origin` enters the collider
     // (0 when it starts inside), if it does so within `maxDistance`.
     std::optional<float> Raycast(glm::vec2 origin, glm::vec2 dir, float maxDistance) const;
+
+    // The world outline and its bounds kept for the queries, brought up to date first.
+    struct WorldShape {
+        std::vector<glm::vec2> local;
+        std::vector<glm::vec2> world;
+        glm::mat4 matrix{0.0f};
+        glm::vec2 min{0.0f};
+        glm::vec2 max{0.0f};
+        bool valid = false;
+    };
+    const WorldShape& CurrentShape() const;
 
     // Colliders that are active and enabled, in the order they became so.
     static const std::vector<Collider2D*>& ActiveColliders();
@@ -29,19 +51,28 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    mutable WorldShape shape_;
+    // The owner's transform, which lives as long as the collider.
+    mutable const Transform* transform_ = nullptr;
 };
 
 class BoxCollider2D : public Collider2D {
 public:
     glm::vec2 size{1.0f, 1.0f};
     glm::vec2 offset{0.0f, 0.0f};
-    std::vector<glm::vec2> LocalPolygon() const override;
+    void FillLocalPolygon(std::vector<glm::vec2>& out) const override;
+    bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
 };
 
 class PolygonCollider2D : public Collider2D {
 public:
     std::vector<glm::vec2> points;
-    std::vector<glm::vec2> LocalPolygon() const override { return points; }
+    void FillLocalPolygon(std::vector<glm::vec2>& out) const override {
+        out.assign(points.begin(), points.end());
+    }
+    bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
 };
 
 struct RaycastHit2D {
