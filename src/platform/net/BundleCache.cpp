@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/FileUtil.h"
@@ -26,6 +25,7 @@ struct BundleRequest::State {
     std::string error;
     bool fromCache = false;
     std::shared_ptr<Bundle> bundle;
+    std::string notes;
 };
 
 std::string VersionHash(std::uint32_t version) {
@@ -97,8 +97,9 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
                 Finish(s, "", std::make_shared<Bundle>(std::move(*bundle)), true);
                 return;
             }
-            Log::Warning("The cached bundle " + stored.string() +
-                         " is damaged and is fetched again: " + bundle.error());
+            std::lock_guard lock(s.mutex);
+            s.notes += "The cached bundle " + stored.string() +
+                       " is damaged and is fetched again: " + bundle.error();
         }
         std::filesystem::remove(stored, ec);
     }
@@ -132,7 +133,8 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     std::filesystem::create_directories(stored.parent_path(), ec);
     std::filesystem::rename(temporary, stored, ec);
     if (ec) {
-        Log::Warning("The bundle from " + s.url + " could not be kept in the cache: " + ec.message());
+        std::lock_guard lock(s.mutex);
+        s.notes += "The bundle from " + s.url + " could not be kept in the cache: " + ec.message();
         std::filesystem::remove(temporary, ec);
     }
     Finish(s, "", std::make_shared<Bundle>(std::move(*bundle)), false);
@@ -172,6 +174,11 @@ std::string BundleRequest::error() const {
     }
     std::lock_guard lock(state_->mutex);
     return state_->done.load() ? state_->error : std::string("not finished");
+}
+
+std::string BundleRequest::notes() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->notes;
 }
 
 bool BundleRequest::servedFromCache() const {

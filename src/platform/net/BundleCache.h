@@ -46,6 +46,9 @@ public:
     // Empty on success; meaningful once done.
     std::string error() const;
     bool servedFromCache() const;
+    // What the worker noticed on the way that did not stop it (a damaged cache entry), for the
+    // caller to log on the main thread; empty when nothing.
+    std::string notes() const;
     // The read bundle once done without error; null otherwise.
     std::shared_ptr<Bundle> bundle() const;
 
