@@ -123,8 +123,12 @@ Routine FirebaseManager::InitRoutine() {
     const std::string base = BaseUrl();
     // The dependency check: the client can serve this base URL. Whether the host answers is the
     // reachability test of each later step, so an offline start still shows the cached packs.
-    const std::string status = co_await RunAsync<std::string>(
+    // (Awaitables are named and results assigned: the compiler mishandles temporaries with
+    // non-trivial destructors inside a co_await initializer.)
+    RunAsync<std::string> check(
         [base] { return net::IsSupportedUrl(base) ? std::string() : std::string("UnsupportedBaseUrl"); });
+    std::string status;
+    status = co_await check;
     if (!status.empty()) {
         Log::Error("Could not resolve all Firebase dependencies: " + status);
         firebaseEnabled = false;
@@ -161,25 +165,31 @@ Routine FirebaseManager::PostInitializationRoutine() {
 }
 
 Routine FirebaseManager::Authenticate() {
-    if (!co_await Reachable()) {
+    RunAsync<bool> reach = Reachable();
+    bool reachable = false;
+    reachable = co_await reach;
+    if (!reachable) {
         co_return;
     }
     const std::string url = auth + "/anonymous.json";
-    const std::string uid = co_await RunAsync<std::string>([url] {
-        const net::HttpResponse response = net::Get(url);
-        if (!response.ok()) {
-            Log::Warning("Sign-in failed: " + response.error);
-            return std::string();
-        }
+    RunAsync<net::HttpResponse> signIn([url] { return net::Get(url); });
+    net::HttpResponse response;
+    response = co_await signIn;
+    std::string uid;
+    if (!response.ok()) {
+        Log::Warning("Sign-in failed: " + response.error);
+    } else {
         nlohmann::json document =
             nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
-        if (!document.is_object() || !document.contains("uid") || !document["uid"].is_string()) {
+        const nlohmann::json* id =
+            document.is_object() && document.contains("uid") ? &document["uid"] : nullptr;
+        if (id && id->is_string() && !id->get_ref<const std::string&>().empty() &&
+            id->get_ref<const std::string&>().size() <= 256) {
+            uid = id->get<std::string>();
+        } else {
             Log::Warning("Sign-in failed: the answer holds no user id");
-            return std::string();
         }
-        std::string id = document["uid"].get<std::string>();
-        return id.size() <= 256 ? id : std::string();
-    });
+    }
     if (!uid.empty()) {
         user = uid;
         Log::Info("User signed in successfully");
@@ -206,7 +216,10 @@ Routine FirebaseManager::GetImagePackData() {
     }
     FirebaseData::ImagePackBundleData.emplace();
     std::vector<std::string> uris;
-    const bool online = (co_await Reachable()) && user.has_value();
+    RunAsync<bool> reach = Reachable();
+    bool online = false;
+    online = co_await reach;
+    online = online && user.has_value();
     if (!online) {
         const std::filesystem::path copy = DatabaseCopy();
         std::error_code ec;
@@ -234,8 +247,9 @@ Routine FirebaseManager::GetImagePackData() {
         }
     } else {
         const std::string url = database + "/" + FirebaseData::IMAGE_PACK_DATABASE_LOCATION + ".json";
-        const net::HttpResponse response =
-            co_await RunAsync<net::HttpResponse>([url] { return net::Get(url); });
+        RunAsync<net::HttpResponse> read([url] { return net::Get(url); });
+        net::HttpResponse response;
+        response = co_await read;
         std::string text;
         if (response.ok()) {
             text = response.text();
@@ -269,8 +283,9 @@ Routine FirebaseManager::GetImagePackData() {
                 co_return;
             }
             const std::string location = storage_ref + "/" + pack.PreviewImageLocation;
-            const net::HttpResponse found =
-                co_await RunAsync<net::HttpResponse>([location] { return net::Head(location); });
+            RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+            net::HttpResponse found;
+            found = co_await resolve;
             if (!found.ok()) {
                 fail(found.error);
                 co_return;
@@ -307,7 +322,10 @@ void FirebaseManager::DownloadImagePack(const ImagePackBundleClass& imagePackDat
 
 Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePackData,
                                                   std::function<void()> onDownloadComplete) {
-    if (!co_await Reachable()) {
+    RunAsync<bool> reach = Reachable();
+    bool reachable = false;
+    reachable = co_await reach;
+    if (!reachable) {
         if (PersistantData* data = PersistantData::Instance()) {
             data->InfoBox(Localization::GetText("No network connection!").value_or("No network connection!"));
         }
@@ -318,8 +336,9 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
         co_return;
     }
     const std::string location = storage_ref + "/" + imagePackData.StorageLocation;
-    const net::HttpResponse found =
-        co_await RunAsync<net::HttpResponse>([location] { return net::Head(location); });
+    RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+    net::HttpResponse found;
+    found = co_await resolve;
     if (!found.ok()) {
         Log::Error("The full pack of \"" + imagePackData.ID + "\" cannot be found: " + found.error);
         co_return;
@@ -330,7 +349,8 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
 Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass packData) {
     auto request = std::make_shared<net::BundleRequest>(uri, packData.ID, net::VersionHash(packData.Version));
     request->Send();
-    co_await WaitUntil{[request] { return request->isDone(); }};
+    WaitUntil finished{[request] { return request->isDone(); }};
+    co_await finished;
     auto categories = TakeCategories(*request, "preview of pack \"" + packData.ID + "\"");
     PersistantData* data = PersistantData::Instance();
     if (!categories || !data) {
@@ -358,7 +378,8 @@ Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass
     }
     StartCoroutine(UpdateDownloadProgress(request));
     request->Send();
-    co_await WaitUntil{[request] { return request->isDone(); }};
+    WaitUntil finished{[request] { return request->isDone(); }};
+    co_await finished;
     if (request->error().empty() && request->isDone()) {
         auto categories = TakeCategories(*request, "full pack \"" + packData.ID + "\"");
         PersistantData* data = PersistantData::Instance();
