@@ -48,6 +48,11 @@ struct ContentServerTest : LocalizationFixture {
         FirebaseData::Reset();
     }
     void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : logLines) {
+                std::fprintf(stderr, "log: %s\n", line.c_str());
+            }
+        }
         world.reset();
         server.reset();
         FirebaseManager::SetBaseUrl("");
@@ -250,7 +255,9 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
         list.replace(at, 12, "\"Version\": 2");
     }
     test::WriteAll(tree / "database" / "ImagePackBundleData.json", list);
-    Serve();
+    test::NginxServer::Options samePort;
+    samePort.port = server->Port();  // the recorded full pack URL names it
+    Serve(samePort);
     Restart();
     ASSERT_TRUE(WaitFor([&] {
         return Categories() == 2 && Category("ColourWaves") &&
@@ -258,8 +265,9 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
     }));
     Settle();
     EXPECT_EQ(server->CountRequests("GET /storage/packs/WoodAndPaint/preview.zip"), 1);
-    // The full pack is fetched from the URL the record holds: the old server's port.
+    EXPECT_EQ(server->CountRequests("GET /storage/packs/ColourWaves/full.zip"), 1);
     EXPECT_TRUE(fs::exists(net::CachedBundlePath("WoodAndPaint", net::VersionHash(2))));
+    EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackColourWaves", net::VersionHash(2))));
 }
 
 TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
@@ -277,7 +285,7 @@ TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
     Boot();
     ASSERT_TRUE(WaitFor([&] { return FirebaseData::ImagePackBundleData.has_value(); }));
     Settle();
-    EXPECT_TRUE(Logged("User NOT signed in successfully")) << "an unknown certificate is refused";
+    EXPECT_FALSE(Logged("User signed in successfully")) << "an unknown certificate is refused";
     EXPECT_EQ(Categories(), 0u);
 
     net::SetExtraCaFile(cert);

@@ -66,6 +66,7 @@ public:
     struct Options {
         std::string rateLimit;                   // e.g. "100k": bytes per second per connection; empty = none
         std::filesystem::path certificate, key;  // both set: HTTPS
+        int port = 0;                            // 0: a free one
     };
 
     NginxServer(std::filesystem::path root, std::filesystem::path prefix, Options options)
@@ -74,7 +75,7 @@ public:
 
     bool Start() {
         std::filesystem::create_directories(prefix_ / "tmp");
-        port_ = FreeLoopbackPort();
+        port_ = options_.port ? options_.port : FreeLoopbackPort();
         const bool tls = !options_.certificate.empty();
         std::ofstream conf(prefix_ / "nginx.conf");
         conf << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -125,6 +126,7 @@ public:
             pid_ = -1;
         }
     }
+    int Port() const { return port_; }
     std::string Url() const {
         return std::string(options_.certificate.empty() ? "http" : "https") +
                "://127.0.0.1:" + std::to_string(port_);
@@ -168,6 +170,7 @@ public:
         port_ = ntohs(addr.sin_port);
     }
     ~SilentServer() { ::close(fd_); }
+    int Port() const { return port_; }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 private:
