@@ -172,7 +172,7 @@ TEST(PackList, ReadsKeysWithoutCaseAndRefusesWrongTypes) {
         EXPECT_FALSE(IsSafeStoragePath(path)) << path;
     }
     EXPECT_TRUE(IsSafeStoragePath("packs/A-1/full_v2.zip"));
-    for (const char* name : {"..", "../a", "a/b", "", ".hidden", "a b"}) {
+    for (const char* name : {"..", "../a", "a/b", "", ".hidden", " a", "a ", "a\tb"}) {
         EXPECT_FALSE(net::IsSafeCacheName(name)) << name;
     }
 }

@@ -155,20 +155,20 @@ TEST_F(ContentServerTest, FirstStartShowsThePreviewsAndATapLoadsTheFullPackWithP
     EXPECT_EQ(DataText("BundleURIS.json"), "[\"" + server->Url() +
                                                "/storage/packs/ColourWaves/preview.zip\",\"" + server->Url() +
                                                "/storage/packs/WoodAndPaint/preview.zip\"]");
-    ImageCategory* paint = Category("WoodAndPaint");
+    ImageCategory* paint = Category("Wood and Paint");
     ASSERT_NE(paint, nullptr);
     EXPECT_TRUE(paint->isPreview);
     EXPECT_TRUE(paint->locked);
     EXPECT_EQ(paint->inAppId, "pack_wood_and_paint");
     EXPECT_EQ(paint->price, 40);
-    EXPECT_FALSE(Category("ColourWaves")->locked);
+    EXPECT_FALSE(Category("Colour Waves")->locked);
     EXPECT_FALSE(fs::exists(dir / "data" / "FullDownloads.json"));
 
     // The tap: the screen opens and its bar moves while the (throttled) transfer runs.
     bool completed = false;
     std::vector<float> fills;
-    FirebaseManager::Instance()->DownloadImagePack(Pack("WoodAndPaint"), [&] {
-        Category("WoodAndPaint")->isPreview = false;
+    FirebaseManager::Instance()->DownloadImagePack(Pack("Wood and Paint"), [&] {
+        Category("Wood and Paint")->isPreview = false;
         completed = true;
     });
     ASSERT_TRUE(WaitFor([&] {
@@ -188,9 +188,9 @@ TEST_F(ContentServerTest, FirstStartShowsThePreviewsAndATapLoadsTheFullPackWithP
     ASSERT_EQ(paint->imageDataList.size(), 3u);
     EXPECT_EQ(paint->imageDataList[0].id, "pack_paint_wood");
     EXPECT_EQ(paint->imageDataList[1].sprite->texture()->width(), 1024);
-    EXPECT_EQ(DataText("FullDownloads.json"), R"([{"ID":"WoodAndPaint","uri":")" + server->Url() +
+    EXPECT_EQ(DataText("FullDownloads.json"), R"([{"ID":"Wood and Paint","uri":")" + server->Url() +
                                                   R"(/storage/packs/WoodAndPaint/full.zip"}])");
-    EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackWoodAndPaint", net::VersionHash(1))));
+    EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackWood and Paint", net::VersionHash(1))));
 }
 
 TEST_F(ContentServerTest, CancelClosesAtOnceAndRecordsNothing) {
@@ -198,7 +198,7 @@ TEST_F(ContentServerTest, CancelClosesAtOnceAndRecordsNothing) {
     Boot();
     ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
     bool completed = false;
-    FirebaseManager::Instance()->DownloadImagePack(Pack("WoodAndPaint"), [&] { completed = true; });
+    FirebaseManager::Instance()->DownloadImagePack(Pack("Wood and Paint"), [&] { completed = true; });
     ASSERT_TRUE(
         WaitFor([&] { return screen->gameObject().activeSelf() && screen->imageFill->fillAmount > 0.0f; }));
     screen->Cancel();
@@ -206,11 +206,11 @@ TEST_F(ContentServerTest, CancelClosesAtOnceAndRecordsNothing) {
     Settle(60);
     EXPECT_FALSE(completed);
     EXPECT_FALSE(fs::exists(dir / "data" / "FullDownloads.json"));
-    EXPECT_TRUE(Category("WoodAndPaint")->isPreview);
-    EXPECT_TRUE(Category("WoodAndPaint")->imageDataList.empty());
-    EXPECT_FALSE(fs::exists(net::CachedBundlePath("FullPackWoodAndPaint", net::VersionHash(1))));
+    EXPECT_TRUE(Category("Wood and Paint")->isPreview);
+    EXPECT_TRUE(Category("Wood and Paint")->imageDataList.empty());
+    EXPECT_FALSE(fs::exists(net::CachedBundlePath("FullPackWood and Paint", net::VersionHash(1))));
     // The aborted transfer left no temporary behind either (give the worker its moment).
-    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(net::CacheRoot() / "FullPackWoodAndPaint"); }, 5.0));
+    ASSERT_TRUE(WaitFor([&] { return fs::is_empty(net::CacheRoot() / "FullPackWood and Paint"); }, 5.0));
 }
 
 TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgain) {
@@ -218,18 +218,18 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
     Boot();
     ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
     bool completed = false;
-    ASSERT_TRUE(DownloadFull("ColourWaves", &completed));
+    ASSERT_TRUE(DownloadFull("Colour Waves", &completed));
     EXPECT_EQ(server->CountRequests("GET /storage/packs/ColourWaves/full.zip"), 1);
 
     // Second start, online: the list is read again, the bundles come from the cache.
     const int previewsBefore = server->CountRequests("GET /storage/packs/WoodAndPaint/preview.zip");
     Restart();
     ASSERT_TRUE(WaitFor([&] {
-        return Categories() == 2 && Category("ColourWaves") &&
-               Category("ColourWaves")->imageDataList.size() == 3;
+        return Categories() == 2 && Category("Colour Waves") &&
+               Category("Colour Waves")->imageDataList.size() == 3;
     }));
-    EXPECT_FALSE(Category("ColourWaves")->isPreview) << "a pack loaded before is loaded whole, no preview";
-    EXPECT_TRUE(Category("WoodAndPaint")->isPreview);
+    EXPECT_FALSE(Category("Colour Waves")->isPreview) << "a pack loaded before is loaded whole, no preview";
+    EXPECT_TRUE(Category("Wood and Paint")->isPreview);
     EXPECT_EQ(server->CountRequests("GET /storage/packs/WoodAndPaint/preview.zip"), previewsBefore);
     EXPECT_EQ(server->CountRequests("GET /storage/packs/ColourWaves/full.zip"), 1) << "no second transfer";
     auto records = ParseFullDownloads(DataText("FullDownloads.json"));
@@ -241,8 +241,8 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
     server->Stop();
     Restart();
     ASSERT_TRUE(WaitFor([&] {
-        return Categories() == 2 && Category("ColourWaves") &&
-               Category("ColourWaves")->imageDataList.size() == 3;
+        return Categories() == 2 && Category("Colour Waves") &&
+               Category("Colour Waves")->imageDataList.size() == 3;
     }));
     EXPECT_FALSE(Logged("User signed in successfully"));
     EXPECT_EQ(server->Requests().size(), requests);
@@ -260,14 +260,14 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
     Serve(samePort);
     Restart();
     ASSERT_TRUE(WaitFor([&] {
-        return Categories() == 2 && Category("ColourWaves") &&
-               Category("ColourWaves")->imageDataList.size() == 3;
+        return Categories() == 2 && Category("Colour Waves") &&
+               Category("Colour Waves")->imageDataList.size() == 3;
     }));
     Settle();
     EXPECT_EQ(server->CountRequests("GET /storage/packs/WoodAndPaint/preview.zip"), 1);
     EXPECT_EQ(server->CountRequests("GET /storage/packs/ColourWaves/full.zip"), 1);
-    EXPECT_TRUE(fs::exists(net::CachedBundlePath("WoodAndPaint", net::VersionHash(2))));
-    EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackColourWaves", net::VersionHash(2))));
+    EXPECT_TRUE(fs::exists(net::CachedBundlePath("Wood and Paint", net::VersionHash(2))));
+    EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackColour Waves", net::VersionHash(2))));
 }
 
 TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
@@ -322,14 +322,15 @@ TEST_F(ContentServerTest, ARefusedBundleAddsNothing) {
                    test::StoredZip({{"DataHolder.json", holder}, {"c.png", png(5000, 1)}}));
     Serve();
     Boot();
-    ASSERT_TRUE(WaitFor([&] { return LoggedContaining("WoodAndPaint") && LoggedContaining("ColourWaves"); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return LoggedContaining("Wood and Paint") && LoggedContaining("Colour Waves"); }));
     Settle();
     EXPECT_EQ(Categories(), 0u);
     EXPECT_TRUE(LoggedContaining("\"../../escape.png\" is not a plain file name"));
     EXPECT_TRUE(LoggedContaining("5000 x 1 pixels"));
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
-    EXPECT_FALSE(fs::exists(net::CachedBundlePath("ColourWaves", net::VersionHash(1))));
-    EXPECT_FALSE(fs::exists(net::CachedBundlePath("WoodAndPaint", net::VersionHash(1))));
+    EXPECT_FALSE(fs::exists(net::CachedBundlePath("Colour Waves", net::VersionHash(1))));
+    EXPECT_FALSE(fs::exists(net::CachedBundlePath("Wood and Paint", net::VersionHash(1))));
 }
 
 TEST_F(ContentServerTest, ABrokenPackListGivesTheCatchAll) {

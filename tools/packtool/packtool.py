@@ -6,8 +6,8 @@
 DESCRIPTION.json describes one pack (paths of pictures are relative to the description's folder
 unless absolute):
 
-    {"ID": "ColourWaves", "ProductID": "", "IsBought": false, "coinPrice": 0, "Version": 1,
-     "cover": "pictures/a.jpg",
+    {"ID": "Colour Waves", "folder": "ColourWaves", "ProductID": "", "IsBought": false,
+     "coinPrice": 0, "Version": 1, "cover": "pictures/a.jpg",
      "pictures": [{"file": "pictures/a.jpg", "name": "waves_a", "id": "pack_waves_a", "locked": false}]}
 
 TREE is the content service's tree of static files (the one any web server can serve):
@@ -15,8 +15,12 @@ TREE is the content service's tree of static files (the one any web server can s
     TREE/auth/anonymous.json                        the anonymous sign-in (written when missing)
     TREE/database/ImagePackBundleData.json          the pack list; this pack's entry is added or replaced
     TREE/database/ImagePackBundleDataTest.json      the test list (the same content)
-    TREE/storage/packs/<ID>/preview.zip             the preview bundle: the cover, no pictures
-    TREE/storage/packs/<ID>/full.zip                the full bundle: the cover and every picture
+    TREE/storage/packs/<folder>/preview.zip         the preview bundle: the cover, no pictures
+    TREE/storage/packs/<folder>/full.zip            the full bundle: the cover and every picture
+
+The ID is the category's name and its text key (add its texts to data/localization.json); the
+folder (default: the ID with anything but letters, digits, '_', '-' and '.' turned into '-')
+names the storage folder.
 
 A bundle is a zip archive of DataHolder.json and the pictures it names, flat (no folders).
 Pictures are scaled to at most 1024 px on the longer side and stored as JPEG. The archives are
@@ -32,6 +36,8 @@ from pathlib import Path
 
 MAX_SIDE = 1024
 SAFE_NAME = re.compile(r"^[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}$")
+# A pack's ID is also its category's name and text key, so it may hold spaces (not at the ends).
+SAFE_ID = re.compile(r"^[A-Za-z0-9_]([A-Za-z0-9_. -]{0,98}[A-Za-z0-9_.-])?$")
 
 
 def fail(message):
@@ -79,8 +85,11 @@ def main(argv):
     desc = json.loads(description_file.read_text())
     base = description_file.parent
     pack_id = desc["ID"]
-    if not SAFE_NAME.match(pack_id):
-        fail("the ID may hold letters, digits, '_', '-' and '.' only")
+    if not SAFE_ID.match(pack_id):
+        fail("the ID may hold letters, digits, spaces, '_', '-' and '.' only")
+    folder_name = desc.get("folder") or re.sub(r"[^A-Za-z0-9_.-]", "-", pack_id)
+    if not SAFE_NAME.match(folder_name):
+        fail("the folder may hold letters, digits, '_', '-' and '.' only")
 
     def source(p):
         p = Path(p)
@@ -94,7 +103,7 @@ def main(argv):
             fail("picture name %r is not a plain, unique file name" % item["name"])
         pictures[name] = picture_bytes(source(item["file"]))
         image_list.append({"sprite": name, "locked": bool(item.get("locked", False)), "id": item["id"]})
-    cover_name = pack_id + "_cover.jpg"
+    cover_name = folder_name + "_cover.jpg"
     cover = picture_bytes(source(desc["cover"]))
 
     def category(is_preview, images):
@@ -106,7 +115,7 @@ def main(argv):
     full = dict(pictures)
     full[cover_name] = cover
     full["DataHolder.json"] = json.dumps({"imageCategories": [category(False, image_list)]}).encode()
-    folder = "packs/" + pack_id
+    folder = "packs/" + folder_name
     write_zip(tree / "storage" / folder / "preview.zip", preview)
     write_zip(tree / "storage" / folder / "full.zip", full)
 

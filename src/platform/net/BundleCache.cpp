@@ -38,12 +38,13 @@ std::string VersionHash(std::uint32_t version) {
 }
 
 bool IsSafeCacheName(std::string_view name) {
-    if (name.empty() || name.size() > 100 || name.front() == '.') {
+    if (name.empty() || name.size() > 100 || name.front() == '.' || name.front() == ' ' ||
+        name.back() == ' ') {
         return false;
     }
     for (const char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
+                        c == '_' || c == '-' || c == '.' || c == ' ';
         if (!ok) {
             return false;
         }

@@ -21,8 +21,9 @@ namespace pm::net {
 // The cache version of a content version: XXH3-128 of its decimal text, as 32 hex digits.
 std::string VersionHash(std::uint32_t version);
 
-// Whether a cache name may name a folder: 1..100 characters of letters, digits, '_', '-' and
-// '.', not starting with '.'. Names come from the pack list, so anything else is refused.
+// Whether a cache name may name a folder: 1..100 characters of letters, digits, spaces, '_', '-'
+// and '.', not starting with '.' or a space nor ending with a space. Names come from the pack list, so
+// anything else is refused.
 bool IsSafeCacheName(std::string_view name);
 
 // BundleCache/ in the data folder.
