@@ -10,7 +10,9 @@
 //
 //   Assembled   all pieces upright, the camera still (the steady frame while playing)
 //   Turned      pieces at random quarter turns, as after a scramble with rotation
-//   Zooming     the camera's size changes every frame, so every prepared copy is remade
+//   Zooming     the camera's size changes a little every frame, as under a pinch (back and forth
+//               between 12 and 16 in steps of 0.03): some sprites keep their rounded size from
+//               one frame to the next, the others need a new copy
 //   Geometry    Assembled through SDL_RenderGeometry alone (the GPU path, on the software renderer)
 #include <chrono>
 #include <cmath>
@@ -176,14 +178,18 @@ void RunBoard(benchmark::State& state, Case which) {
 
     using Clock = std::chrono::steady_clock;
     double baselineSec = 0.0, frameSec = 0.0;
-    int step = 0;
+    float size = 14.0f, step = 0.03f;
     for (auto _ : state) {
         state.PauseTiming();
         const auto b0 = Clock::now();
         board.Baseline();
         baselineSec += std::chrono::duration<double>(Clock::now() - b0).count();
         if (which == Case::Zooming) {
-            board.camera->orthographicSize = 14.0f + 0.05f * static_cast<float>(step++ % 40);
+            size += step;
+            if (size > 16.0f || size < 12.0f) {
+                step = -step;
+            }
+            board.camera->orthographicSize = size;
         }
         state.ResumeTiming();
 

@@ -1,6 +1,9 @@
 #include "board/PuzzleType.h"
 
+#include <array>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 #include <glm/trigonometric.hpp>
 
@@ -148,9 +151,7 @@ std::shared_ptr<Sprite> StrokeSprite(const Outline& curve, float widthScale, con
                           vs.pivotPixels / size, 100.0f * kHighlightPixelsPerUnit);
 }
 
-}  // namespace
-
-HighlightSprites MakeHighlightSprites(int variantIndex) {
+HighlightSprites DrawHighlightSprites(int variantIndex) {
     HighlightSprites out;
     if (variantIndex == kType4Puzzle) {
         return out;
@@ -177,6 +178,24 @@ HighlightSprites MakeHighlightSprites(int variantIndex) {
     auto [flat, flatWidth] = place(3, 0);
     out.flat = StrokeSprite(flat, flatWidth, "HighlightFlat");
     return out;
+}
+
+}  // namespace
+
+HighlightSprites MakeHighlightSprites(int variantIndex) {
+    // The art depends on the variant alone, and nothing changes a sprite once made, so each is
+    // drawn once per run and shared by every later game scene.
+    static std::mutex lock;
+    static std::array<std::optional<HighlightSprites>, kPuzzleVariantCount> made;
+    if (variantIndex < 0 || variantIndex >= kPuzzleVariantCount) {
+        return DrawHighlightSprites(variantIndex);
+    }
+    const std::lock_guard hold(lock);
+    auto& slot = made[static_cast<std::size_t>(variantIndex)];
+    if (!slot) {
+        slot = DrawHighlightSprites(variantIndex);
+    }
+    return *slot;
 }
 
 }  // namespace pm

@@ -69,7 +69,9 @@ public:
 };
 
 // Highlight sprites for one variant, drawn along the side curves: {outer (tab), inner (blank),
-// flat}. Made with the vector stroke, so they follow the variant's own outline exactly.
+// flat}. Made with the vector stroke, so they follow the variant's own outline exactly. Drawn the
+// first time a variant asks and shared from then on (every game scene of the run gets the same
+// sprites; nothing may change them).
 struct HighlightSprites {
     std::shared_ptr<Sprite> outer;
     std::shared_ptr<Sprite> inner;

@@ -25,8 +25,4 @@ public:
     void Cancel();
 };
 
-// Builds the screen as a hidden overlay on `canvas` ("DownloadLoadingScreen", with "Card/Bar/Fill"
-// and "Card/Cancel") and returns its component.
-DownloadLoadingScreen& BuildDownloadLoadingScreen(GameObject& canvas);
-
 }  // namespace pm

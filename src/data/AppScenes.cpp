@@ -3,15 +3,19 @@
 #include <string>
 #include <utility>
 
+#include "data/ContentServices.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiLayout.h"
@@ -20,6 +24,7 @@
 #include "platform/ui/UiText.h"
 #include "play/CommandLineStart.h"
 #include "play/GameOverPresentation.h"
+#include "play/SavedLists.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 
@@ -34,38 +39,6 @@ GameObject& MakeCanvas() {
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
     return canvasObject;
-}
-
-// The menu's start: the coin count in memory is taken again from the stored balance, which the
-// game scene raised at the end of a game without touching the count in memory.
-class MenuStart : public Component {
-protected:
-    void Start() override {
-        if (PersistantData* data = PersistantData::Instance()) {
-            data->SetCoinsCount(Preferences::Instance().GetInt("Coins", 0));
-        }
-    }
-};
-
-// Starts a game on one of the pictures shipped with the game; a picture that cannot be played
-// stays in the menu, which says why.
-void PlayBuiltIn(const std::string& file, int across) {
-    PersistantData* data = PersistantData::Instance();
-    if (!data) {
-        return;
-    }
-    std::string error;
-    std::shared_ptr<Texture> picture =
-        LoadPlayablePicture(AssetFolder::Path() / "pictures" / file, across, &error, &data->menuNotice);
-    if (!picture) {
-        Log::Error(error);
-        return;
-    }
-    data->texutre = std::move(picture);
-    data->devision = across;
-    data->puzzleType = 0;
-    data->useLoadedData = false;
-    World::Current().LoadScene("GameScene");
 }
 
 // Shows the shared state's notice (why a game could not start) on the menu for a while.
@@ -93,6 +66,8 @@ private:
     float leftSec_ = 0.0f;
 };
 
+}  // namespace
+
 void AddMenuNotice(GameObject& canvasObject) {
     GameObject& box = Node("Notice", canvasObject);
     RectOf(box).Pin({0.5f, 0.0f}, {0.0f, 200.0f}, {960.0f, 260.0f});
@@ -108,12 +83,33 @@ void AddMenuNotice(GameObject& canvasObject) {
     notice.text = &text;
 }
 
-}  // namespace
+namespace {
+
+// The loading overlay the menu fades in before the game scene loads (the game controller hides
+// it), on a canvas that lives with the shared state, above every scene's interface.
+void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
+    GameObject& canvasObject = Node("LoadingCanvas", shared);
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvas.sortingOrder = 60;
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    GameObject& loading = Node("Loading", canvasObject);
+    RectOf(loading).Stretch();
+    loading.AddComponent<ui::Image>().color = Palette::kBoard;
+    loading.AddComponent<ui::CanvasGroup>();
+    ui::Text& text =
+        Label(loading, "Text", "Loading…", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(text.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 120.0f});
+    loading.SetActive(false);
+    data.loading = &loading;
+}
 
 // The info box: one line at the foot of the screen, above every scene's interface, on a canvas
 // that lives with the shared state.
 void BuildInfoBox(GameObject& shared, PersistantData& data) {
     GameObject& canvasObject = Node("InfoCanvas", shared);
+    // A single instance, so a language switch finds its text with the other overlays'.
+    canvasObject.AddComponent<PersistentCanvas>();
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
     canvas.referenceResolution = {1080.0f, 1920.0f};
     canvas.sortingOrder = 50;
@@ -135,11 +131,54 @@ void BuildInfoBox(GameObject& shared, PersistantData& data) {
     box.SetActive(false);
 }
 
+}  // namespace
+
+// One saved puzzle in a list: its thumbnail, a word on what a tap does, and its delete control.
+GameObject& SavedItem(SavedCategory category) {
+    GameObject& item = GameObject::Create("SavedItem");
+    RectOf(item).sizeDelta = {0.0f, 250.0f};
+    Panel(item, Palette::kAccentSoft, 32.0f);
+    auto& entry = item.AddComponent<ImportedScrollImage>();
+    entry.savedCategory = category;
+    GameObject& thumb = Node("Thumbnail", item);
+    RectOf(thumb).Pin({0.0f, 0.5f}, {20.0f, 0.0f}, {210.0f, 210.0f});
+    auto& preview = thumb.AddComponent<ui::RawImage>();
+    preview.raycastTarget = false;
+    entry.previewImage = &preview;
+    ui::Text& hint = Label(item, "Label", "Tap to continue", 44, Palette::kInk, ui::TextAnchor::MiddleLeft);
+    RectOf(hint.gameObject()).Stretch(260.0f, 20.0f, 150.0f, 20.0f);
+    hint.raycastTarget = false;
+    ui::Button& remove = IconButton(item, "DeleteButton", ui::Art::Icon::Close, 100.0f, Palette::kAccent,
+                                    Palette::kLight, [&entry] { entry.DeleteImage(); });
+    RectOf(remove.gameObject()).Pin({1.0f, 0.5f}, {-30.0f, 0.0f}, {100.0f, 100.0f});
+    return item;
+}
+
+void BuildDeleteConfirmation(GameObject& canvasObject) {
+    GameObject& panel = Overlay(canvasObject, "DeleteConfirmation", {900.0f, 620.0f});
+    auto& confirm = panel.AddComponent<DeleteConfirmationScreen>();
+    GameObject& card = CardOf(panel);
+    ui::Text& title =
+        Label(card, "Title", "Delete this puzzle?", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {800.0f, 90.0f});
+    ui::Text& message = Label(card, "Message", "The saved puzzle will be gone for good.", 44,
+                              Palette::kMutedInk, ui::TextAnchor::UpperCenter);
+    RectOf(message.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
+    ui::Button& remove = TextButton(card, "DeleteButton", "Delete", {360.0f, 116.0f}, Palette::kAccent,
+                                    Palette::kLight, [&confirm] { confirm.Delete(); });
+    RectOf(remove.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+    ui::Button& cancel = TextButton(card, "CancelButton", "Cancel", {360.0f, 116.0f}, Palette::kAccentSoft,
+                                    Palette::kInk, [&confirm] { confirm.Cancel(); });
+    RectOf(cancel.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+}
+
 void BuildSplashScene() {
     GameObject& shared = GameObject::Create("PersistantData");
     auto& data = shared.AddComponent<PersistantData>();
     data.dataHolder = LoadBuiltInCatalogue();
     BuildInfoBox(shared, data);
+    BuildLoadingOverlay(shared, data);
+    BuildContentServices(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildLanguageServices();
 
@@ -165,40 +204,6 @@ void BuildSplashScene() {
     auto& splash = splashObject.AddComponent<SplashScene>();
     splash.loadingImage = &fillImage;
     splash.nextScene = [] { return PrepareCommandLineGame(); };
-}
-
-void BuildMenuScene() {
-    if (PersistantData* data = PersistantData::Instance()) {
-        data->useLoadedData = false;
-        data->recordFile.clear();
-    }
-    GameObject& events = GameObject::Create("EventSystem");
-    events.AddComponent<ui::EventSystem>();
-    GameObject::Create("MainMenu").AddComponent<MenuStart>();
-
-    GameObject& camera = GameObject::Create("Main Camera");
-    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
-    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
-
-    GameObject& canvasObject = MakeCanvas();
-    ui::Text& title =
-        Label(canvasObject, "Title", "Piecemere", 140, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
-    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -360.0f}, {960.0f, 200.0f});
-    ui::Text& subtitle = Label(canvasObject, "Subtitle", "Pick a picture to start a puzzle", 52,
-                               {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
-    RectOf(subtitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -560.0f}, {960.0f, 90.0f});
-
-    GameObject& list = Node("Pictures", canvasObject);
-    RectOf(list).Pin({0.5f, 0.5f}, {0.0f, -120.0f}, {760.0f, 420.0f});
-    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
-    column.spacing = 40.0f;
-    column.childAlignment = ui::TextAnchor::MiddleCenter;
-    TextButton(list, "PlaySunset", "Sunset lake · 6 across", {720.0f, 150.0f}, Palette::kAccent,
-               Palette::kLight, [] { PlayBuiltIn("sunset.png", 6); });
-    TextButton(list, "PlayMosaic", "Mosaic · 8 across", {720.0f, 150.0f}, {0.36f, 0.42f, 0.62f, 1.0f},
-               Palette::kLight, [] { PlayBuiltIn("mosaic.png", 8); });
-    BuildLanguageChoice(canvasObject);
-    AddMenuNotice(canvasObject);
 }
 
 }  // namespace pm

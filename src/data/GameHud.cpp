@@ -59,7 +59,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     RectOf(safe).Stretch();
     safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
 
-    // --- Top bar: exit, preview | timer | coins, lock (hint and save slots kept) -----------
+    // --- Top bar: exit, preview | timer | coins, save, lock (the hint's slot kept) -----------
     GameObject& bar = Node("TopBar", safe);
     RectOf(bar).SetAnchors({0, 1}, {1, 1});
     RectOf(bar).pivot = {0.5f, 1.0f};
@@ -111,9 +111,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     coinText.wordWrap = false;
     RectOf(coinText.gameObject()).Stretch(80.0f, 0.0f, 14.0f, 0.0f);
     coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
-    // The save control's place, for when saving arrives.
-    GameObject& saveSlot = Node("SaveSlot", right);
-    RectOf(saveSlot).sizeDelta = {kBarButton, kBarButton};
+    IconButton(right, "SaveButton", Icon::Save, kBarButton, Palette::kButtonOnBar, Palette::kLight,
+               [&manager] { manager.SaveButton(); });
     ui::Button& lockButton = IconButton(right, "LockButton", Icon::LockClosed, kBarButton,
                                         Palette::kButtonOnBar, Palette::kLight, nullptr);
     auto& lock = lockButton.gameObject().AddComponent<LockFieldMove>();
@@ -223,8 +222,9 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
         Label(reward, "CoinTextGameOver", "+0", 56, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
     RectOf(rewardText.gameObject()).Stretch(96.0f, 0.0f, 20.0f, 0.0f);
     manager.CoinTextGameOver = &rewardText;
+    // Leaving a finished puzzle removes its record.
     ui::Button& toMenu = TextButton(endCard, "MenuButton", "Back to menu", {520.0f, 120.0f}, Palette::kAccent,
-                                    Palette::kLight, [] { World::Current().LoadScene("MainMenu"); });
+                                    Palette::kLight, [&manager] { manager.BackToMenu(); });
     RectOf(toMenu.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {520.0f, 116.0f});
     // The card's preview of the finished picture, on the left; the stars and the reward beside it.
     GameObject& endPicture = Node("Picture", endCard);
@@ -242,17 +242,48 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
 
     // --- Exit panel: built last, so it shows above every card that may be open when the back
     // key asks for it -------------------------------------------------------------------
-    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 620.0f});
+    GameObject& exitPanel = Overlay(safe, "ExitPanel", {900.0f, 860.0f});
     GameObject& exitCard = CardOf(exitPanel);
-    CardText(exitCard, "Leave this puzzle?", "Pieces you have placed on this board will not be kept.");
-    ui::Button& leave = TextButton(exitCard, "LeaveButton", "Leave", {360.0f, 116.0f}, Palette::kAccentSoft,
-                                   Palette::kInk, [] { World::Current().LoadScene("MainMenu"); });
-    RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+    CardText(exitCard, "Leave this puzzle?", "Save it to go on with it later from the menu.");
+    ui::Button& saveAndLeave = TextButton(exitCard, "BackToMenu", "Save and leave", {640.0f, 116.0f},
+                                          Palette::kAccent, Palette::kLight, [&manager, &exitPanel] {
+                                              exitPanel.SetActive(false);
+                                              manager.BackToMenu();
+                                          });
+    RectOf(saveAndLeave.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 332.0f}, {640.0f, 116.0f});
+    ui::Button& leave =
+        TextButton(exitCard, "Back_To_Menu_WithoutSave", "Leave without saving", {640.0f, 116.0f},
+                   Palette::kAccentSoft, Palette::kInk, [&manager] { manager.Back_To_Menu_WithoutSave(); });
+    RectOf(leave.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 196.0f}, {640.0f, 116.0f});
     ui::Button& stay =
-        TextButton(exitCard, "CancelButton", "Keep playing", {360.0f, 116.0f}, Palette::kAccent,
-                   Palette::kLight, [&exitPanel] { exitPanel.SetActive(false); });
-    RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {200.0f, 60.0f}, {360.0f, 116.0f});
+        TextButton(exitCard, "CancelButton", "Keep playing", {640.0f, 116.0f}, Palette::kAccentSoft,
+                   Palette::kInk, [&exitPanel] { exitPanel.SetActive(false); });
+    RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {640.0f, 116.0f});
     manager.ExitPanel = &exitPanel;
+
+    // --- A full disk: the save that meant to leave offers leaving without it ------------
+    GameObject& noSpace = Overlay(safe, "NotEnoughSpacePopup", {900.0f, 720.0f});
+    GameObject& noSpaceCard = CardOf(noSpace);
+    CardText(noSpaceCard, "Not enough space",
+             "The puzzle was not saved: the device is full. Free some space and try again.");
+    ui::Button& leaveUnsaved =
+        TextButton(noSpaceCard, "Back_To_Menu_WithoutSave", "Leave without saving", {640.0f, 116.0f},
+                   Palette::kAccentSoft, Palette::kInk, [&manager] { manager.Back_To_Menu_WithoutSave(); });
+    RectOf(leaveUnsaved.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 196.0f}, {640.0f, 116.0f});
+    ui::Button& keepPlaying =
+        TextButton(noSpaceCard, "CancelButton", "Keep playing", {640.0f, 116.0f}, Palette::kAccent,
+                   Palette::kLight, [&noSpace] { noSpace.SetActive(false); });
+    RectOf(keepPlaying.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {640.0f, 116.0f});
+    manager.notEnoughSpacePopup = &noSpace;
+
+    GameObject& noSpaceStay = Overlay(safe, "NotEnoughSpacePopupNoBack", {900.0f, 620.0f});
+    GameObject& noSpaceStayCard = CardOf(noSpaceStay);
+    CardText(noSpaceStayCard, "Not enough space",
+             "The puzzle was not saved: the device is full. Free some space and try again.");
+    ui::Button& ok = TextButton(noSpaceStayCard, "OkButton", "OK", {420.0f, 116.0f}, Palette::kAccent,
+                                Palette::kLight, [&noSpaceStay] { noSpaceStay.SetActive(false); });
+    RectOf(ok.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
+    manager.notEnoughSpacePopupNoBack = &noSpaceStay;
 }
 
 }  // namespace pm

@@ -10,7 +10,9 @@
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/TextureScale.h"
+#include "play/ContinuePuzzle.h"
 #include "saves/PersistantData.h"
+#include "saves/SaveRecordFile.h"
 
 namespace pm {
 namespace {
@@ -77,6 +79,25 @@ std::string LaunchChoiceProblem(const LaunchOptions& options) {
 bool LoadCommandLinePicture(std::string* error) {
     const LaunchOptions& options = LaunchOptions::Current();
     CommandLinePicture().reset();
+    if (options.continueFile) {
+        // Checked before the window opens: a file that is no record stops the run with the reason.
+        nrbf::Result<SaveStruct> record = ReadRecordFile(*options.continueFile);
+        if (!record) {
+            if (error) {
+                *error = record.error();
+            }
+            return false;
+        }
+        std::string problem;
+        if (!RecordTexture(*record, &problem)) {
+            if (error) {
+                *error =
+                    "the saved puzzle " + options.continueFile->string() + " cannot be continued: " + problem;
+            }
+            return false;
+        }
+        return true;
+    }
     if (!options.requested()) {
         return true;
     }
@@ -90,6 +111,15 @@ std::string PrepareCommandLineGame() {
     PersistantData* data = PersistantData::Instance();
     if (!options.requested() || !data) {
         return "MainMenu";
+    }
+    if (options.continueFile) {
+        std::string error;
+        if (!ContinueSavedPuzzle(*options.continueFile, CategoryOfRecordFile(*options.continueFile), &error,
+                                 &data->menuNotice)) {
+            Log::Error(error);
+            return "MainMenu";
+        }
+        return "GameScene";
     }
     if (const std::string problem = LaunchChoiceProblem(options); !problem.empty()) {
         Log::Error(problem);

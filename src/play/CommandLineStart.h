@@ -1,5 +1,6 @@
 // Starting a game straight from the command line (--picture FILE --across N [--shape K]
-// [--rotate]): the picture is read and checked before the window opens, and the choices go into
+// [--rotate], or --continue RECORD for a saved puzzle): the picture or record is read and checked
+// before the window opens, and the choices go into
 // the shared game state, as the menu would put them. The reading is the one every picture the
 // player picks goes through.
 #pragma once

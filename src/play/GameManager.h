@@ -12,6 +12,7 @@
 #include "board/PuzzleBoard.h"
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
+#include "platform/io/NrbfFile.h"
 #include "play/Rating.h"
 
 namespace pm {
@@ -53,6 +54,23 @@ public:
     const std::array<float, 12>& starRatings = kStarRatings;
     bool blockHintExecution = false;
 
+    // --- Saving (the save controls call these) ----------------------------------------
+    // Saves and stays in the game.
+    void SaveButton();
+    // Saves and leaves for the menu; a finished puzzle's record is removed instead.
+    void BackToMenu();
+    // Leaves for the menu; the record on disk keeps the state of the last save.
+    void Back_To_Menu_WithoutSave();
+    // The save over three frames: hide the interface, read the board back for the thumbnail at
+    // the end of the next frame, write the record. Refused while the pieces are scattered, after
+    // completion and while another save runs.
+    Routine Save(bool backToMenu);
+    // The errors of a full disk or quota (ENOSPC, EDQUOT).
+    static bool IsDiskFull(int errorNumber);
+    static bool IsDiskFull(const nrbf::FileWriteResult& result) { return result.diskFull; }
+    // A save is running (from its request to its write).
+    bool saving() const { return saving_; }
+
     bool IsPointerOverUIObject() const;
     void BackButton();
     void CheckForEndGame() override;
@@ -75,7 +93,9 @@ private:
     Routine StarAnimation();
     Routine DelayCoinEffect(int coinscore);
     Routine ShowPreviewNextFrame();
+    Routine SaveAndLeave();
     int ratedStars_ = 0;
+    bool saving_ = false;
     bool registered_ = false;
 };
 

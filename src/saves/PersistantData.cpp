@@ -64,7 +64,10 @@ std::filesystem::path PersistantData::GetSaveFilePath(const std::string& fileId)
 }
 
 void PersistantData::InfoBox(const std::string& text) {
-    StopAllCoroutines();
+    // The previous message's timer and relayout stop; the language switch's one-frame relayout,
+    // hosted here too, is left to run: stopped, it would leave the scene's fitters switched off.
+    StopCoroutine(infoTimer_);
+    StopCoroutine(infoRelayout_);
     ui::Text* label = infoText.get();
     if (!label) {
         return;
@@ -77,13 +80,13 @@ void PersistantData::InfoBox(const std::string& text) {
     if (label->gameObject().GetComponent<LocalizationComponent>()) {
         Localization::DynamicKey(*label, text);
     }
-    StartCoroutine(InfoBoxTimer());
+    infoTimer_ = StartCoroutine(InfoBoxTimer());
     // Laid out again for the new text: the box's layout rests one frame, then runs anew.
     ui::Canvas::UpdateAllCanvases();
     if (auto* layout = box ? box->GetComponent<ui::VerticalLayoutGroup>() : nullptr) {
         layout->SetEnabled(false);
         Ref<ui::VerticalLayoutGroup> held(layout);
-        PersonalUtility::DelayByFrames(
+        infoRelayout_ = PersonalUtility::DelayByFrames(
             [held] {
                 if (held) {
                     held.get()->SetEnabled(true);

@@ -75,6 +75,8 @@ protected:
 
 private:
     Routine InfoBoxTimer();
+    RoutineHandle infoTimer_;
+    RoutineHandle infoRelayout_;
     static inline Ref<PersistantData> instance_;
 };
 

@@ -28,9 +28,10 @@ nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path, const S
 
 namespace {
 
-// The file mapped read-only: the parse reads only the pages it touches.
-nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+// The file mapped read-only: the parse reads only the pages it touches. Only a regular file is
+// mapped (a FIFO opens without blocking and is refused; so is a device).
+nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool withPicture) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
     }
@@ -47,9 +48,8 @@ nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path) {
     if (map == MAP_FAILED) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
     }
-    nrbf::Result<SaveStruct> record =
-        DeserializeSaveStruct(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map), size),
-                              /*withPicture=*/false);
+    nrbf::Result<SaveStruct> record = DeserializeSaveStruct(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map), size), withPicture);
     ::munmap(map, size);
     if (!record) {
         return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
@@ -61,8 +61,9 @@ nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path) {
 
 nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool withPicture) {
     if (!withPicture) {
-        return ReadMapped(path);
+        return ReadMapped(path, false);
     }
+    // Whole: one read into memory is cheaper than faulting in a mapping page by page.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " +

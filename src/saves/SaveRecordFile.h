@@ -19,7 +19,8 @@ namespace pm {
 
 // Reads the record at the start of the file; bytes after it are ignored. The error names the file.
 // Without `withPicture` the picture's bytes are neither copied nor, mostly, read from disk (the
-// file is mapped, and only the pages the parse touches are read): `savedTextureData` stays empty.
+// file is mapped and only the pages the parse touches are read): `savedTextureData` stays empty.
+// Only a regular file is read (a FIFO or device is refused without being opened for long).
 [[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path,
                                                       bool withPicture = true);
 

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "board/PieceHighlights.h"
+#include "board/PuzzleType.h"
 
 namespace pm {
 namespace {
@@ -238,6 +239,23 @@ TEST(PieceHighlights, OtherVariants) {
     const HighlightChange none = HighlightForSide(kType4Puzzle, 1, 1);
     EXPECT_EQ(none.sprite, HighlightSprite::Unchanged);
     EXPECT_FALSE(none.localPosition || none.localAngleDeg || none.localScale || none.colour);
+}
+
+// The art is drawn once per run: a second game scene asking for a variant gets the very same
+// sprites, and each variant keeps its own.
+TEST(HighlightArt, DrawnOncePerVariantAndShared) {
+    const HighlightSprites first = MakeHighlightSprites(kType1Puzzle);
+    ASSERT_TRUE(first.outer && first.inner && first.flat);
+    const HighlightSprites again = MakeHighlightSprites(kType1Puzzle);
+    EXPECT_EQ(again.outer, first.outer);
+    EXPECT_EQ(again.inner, first.inner);
+    EXPECT_EQ(again.flat, first.flat);
+    const HighlightSprites other = MakeHighlightSprites(kType3Puzzle);
+    ASSERT_TRUE(other.outer);
+    EXPECT_NE(other.outer, first.outer);
+    EXPECT_NE(other.outer->texture->data(), first.outer->texture->data());
+    EXPECT_EQ(MakeHighlightSprites(kType2Puzzle).inner, MakeHighlightSprites(kType2Puzzle).outer);
+    EXPECT_FALSE(MakeHighlightSprites(kType4Puzzle).outer);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ContentTestSupport.h"
 #include "content/DownloadLoadingScreen.h"
 #include "content/FirebaseManager.h"
+#include "data/ContentServices.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/BundleCache.h"
 #include "platform/net/Http.h"

@@ -39,19 +39,6 @@ void SolveBoard(GameManager& gm) {
     gm.CheckForEndGame();
 }
 
-// A press and a release at the middle of a widget, as a finger taps it.
-void TapWidget(World& world, const std::string& path) {
-    GameObject* o = world.FindByPath(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path;
-    const ScreenRect r = *o->GetComponent<ui::UiRect>()->screenRect();
-    const glm::vec2 at(r.x + r.w / 2, static_cast<float>(world.screenHeight()) - (r.y + r.h / 2));
-    world.input().PointerDown(0, at);
-    world.Frame(GameSceneFixture::kDt);
-    world.input().PointerUp(0);
-    world.Frame(GameSceneFixture::kDt);
-}
-
 struct GameFlowTest : GameSceneFixture {
     GameManager* gm = nullptr;
 
@@ -231,11 +218,12 @@ struct TwoGamesTest : GameSceneFixture {
         world->RegisterScene("MainMenu", BuildMenuScene);
         Preferences::Instance().SetInt("FirstGame", 1);
         Preferences::Instance().SetInt("Coins", 10);
+        data->dataHolder = LoadBuiltInCatalogue();
     }
     // From the menu, the built-in picture 6 across, solved within the minute: 3 stars, 6 coins.
     void WinOnce() {
-        TapWidget(*world, "Canvas/Pictures/PlaySunset");
-        Run(3.2f);
+        PlayFromMenu("Classics", "img_sunset", 6);
+        Run(2.8f);
         GameManager* gm = GameManager::Instance();
         ASSERT_NE(gm, nullptr);
         ASSERT_EQ(gm->width, 6);
@@ -253,8 +241,7 @@ TEST_F(TwoGamesTest, TwoWinsInOneRunAddUp) {
     WinOnce();
     EXPECT_EQ(Preferences::Instance().GetInt("Coins"), 16);
     EXPECT_EQ(data->coinsCount, 16) << "the menu takes the balance again";
-    TapWidget(*world, "Canvas/Pictures/PlaySunset");
-    Run(0.1f);
+    PlayFromMenu("Classics", "img_sunset", 6);
     GameObject* counter = world->FindByPath("Canvas/SafeArea/TopBar/Right/Coins/CoinText");
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->GetComponent<ui::Text>()->text, "16");

@@ -17,6 +17,8 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiRect.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -62,6 +64,43 @@ struct GameSceneFixture : ::testing::Test {
         for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
             world->Frame(kDt);
         }
+    }
+
+    // A press and a release at the middle of a widget, as a finger taps it.
+    static void TapWidget(World& world, const std::string& path) {
+        GameObject* o = world.FindByPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        ASSERT_TRUE(o->activeInHierarchy()) << path;
+        ui::Canvas::UpdateAllCanvases();  // as drawing the last frame would have laid it out
+        const ScreenRect r = *o->GetComponent<ui::UiRect>()->screenRect();
+        const glm::vec2 at(r.x + r.w / 2, static_cast<float>(world.screenHeight()) - (r.y + r.h / 2));
+        world.input().PointerDown(0, at);
+        world.Frame(kDt);
+        world.input().PointerUp(0);
+        world.Frame(kDt);
+    }
+
+    // The menu's road to a game, tapped as a player does: the category, the picture, the piece
+    // count (stepped down to 4, then up), the shape panel and play. Ends in the game scene.
+    void PlayFromMenu(const std::string& category, const std::string& id, int across) {
+        const std::string browse = "Canvas/SafeArea/Browse/Pages/Catalogue/";
+        const std::string item = browse + "Category/Pictures/Viewport/Content/" + id;
+        // Back from a game the menu has the category open again.
+        if (GameObject* shown = world->FindByPath(item); !shown || !shown->activeInHierarchy()) {
+            TapWidget(*world, browse + "Categories/Viewport/Content/" + category);
+        }
+        TapWidget(*world, item);
+        Run(0.4f);
+        for (int i = 0; i < 10; ++i) {
+            TapWidget(*world, "Canvas/SafeArea/SelectPanel/Controls/DecreaseDifficulty");
+        }
+        for (int i = 4; i < across; ++i) {
+            TapWidget(*world, "Canvas/SafeArea/SelectPanel/Controls/IncreaseDifficulty");
+        }
+        TapWidget(*world, "Canvas/SafeArea/SelectPanel/Controls/ActivatePickAPuzzleType");
+        Run(0.4f);
+        TapWidget(*world, "Canvas/SafeArea/PuzzleTypePanel/Card/StartGameButton");
+        Run(0.4f);
     }
 };
 

@@ -23,6 +23,9 @@
 #include "localization/Localization.h"
 #include "localization/LocalizationComponent.h"
 #include "localization/TextExtractor.h"
+#include "menu/Catalogue.h"
+#include "menu/MainMenu.h"
+#include "menu/ReferenceHolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -32,6 +35,7 @@
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiText.h"
+#include "saves/PersistantData.h"
 
 namespace pm {
 namespace {
@@ -156,6 +160,41 @@ struct LocalizedScenes : ::testing::TestWithParam<std::tuple<std::string, int, i
         return checked;
     }
 
+    // Through the menu's panels to a game, checking each panel's texts on the way: a category with
+    // its coin lock, a picture, the selected-picture panel, the shape panel.
+    void PlayFirstPicture(const std::string& language) {
+        MainMenu* menu = MainMenu::Instance();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GE(menu->categoryButtons.size(), 2u);
+        for (CategoryButton* button : menu->categoryButtons) {
+            if (button->CategoryData->locked) {
+                button->Tap();
+                Frames(1);
+                CheckShownTexts(language, "a locked category");
+                button->ReturnToCategories();
+                Frames(1);
+                break;
+            }
+        }
+        menu->categoryButtons.front()->Tap();
+        Frames(1);
+        EXPECT_GT(CheckShownTexts(language, "a category"), 0);
+        auto* content = ReferenceHolder::Instance()->RegularPictureScroll->Content;
+        ASSERT_GT(content->transform().childCount(), 0);
+        content->transform()
+            .GetChild(0)
+            ->gameObject()
+            .GetComponent<ScrollImageItem>()
+            ->OnPointerClick_Handler();
+        Frames(30);
+        EXPECT_GT(CheckShownTexts(language, "the selected picture"), 0);
+        menu->ActivatePickAPuzzleType();
+        Frames(30);
+        EXPECT_GT(CheckShownTexts(language, "the shape panel"), 0);
+        menu->StartGameButton();
+        Frames(30);
+    }
+
     void Show(const std::string& path, const std::string& language) {
         GameObject& o = At(path);
         o.SetActive(true);
@@ -173,12 +212,19 @@ TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
     ASSERT_EQ(world->activeSceneName(), "MainMenu");
     EXPECT_GT(CheckShownTexts(language, "MainMenu"), 0);
     Show("Canvas/LanguagePanel", language);
+    for (const char* page : {"InProgress", "Imported"}) {
+        Show(std::string("Canvas/SafeArea/Browse/Pages/") + page, language);
+    }
+    Show("Canvas/DeleteConfirmation", language);
 
-    Tap("Canvas/Pictures/PlaySunset");
-    Frames(2);
+    for (const char* popup : {"ExitConfirm", "NotEnoughCoins", "UnlockPanel", "ContinueSolvingPanel"}) {
+        Show(std::string("Canvas/SafeArea/") + popup, language);
+    }
+    PlayFirstPicture(language);
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(language, "GameScene");
-    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver"}) {
+    for (const char* panel : {"Tutorial", "ExitPanel", "LockTutorial", "PreviewPanel", "GameOver",
+                              "NotEnoughSpacePopup", "NotEnoughSpacePopupNoBack"}) {
         Show(std::string("Canvas/SafeArea/") + panel, language);
     }
 }
@@ -189,17 +235,23 @@ TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene
     Preferences::Instance().SetString("Language", language);
     world->LoadSceneNow("Splash");
     Frames(3);
-    Tap("Canvas/LanguageButton");
+    Tap("Canvas/SafeArea/Browse/LanguageButton");
     Frames(1);
     Tap("Canvas/LanguagePanel/Card/Languages/Language_" + other + "/Button");
     EXPECT_GT(CheckShownTexts(other, "MainMenu after the switch"), 0);
     EXPECT_EQ(Preferences::Instance().GetString("Language"), other);
     Frames(1);
-    Tap("Canvas/Pictures/PlaySunset");
-    Frames(2);
+    PlayFirstPicture(other);
     ASSERT_EQ(world->activeSceneName(), "GameScene");
     CheckShownTexts(other, "GameScene after the switch");
     Show("Canvas/SafeArea/ExitPanel", other);
+    // The shared info box follows a switch too.
+    PersistantData::Instance()->InfoBox("Successfully saved!");
+    ui::Text* info = PersistantData::Instance()->infoText.get();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text, table[other]["Successfully saved!"]);
+    Localization::SetLanguage(language);
+    EXPECT_EQ(info->text, table[language]["Successfully saved!"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, LocalizedScenes,

@@ -12,14 +12,14 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game, drag, pieces_by_id  # noqa: E402
+from pmrun import Game, drag, pieces_by_id, play_from_menu  # noqa: E402
 
 SCATTERED = 3.2  # seconds from the game scene's start: the scatter has ended by then
 COIN_TEXT = "Canvas/SafeArea/TopBar/Right/Coins/CoinText"
 
 
-def start_game():
-    return ["tap Canvas/Pictures/PlaySunset", f"wait {SCATTERED}"]
+def start_game(open_category=True):
+    return play_from_menu("Classics", "img_sunset", 6, open_category) + [f"wait {SCATTERED}"]
 
 
 def solve(d):
@@ -51,7 +51,7 @@ def main():
         first = ["wait 1"] + start_game()
         run(first + [f"dump {game.dump_path('first')}"])
         d1 = game.load("first")
-        second = first + solve(d1) + start_game()
+        second = first + solve(d1) + start_game(open_category=False)
         run(second + [f"dump {game.dump_path('second')}"])
         d2 = game.load("second")
         run(second + solve(d2) + [f"dump {game.dump_path('end')}"])

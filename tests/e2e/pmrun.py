@@ -75,3 +75,25 @@ def tap(dump, world):
 
 def pieces_by_id(dump):
     return {p["id"]: p for p in dump["pieces"]}
+
+
+BROWSE = "Canvas/SafeArea/Browse/Pages/Catalogue/"
+CATEGORY_GRID = BROWSE + "Categories/Viewport/Content/"
+PICTURE_LIST = BROWSE + "Category/Pictures/Viewport/Content/"
+SELECT = "Canvas/SafeArea/SelectPanel/Controls/"
+SHAPES = "Canvas/SafeArea/PuzzleTypePanel/Card/"
+
+
+def play_from_menu(category, picture_id, across, open_category=True, shape=None):
+    """Script lines from the menu's catalogue to a game: the category (unless the menu has it
+    open already, as it does back from a game of it), the picture, the piece count stepped down to
+    4 and up to `across`, the shape panel, an optional shape, and play."""
+    lines = [f"tap {CATEGORY_GRID}{category}"] if open_category else []
+    lines += [f"tap {PICTURE_LIST}{picture_id}", "wait 0.4"]
+    lines += [f"tap {SELECT}DecreaseDifficulty"] * 10
+    lines += [f"tap {SELECT}IncreaseDifficulty"] * (across - 4)
+    lines += [f"tap {SELECT}ActivatePickAPuzzleType", "wait 0.4"]
+    if shape is not None:
+        lines += [f"tap {SHAPES}Shapes/SetPuzzleType{shape}"]
+    lines += [f"tap {SHAPES}StartGameButton", "wait 0.4"]
+    return lines

@@ -28,6 +28,11 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(*o->dataDir, "/tmp/d");
     EXPECT_EQ(*o->script, "s.txt");
     EXPECT_EQ(*o->launch.picture, "cat.jpg");
+    EXPECT_FALSE(o->launch.continueFile);
+    const auto c = ParseCommandLine({"--continue", "SavedPictures/a.jpg"}, nullptr);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(*c->launch.continueFile, "SavedPictures/a.jpg");
+    EXPECT_TRUE(c->launch.requested());
     EXPECT_EQ(*o->launch.across, 6);
     EXPECT_EQ(*o->launch.shape, 3);
     EXPECT_TRUE(o->launch.rotate);
@@ -71,6 +76,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithTheReason) {
         {{"--picture", "p.jpg", "--across", "six"}, "--across wants a whole number"},
         {{"--picture", "p.jpg", "--shape", "1.5"}, "--shape wants a whole number"},
         {{"--across", "6"}, "need --picture"},
+        {{"--continue="}, "--continue wants a saved puzzle's file"},
+        {{"--continue", "r.jpg", "--picture", "p.jpg"}, "does not go with --picture"},
+        {{"--continue", "r.jpg", "--rotate"}, "need --picture"},
     };
     for (const Case& c : cases) {
         std::string error;

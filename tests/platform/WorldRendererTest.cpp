@@ -137,13 +137,21 @@ TEST_P(WorldRendererTest, PositionAndCameraMoveTheSpriteInScreenPixels) {
     EXPECT_TRUE(Near(At(shot, 26, 26), kBackground));
 }
 
-TEST_P(WorldRendererTest, AnOddAngleIsDrawnAsTrianglesWithItsCornersCut) {
+// At 45° the sprite is a diamond: the triangles draw it on the GPU path; the software path
+// draws a copy of its bounding box with the corners left transparent. Either way each quarter
+// ends up at its own tip.
+TEST_P(WorldRendererTest, AnOddAngleKeepsItsQuartersAndCutsItsCorners) {
     sprite->transform().SetLocalEulerAngles({0.0f, 0.0f, 45.0f});
     for (int i = 0; i < 2; ++i) {
         device->BeginFrame();
         renderer.Draw(*device);
     }
-    EXPECT_GT(device->stats().geometryCalls, 0);
+    if (GetParam() == SdlRenderDevice::QuadPath::Prepared) {
+        EXPECT_EQ(device->stats().geometryCalls, 0);
+        EXPECT_GT(device->stats().copiedQuads, 0);
+    } else {
+        EXPECT_GT(device->stats().geometryCalls, 0);
+    }
     std::string error;
     const std::optional<Texture> shot = device->ReadPixels(0, 0, kSize, kSize, &error);
     ASSERT_TRUE(shot) << error;
@@ -151,6 +159,11 @@ TEST_P(WorldRendererTest, AnOddAngleIsDrawnAsTrianglesWithItsCornersCut) {
     EXPECT_FALSE(Near(At(*shot, 32, 20), kBackground)) << "inside the diamond, above the centre";
     EXPECT_TRUE(Near(At(*shot, 21, 21), kBackground)) << "the cut-off top-left corner";
     EXPECT_TRUE(Near(At(*shot, 43, 43), kBackground)) << "the cut-off bottom-right corner";
+    // Turned a quarter left of upright by half: the top-right quarter is now at the top.
+    EXPECT_TRUE(Near(At(*shot, 32, 21), kGreen)) << "top tip";
+    EXPECT_TRUE(Near(At(*shot, 21, 32), kRed)) << "left tip";
+    EXPECT_TRUE(Near(At(*shot, 32, 43), kBlue)) << "bottom tip";
+    EXPECT_TRUE(Near(At(*shot, 43, 32), kWhite)) << "right tip";
 }
 
 TEST_P(WorldRendererTest, ColourTintsAndBlendsWithTheBackground) {
@@ -186,9 +199,11 @@ TEST_P(WorldRendererTest, SortingOrderPutsTheHigherSpriteOnTop) {
     EXPECT_TRUE(Near(At(shot, 26, 26), kGreen));
 }
 
-// The software path's bargain: a placement drawn once goes through the triangles, the second time
-// it is resampled, and from then on it is copied with no work until it changes.
-TEST(PreparedCopies, ASteadySpriteIsResampledOnceAndAZoomDrawsThroughTheTriangles) {
+// The software path's bargain: a placement is resampled the first time it is drawn (the frame's
+// new copies are made together when it is submitted) and from then on copied with no work until
+// it changes; a zoom makes a copy per new size, never a triangle draw, with the plain bilinear
+// filter from its second frame on, and those drafts are made again in full once it stops.
+TEST(PreparedCopies, ASpriteIsResampledAtFirstSightAndAgainOnlyWhenItsSizeChanges) {
     World world;
     world.SetScreenSize(kSize, kSize);
     auto device = SdlRenderDevice::CreateOffscreen(kSize, kSize, SdlRenderDevice::QuadPath::Prepared);
@@ -202,18 +217,87 @@ TEST(PreparedCopies, ASteadySpriteIsResampledOnceAndAZoomDrawsThroughTheTriangle
         device->BeginFrame();
         renderer.Draw(*device);
         const auto& s = device->stats();
-        return std::vector<int>{s.geometryCalls, s.preparedMade, s.copiedQuads};
+        return std::vector<int>{s.geometryCalls, s.preparedMade, s.copiedQuads, s.uploads};
     };
-    // {triangle draws, copies made, quads copied}
-    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "first sight";
-    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1})) << "second sight: resampled";
-    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1})) << "steady";
-    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1})) << "steady";
+    // {triangle draws, copies made, quads copied, whole textures uploaded}
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "first sight: resampled, nothing uploaded";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
     camera.orthographicSize = 3.0f;  // the sprite grows to 32 pixels
-    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "a new size, seen once";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "a new size";
     camera.orthographicSize = 2.5f;
-    EXPECT_EQ(frame(), (std::vector<int>{1, 0, 0})) << "still zooming";
-    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1})) << "the zoom stopped";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "still zooming";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "the zoom stopped";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 1, 1, 0})) << "the zoom's draft made again in full";
+    EXPECT_EQ(frame(), (std::vector<int>{0, 0, 1, 0})) << "steady";
+}
+
+// Quarters of `side` × `side` pixels, the same layout as Quarters().
+std::shared_ptr<Texture> BigQuarters(int side, TextureFormat format = TextureFormat::RGBA32) {
+    auto t = std::make_shared<Texture>(side, side, format);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool top = y >= side / 2, right = x >= side / 2;
+            t->SetPixel(x, y, top ? (right ? kGreen : kRed) : (right ? kWhite : kBlue));
+        }
+    }
+    return t;
+}
+
+// A large texture drawn small is resampled from its chain of halvings, and a copy larger than
+// one band of work is made in several bands: either way every quarter lands where it belongs,
+// through both ways a frame is drawn (straight, and mirrored with a quarter turn).
+TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
+    constexpr int kWindow = 256;
+    struct Case {
+        const char* name;
+        int textureSide;
+        float spriteUnits;  // on screen: 8 pixels per unit
+        TextureFormat format = TextureFormat::RGBA32;
+    };
+    const Case cases[] = {
+        {"a 512-pixel texture drawn at 48 pixels (level 3)", 512, 6.0f},
+        {"a 1000-pixel texture drawn at 100 pixels (level 3, odd sizes on the way)", 1000, 12.5f},
+        {"a 64-pixel texture drawn at 200 pixels (five bands)", 64, 25.0f},
+        {"an opaque 1500-pixel picture drawn at 100 pixels (its first level in bands)", 1500, 12.5f,
+         TextureFormat::RGB24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.SetScreenSize(kWindow, kWindow);
+        auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+        ASSERT_TRUE(device);
+        Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+        camera.orthographicSize = kWindow / 16.0f;
+        camera.backgroundColor = Color::black;
+        auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Whole(BigQuarters(c.textureSide, c.format),
+                                  static_cast<float>(c.textureSide) / c.spriteUnits);
+        WorldRenderer renderer;
+        const int half = static_cast<int>(c.spriteUnits * 4.0f);  // half the sprite, pixels
+        const int in = half / 2;                                  // a quarter's centre
+        const int mid = kWindow / 2;
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(turned ? "mirrored and turned" : "upright");
+            sr.transform().SetLocalScale({1.0f, turned ? -1.0f : 1.0f, 1.0f});
+            sr.transform().SetLocalEulerAngles({0.0f, 0.0f, turned ? 90.0f : 0.0f});
+            device->BeginFrame();
+            renderer.Draw(*device);
+            std::string error;
+            const std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+            ASSERT_TRUE(shot) << error;
+            EXPECT_EQ(device->stats().geometryCalls, 0);
+            EXPECT_EQ(device->stats().uploads, 0);
+            const auto at = [&](int x, int y) { return shot->GetPixel(x, kWindow - 1 - y); };
+            EXPECT_TRUE(Near(at(mid - in, mid - in), turned ? kWhite : kRed)) << "top-left";
+            EXPECT_TRUE(Near(at(mid + in, mid - in), turned ? kGreen : kGreen)) << "top-right";
+            EXPECT_TRUE(Near(at(mid - in, mid + in), turned ? kBlue : kBlue)) << "bottom-left";
+            EXPECT_TRUE(Near(at(mid + in, mid + in), turned ? kRed : kWhite)) << "bottom-right";
+            EXPECT_TRUE(Near(at(mid - half - 3, mid), kBackground)) << "left of the sprite";
+            EXPECT_TRUE(Near(at(mid, mid + half + 3), kBackground)) << "below the sprite";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,

@@ -157,6 +157,20 @@ TEST_F(PersistantDataTest, AnInfoBoxMessageShowsInTheLanguageAndAFollowingOneRes
     EXPECT_EQ(info->text, "Only English");
 }
 
+TEST_F(PersistantDataTest, AnInfoBoxRightAfterALanguageSwitchLeavesItsRelayoutRunning) {
+    Boot();
+    Localization::SetRelayoutHost([this]() -> Component* { return data; });
+    Frames(2);
+    GameObject& fitted = GameObject::Create("Fitted");
+    auto& fitter = fitted.AddComponent<ui::ContentSizeFitter>();
+    Frames(1);
+    Localization::SetLanguage("sr");
+    EXPECT_FALSE(fitter.enabled()) << "the fitters rest for a frame";
+    data->InfoBox("Leave");
+    Frames(2);
+    EXPECT_TRUE(fitter.enabled()) << "the switch's relayout was stopped by the info box";
+}
+
 TEST_F(PersistantDataTest, KeysSAndESwitchTheLanguage) {
     Boot();
     Frames(2);

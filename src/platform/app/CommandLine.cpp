@@ -115,6 +115,14 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
              options.launch.picture = v;
              return {};
          }},
+        {"--continue",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) {
+                 return "wants a saved puzzle's file";
+             }
+             options.launch.continueFile = v;
+             return {};
+         }},
         {"--across",
          [&](const std::string& v) -> std::string {
              const auto n = ParseIntIn(v, kMinInt, kMaxInt);  // the game checks the count
@@ -170,6 +178,9 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
     if ((options.launch.across || options.launch.shape || options.launch.rotate) && !options.launch.picture) {
         return fail("--across, --shape and --rotate need --picture");
     }
+    if (options.launch.picture && options.launch.continueFile) {
+        return fail("--continue brings its own picture: it does not go with --picture");
+    }
     return options;
 }
 
@@ -190,6 +201,8 @@ std::string UsageText(std::string_view programName) {
   --across N           ... cut N pieces across
   --shape K            ... with piece shape K
   --rotate             ... with turned pieces
+  --continue FILE      continue the saved puzzle in FILE (a record in SavedPictures or
+                       ImportedPictures; its saves write over FILE)
 
 Script actions, one a line (# starts a comment line); positions are window pixels from the
 top-left corner:

@@ -1,6 +1,7 @@
-// A game asked for on the command line (--picture FILE --across N --shape K --rotate): the game
-// scene can start with it straight away instead of the menu. The command line only reads the
-// numbers; which ones make a game is the game's rule (board/BoardChoices.h), checked there.
+// A game asked for on the command line (--picture FILE --across N --shape K --rotate, or
+// --continue RECORD): the game scene can start with it straight away instead of the menu. The
+// command line only reads the numbers; which ones make a game is the game's rule
+// (board/BoardChoices.h), checked there.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +14,10 @@ struct LaunchOptions {
     std::optional<int> across;  // pieces across (`devision`)
     std::optional<int> shape;   // index into the shape variant list (`puzzleType`)
     bool rotate = false;        // pieces start turned (`useRotation`)
+    // A saved puzzle's record file to continue, as a tap on a saved list's item does.
+    std::optional<std::filesystem::path> continueFile;
 
-    bool requested() const { return picture.has_value(); }
+    bool requested() const { return picture.has_value() || continueFile.has_value(); }
 
     // The options of this run, filled by main() before the first scene loads.
     static LaunchOptions& Current() {

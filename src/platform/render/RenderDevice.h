@@ -34,6 +34,11 @@ public:
     virtual void SetClip(std::optional<ScreenRect> rect) = 0;
     // Fills the whole target with `color`, replacing what was there (no blending). The default
     // draws one window-sized quad, which blends; devices that can clear do so instead.
+    // Draws everything queued so far. A device may queue draws until then (the software renderer
+    // does, to make a frame's resampled copies on several cores at once), so every texture drawn
+    // must live until the next Submit. The world renderer submits after the world and after the
+    // passes; a device also submits on its own before it shows or reads a frame.
+    virtual void Submit() {}
     virtual void Clear(Color color) {
         const float w = static_cast<float>(width());
         const float h = static_cast<float>(height());

@@ -9,9 +9,14 @@
 // The software renderer blends a scaled copy at roughly five times the cost of an unscaled one,
 // and a rotated one through its triangle rasteriser at thirty times. So on a software renderer a
 // quad that stays axis-aligned on screen (any quarter turn, any mirror) is drawn from a copy
-// resampled to its on-screen size, orientation and colour, reused while those stay the same. The
-// copy is made the second time a placement is drawn; the first time, and every triangle that is
-// not such a quad, goes to SDL_RenderGeometry.
+// resampled to its on-screen size, orientation and colour, and a quad turned by any other angle
+// from a copy of its bounding box; each is reused while its placement stays the same. A copy is
+// made the first time a placement is drawn: draws are queued, and on Submit (or Present,
+// ReadPixels, the next BeginFrame) the frame's new copies are resampled on several cores, then
+// the queue is drawn in order. Each copy is resampled from the level of the texture's chain of
+// halvings nearest its size (made once per texture revision), so a zoom frame costs the same for
+// a large picture as for a small one. Other triangles go to SDL_RenderGeometry, also from the
+// level nearest their size.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +68,7 @@ public:
                        const std::vector<int>& indices) override;
     void SetClip(std::optional<ScreenRect> rect) override;
     void Clear(Color color) override;
+    void Submit() override;
 
     // --- Frames -------------------------------------------------------------------------
     // Points drawing at the frame target (made or remade at the renderer's output size).

@@ -18,6 +18,7 @@ void WorldRenderer::Draw(RenderDevice& device) {
     }
     device.SetClip(std::nullopt);
     RenderPasses::DrawAll(device);
+    device.Submit();
 }
 
 void WorldRenderer::DrawSprites(RenderDevice& device, const Camera& camera) {
@@ -76,6 +77,7 @@ void WorldRenderer::DrawSprites(RenderDevice& device, const Camera& camera) {
         ++spritesDrawn_;
     }
     Flush(device);
+    device.Submit();  // the draw list's textures are alive until here
 }
 
 void WorldRenderer::Flush(RenderDevice& device) {

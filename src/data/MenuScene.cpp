@@ -1,0 +1,726 @@
+#include "data/AppScenes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "data/LanguageSetup.h"
+#include "data/MenuArt.h"
+#include "data/UiKit.h"
+#include "framework/LoadingScreen.h"
+#include "localization/LocalizationComponent.h"
+#include "menu/Catalogue.h"
+#include "menu/ContinueSolvingPanel.h"
+#include "menu/DificultySlider.h"
+#include "menu/MainMenu.h"
+#include "menu/ReferenceHolder.h"
+#include "platform/core/World.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiBuild.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiEvents.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiScrollRect.h"
+#include "platform/ui/UiSelectable.h"
+#include "platform/ui/UiText.h"
+#include "play/GameOverPresentation.h"
+#include "play/SavedLists.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+using namespace UiKit;
+using Icon = ui::Art::Icon;
+
+constexpr float kTopBar = 190.0f;
+constexpr float kTabs = 150.0f;
+constexpr float kBottom = 250.0f;  // room for the language button under the pages
+constexpr Color kSurface{1.0f, 1.0f, 1.0f, 0.06f};
+constexpr Color kTabOff{1.0f, 1.0f, 1.0f, 0.0f};
+
+// The canvas width at the current window: the canvas matches the width (1080) on screens taller
+// than 9:16 and the height (1920) on wider ones.
+float CanvasWidth() {
+    const World& world = World::Current();
+    const float w = static_cast<float>(std::max(1, world.screenWidth()));
+    const float h = static_cast<float>(std::max(1, world.screenHeight()));
+    return ScaleModifier::MatchFor(world.screenWidth(), world.screenHeight()) == 0.0f ? 1080.0f
+                                                                                      : 1920.0f * w / h;
+}
+
+ui::CanvasGroup& Group(GameObject& object) {
+    return object.AddComponent<ui::CanvasGroup>();
+}
+
+ui::Image& Picture(GameObject& parent, const std::string& name) {
+    GameObject& o = Node(name, parent);
+    auto& image = o.AddComponent<ui::Image>();
+    image.preserveAspect = true;
+    image.raycastTarget = false;
+    return image;
+}
+
+ui::Image& IconImage(GameObject& parent, const std::string& name, Icon icon, float size, Color color) {
+    GameObject& o = Node(name, parent);
+    RectOf(o).sizeDelta = {size, size};
+    auto& image = o.AddComponent<ui::Image>();
+    image.sprite = ui::Art::IconSprite(icon, size);
+    image.color = color;
+    image.raycastTarget = false;
+    return image;
+}
+
+// A price tag: a coin and a number on a dark pill.
+ui::Text& PriceTag(GameObject& object, float height) {
+    Panel(object, {0.0f, 0.0f, 0.0f, 0.6f}, height * 0.5f).raycastTarget = false;
+    ui::Image& coin = IconImage(object, "Coin", Icon::Coin, height * 0.7f, Palette::kGold);
+    RectOf(coin.gameObject()).Pin({0.0f, 0.5f}, {height * 0.2f, 0.0f}, {height * 0.7f, height * 0.7f});
+    ui::Text& price = Label(object, "Price", "0", static_cast<int>(height * 0.55f), Palette::kLight,
+                            ui::TextAnchor::MiddleCenter, true);
+    price.wordWrap = false;
+    RectOf(price.gameObject()).Stretch(height, 0.0f, height * 0.25f, 0.0f);
+    return price;
+}
+
+// ---- templates ------------------------------------------------------------------------------
+
+// Cells of the category grid (set when the grid is laid out for the window).
+glm::vec2 g_cell{480.0f, 400.0f};
+constexpr float kCardName = 100.0f;
+
+GameObject& MakeCategoryButton() {
+    GameObject& o = GameObject::Create("Category");
+    ui::EnsureRect(o);
+    Panel(o, Palette::kCard, 36.0f, true);
+    auto& button = o.AddComponent<CategoryButton>();
+    // The cover fills the card's top; the second picture sits on its lower right corner.
+    const float inset = 16.0f;
+    const glm::vec2 coverSize{g_cell.x - 2.0f * inset, g_cell.y - kCardName - inset};
+    ui::Image& first = Picture(o, "Preview1");
+    RectOf(first.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -inset}, coverSize);
+    GameObject& frame = Node("Preview2Frame", o);
+    const glm::vec2 smallSize{coverSize.x * 0.38f, coverSize.y * 0.42f};
+    RectOf(frame).Pin({1.0f, 0.0f}, {-inset - 12.0f, kCardName + 12.0f}, smallSize + glm::vec2{10.0f});
+    Panel(frame, Palette::kCard, 14.0f).raycastTarget = false;
+    ui::Image& second = Picture(frame, "Preview2");
+    RectOf(second.gameObject()).Stretch(5.0f, 5.0f, 5.0f, 5.0f);
+    button.previewImage1 = &first;
+    button.previewImage2 = &second;
+    button.coverAspect1 = coverSize.x / coverSize.y;
+    button.coverAspect2 = smallSize.x / smallSize.y;
+    ui::Text& name = Label(o, "Name", "Category", 44, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    RectOf(name.gameObject()).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+    RectOf(name.gameObject()).pivot = {0.0f, 0.0f};
+    RectOf(name.gameObject()).sizeDelta = {-56.0f, kCardName - 8.0f};
+    RectOf(name.gameObject()).anchoredPosition = {28.0f, 4.0f};
+    name.lineSpacing = 0.9f;
+    button.categoryNameText = &name;
+    GameObject& tag = Node("Price", o);
+    RectOf(tag).Pin({1.0f, 1.0f}, {-30.0f, -30.0f}, {170.0f, 70.0f});
+    button._price = &PriceTag(tag, 70.0f);
+    button._dolarObject = &tag;
+    GameObject& isNew = Node("New", o);
+    RectOf(isNew).Pin({0.0f, 1.0f}, {30.0f, -30.0f}, {120.0f, 56.0f});
+    Panel(isNew, Palette::kGold, 28.0f).raycastTarget = false;
+    ui::Text& newText = Label(isNew, "Text", "New", 32, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(newText.gameObject()).Stretch();
+    button.NewObj = &isNew;
+    button.NewObjTag = &newText.gameObject();
+    isNew.SetActive(false);
+    return o;
+}
+
+float g_itemWidth = 760.0f;
+
+GameObject& MakePictureItem() {
+    GameObject& o = GameObject::Create("Picture");
+    ui::EnsureRect(o).sizeDelta = {g_itemWidth, 0.0f};
+    Panel(o, Palette::kCard, 36.0f, true);
+    auto& item = o.AddComponent<ScrollImageItem>();
+    ui::Image& image = Picture(o, "Image");
+    RectOf(image.gameObject()).Stretch(18.0f, 120.0f, 18.0f, 18.0f);
+    item.Image = &image;
+    item._Image = &image;
+    GameObject& starRow = Node("Stars", o);
+    RectOf(starRow).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+    RectOf(starRow).pivot = {0.5f, 0.0f};
+    RectOf(starRow).sizeDelta = {0.0f, 110.0f};
+    auto& row = starRow.AddComponent<ui::HorizontalLayoutGroup>();
+    row.spacing = 12.0f;
+    row.childAlignment = ui::TextAnchor::MiddleCenter;
+    row.childForceExpandWidth = false;
+    row.childForceExpandHeight = false;
+    for (int i = 0; i < 3; ++i) {
+        ui::Image& starImage =
+            IconImage(starRow, "Star" + std::to_string(i + 1), Icon::StarEmpty, 80.0f, Palette::kGold);
+        auto& star = starImage.gameObject().AddComponent<Star>();
+        star._Image = &starImage;
+        star._Filled = ui::Art::IconSprite(Icon::StarFilled, 80.0f);
+        star._Empty = ui::Art::IconSprite(Icon::StarEmpty, 80.0f);
+        item.stars.push_back(&star);
+    }
+    item._StarContainer = &starRow;
+    // The advertisement lock: covers the item, so a tap reaches the lock and not the picture.
+    GameObject& lock = Node("UnlockPicture", o);
+    RectOf(lock).Stretch();
+    Panel(lock, {0.05f, 0.06f, 0.08f, 0.72f}, 36.0f);
+    lock.AddComponent<LockObj>();
+    IconImage(lock, "LockIcon", Icon::LockClosed, 150.0f, Palette::kLight);
+    ui::Text& watch =
+        Label(lock, "Text", "Watch an ad to unlock", 40, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    RectOf(watch.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 150.0f}, {560.0f, 120.0f});
+    item.lockObj = &lock;
+    return o;
+}
+
+// ---- parts of the screen ----------------------------------------------------------------------
+
+ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& label, Icon icon,
+                ui::ToggleGroup& group) {
+    GameObject& o = Node(name, parent);
+    ui::Image& background = Panel(o, kTabOff, 56.0f);
+    auto& toggle = o.AddComponent<ui::Toggle>();
+    GameObject& on = Node("On", o);
+    RectOf(on).Stretch();
+    ui::Image& onImage = Panel(on, Palette::kAccent, 56.0f);
+    onImage.raycastTarget = false;
+    GameObject& row = Node("Row", o);
+    RectOf(row).Stretch(16.0f, 0.0f, 16.0f, 0.0f);
+    auto& layout = row.AddComponent<ui::HorizontalLayoutGroup>();
+    layout.spacing = 14.0f;
+    layout.childAlignment = ui::TextAnchor::MiddleCenter;
+    layout.childForceExpandWidth = false;
+    layout.childForceExpandHeight = false;
+    IconImage(row, "Icon", icon, 54.0f, Palette::kLight);
+    ui::Text& text = Label(row, "Label", label, 40, Palette::kLight, ui::TextAnchor::MiddleLeft, true);
+    text.wordWrap = false;
+    RectOf(text.gameObject()).sizeDelta = {300.0f, 80.0f};
+    toggle.targetGraphic = &background;
+    toggle.graphic = &onImage;
+    toggle.SetGroup(&group);
+    return toggle;
+}
+
+// A saved list's page: its records as a vertical list, filled each time the page shows and
+// emptied when it hides; a tap continues a puzzle through the menu's LoadGame.
+GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& name, bool imported) {
+    GameObject& page = Node(name, parent);
+    RectOf(page).Stretch();
+    const float width = std::min(CanvasWidth() - 80.0f, 1400.0f);
+    const ui::ScrollView view =
+        ui::MakeScrollView(page, "Scroll", ui::Place::At(ui::Anchor::Top, {0.0f, -20.0f}, {width, 0.0f}),
+                           /*vertical=*/true, 24.0f);
+    ui::UiRect& scrollRect = *view.scroll.gameObject().GetComponent<ui::UiRect>();
+    scrollRect.SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
+    scrollRect.sizeDelta = {width, -40.0f};
+    ui::Text& empty =
+        Label(page, "Empty", imported ? "No imported pictures yet" : "No puzzles in progress yet", 46,
+              {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
+    RectOf(empty.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 240.0f});
+    auto& populator = page.AddComponent<Populator>();
+    populator._content = &view.content.gameObject();
+    populator.imported = imported;
+    populator.emptyNote = &empty.gameObject();
+    populator.startGame = [&menu] { menu.LoadGame(); };
+    const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
+    populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
+    page.SetActive(false);
+    return page;
+}
+
+// A card with a title, a line of text and up to two buttons; the overlay starts hidden.
+GameObject& Dialog(GameObject& parent, const std::string& name, const std::string& title,
+                   const std::string& body, Icon icon, Color iconColor) {
+    GameObject& overlay = Overlay(parent, name, {900.0f, 700.0f});
+    GameObject& card = CardOf(overlay);
+    ui::Image& mark = IconImage(card, "Icon", icon, 130.0f, iconColor);
+    RectOf(mark.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {130.0f, 130.0f});
+    ui::Text& t = Label(card, "Title", title, 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(t.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -210.0f}, {800.0f, 100.0f});
+    ui::Text& b = Label(card, "Body", body, 42, Palette::kMutedInk, ui::TextAnchor::MiddleCenter);
+    RectOf(b.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -320.0f}, {800.0f, 150.0f});
+    return overlay;
+}
+
+void DialogButtons(GameObject& overlay, const std::string& yesName, const std::string& yesLabel,
+                   std::function<void()> yes, const std::string& noName, const std::string& noLabel,
+                   std::function<void()> no) {
+    GameObject& card = CardOf(overlay);
+    GameObject& row = Node("Buttons", card);
+    RectOf(row).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {800.0f, 130.0f});
+    auto& layout = row.AddComponent<ui::HorizontalLayoutGroup>();
+    layout.spacing = 40.0f;
+    layout.childAlignment = ui::TextAnchor::MiddleCenter;
+    layout.childForceExpandWidth = false;
+    layout.childForceExpandHeight = false;
+    if (!noName.empty()) {
+        TextButton(row, noName, noLabel, {360.0f, 130.0f}, Palette::kAccentSoft, Palette::kInk,
+                   std::move(no));
+    }
+    TextButton(row, yesName, yesLabel, {360.0f, 130.0f}, Palette::kAccent, Palette::kLight, std::move(yes));
+}
+
+void BuildTopBar(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
+    GameObject& bar = Node("TopBar", safe);
+    RectOf(bar).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    RectOf(bar).pivot = {0.5f, 1.0f};
+    RectOf(bar).sizeDelta = {0.0f, kTopBar};
+    RectOf(bar).anchoredPosition = {0.0f, 0.0f};
+    ui::Button& back = IconButton(bar, "BackButton", Icon::Back, 120.0f, Palette::kButtonOnBar,
+                                  Palette::kLight, [&menu] { menu.BackButton(); });
+    RectOf(back.gameObject()).Pin({0.0f, 0.5f}, {36.0f, 0.0f}, {120.0f, 120.0f});
+    ui::Text& title =
+        Label(bar, "Title", "Pictures", 72, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    title.wordWrap = false;
+    RectOf(title.gameObject()).SetAnchors({0.0f, 0.0f}, {1.0f, 1.0f});
+    RectOf(title.gameObject()).SetOffsetMin({190.0f, 20.0f});
+    RectOf(title.gameObject()).SetOffsetMax({-300.0f, -20.0f});
+    refs.ScreenTitle = &title;
+    GameObject& coins = Node("Coins", bar);
+    RectOf(coins).Pin({1.0f, 0.5f}, {-36.0f, 0.0f}, {230.0f, 110.0f});
+    Panel(coins, Palette::kButtonOnBar, 55.0f);
+    ui::Image& coin = IconImage(coins, "CoinIcon", Icon::Coin, 72.0f, Palette::kGold);
+    RectOf(coin.gameObject()).Pin({0.0f, 0.5f}, {16.0f, 0.0f}, {72.0f, 72.0f});
+    ui::Text& coinText =
+        Label(coins, "CoinText", "0", 52, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
+    coinText.wordWrap = false;
+    RectOf(coinText.gameObject()).Stretch(92.0f, 0.0f, 18.0f, 0.0f);
+    coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
+}
+
+void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
+    GameObject& browse = Node("Browse", safe);
+    RectOf(browse).Stretch(0.0f, kBottom, 0.0f, kTopBar);
+    menu.scroll = &Group(browse);
+
+    // The three tabs.
+    GameObject& tabs = Node("Tabs", browse);
+    RectOf(tabs).SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
+    RectOf(tabs).pivot = {0.5f, 1.0f};
+    RectOf(tabs).sizeDelta = {std::min(CanvasWidth() - 60.0f, 1400.0f), kTabs - 30.0f};
+    RectOf(tabs).anchoredPosition = {0.0f, -10.0f};
+    Panel(tabs, kSurface, 60.0f).raycastTarget = false;
+    auto& group = tabs.AddComponent<ui::ToggleGroup>();
+    auto& tabRow = tabs.AddComponent<ui::HorizontalLayoutGroup>();
+    tabRow.padding = {8, 8, 8, 8};
+    tabRow.spacing = 8.0f;
+    tabRow.childControlWidth = true;
+    tabRow.childControlHeight = true;
+    menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, group);
+    menu.InProgressButton = &Tab(tabs, "ActivateInProgressTab", "In progress", Icon::Save, group);
+    menu.ImportButton = &Tab(tabs, "ActivateImportedTab", "Imported", Icon::Camera, group);
+    menu.CatalogueButton->SetIsOnWithoutNotify(true);
+    menu.CatalogueButton->onValueChanged.AddListener([&menu](bool on) {
+        if (on) {
+            menu.ActivateCatalogueTab(false);
+        }
+    });
+    menu.InProgressButton->onValueChanged.AddListener([&menu](bool on) {
+        if (on) {
+            menu.ActivateInProgressTab();
+        }
+    });
+    menu.ImportButton->onValueChanged.AddListener([&menu](bool on) {
+        if (on) {
+            menu.ActivateImportedTab();
+        }
+    });
+
+    GameObject& pages = Node("Pages", browse);
+    RectOf(pages).Stretch(0.0f, 0.0f, 0.0f, kTabs);
+
+    // The catalogue: the category grid, and one category's picture list in its place.
+    GameObject& catalogue = Node("Catalogue", pages);
+    RectOf(catalogue).Stretch();
+    menu.cataloguePage = &catalogue;
+
+    GameObject& grid = Node("Categories", catalogue);
+    RectOf(grid).Stretch(30.0f, 0.0f, 30.0f, 10.0f);
+    ui::Image& hit = grid.AddComponent<ui::Image>();
+    hit.color = {0.0f, 0.0f, 0.0f, 0.0f};
+    GameObject& viewport = Node("Viewport", grid);
+    RectOf(viewport).Stretch();
+    viewport.AddComponent<ui::RectMask>();
+    GameObject& content = Node("Content", viewport);
+    ui::UiRect& contentRect = RectOf(content);
+    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    contentRect.pivot = {0.5f, 1.0f};
+    contentRect.sizeDelta = {0.0f, 0.0f};
+    const float width = CanvasWidth() - 60.0f;
+    const int columns = std::max(2, static_cast<int>(width / 520.0f));
+    const float gap = 30.0f;
+    const float cellWidth =
+        (width - 40.0f - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    auto& cells = content.AddComponent<ui::GridLayoutGroup>();
+    cells.cellSize = {cellWidth, std::min(cellWidth * 0.82f, 520.0f)};
+    g_cell = cells.cellSize;
+    cells.spacing = {gap, gap};
+    cells.padding = {20, 20, 20, 40};
+    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    cells.constraintCount = columns;
+    content.AddComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+    auto& gridScroll = grid.AddComponent<ui::ScrollRect>();
+    gridScroll.content = &contentRect;
+    gridScroll.viewport = &RectOf(viewport);
+    gridScroll.horizontal = false;
+    auto& categoryList = grid.AddComponent<CategoryScroll>();
+    categoryList.Content = &content;
+    categoryList.scrollRect = &gridScroll;
+    refs.CategoryObj = &grid;
+    refs.CategoryScroll = &categoryList;
+
+    GameObject& single = Node("Category", catalogue);
+    RectOf(single).Stretch();
+    // Items are as wide as a phone screen allows; the list is as tall as a landscape picture
+    // in such an item needs.
+    const float itemWidth = std::min(CanvasWidth() - 260.0f, 900.0f);
+    const float listHeight = itemWidth * 0.75f + 200.0f;
+    ui::ScrollView list = ui::MakeScrollView(
+        single, "Pictures", ui::Place::At(ui::Anchor::Center, {0.0f, 40.0f}, {0.0f, listHeight}), false,
+        40.0f);
+    list.scroll.gameObject().GetComponent<ui::UiRect>()->SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
+    g_itemWidth = itemWidth;
+    if (auto* row = list.content.gameObject().GetComponent<ui::HorizontalLayoutGroup>()) {
+        row->padding = {60, 60, 20, 40};
+    }
+    auto& pictures = single.AddComponent<CategoryScroll>();
+    pictures.Content = &list.content.gameObject();
+    pictures.scrollRect = &list.scroll;
+    // The coin lock over the whole list: the pictures dimmed behind a card with the price.
+    GameObject& lock = Node("Lock", single);
+    RectOf(lock).Stretch();
+    lock.AddComponent<ui::Image>().color = {0.06f, 0.07f, 0.09f, 0.72f};
+    GameObject& lockCard = Node("Card", lock);
+    RectOf(lockCard).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {860.0f, 760.0f});
+    Panel(lockCard, Palette::kCard, 48.0f, true);
+    ui::Image& lockIcon = IconImage(lockCard, "LockIcon", Icon::LockClosed, 150.0f, Palette::kInk);
+    RectOf(lockIcon.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -60.0f}, {150.0f, 150.0f});
+    ui::Text& lockTitle = Label(lockCard, "Title", "Unlock this category", 56, Palette::kInk,
+                                ui::TextAnchor::MiddleCenter, true);
+    RectOf(lockTitle.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -230.0f}, {780.0f, 100.0f});
+    GameObject& buyPrice = Node("Cost", lockCard);
+    RectOf(buyPrice).Pin({0.5f, 1.0f}, {0.0f, -350.0f}, {240.0f, 90.0f});
+    pictures._price = &PriceTag(buyPrice, 90.0f);
+    ui::Button& buy = TextButton(lockCard, "OnPackPurchase", "Unlock", {520.0f, 140.0f}, Palette::kGold,
+                                 Palette::kInk, nullptr);
+    RectOf(buy.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {520.0f, 140.0f});
+    auto& iap = buy.gameObject().AddComponent<IAPButtonManager>();
+    iap.categoryScroll = &pictures;
+    buy.onClick.AddListener([&iap] { iap.OnPackPurchase(); });
+    pictures.lockObject = &lock;
+    lock.SetActive(false);
+    refs.SingleCategoryObj = &single;
+    refs.RegularPictureScroll = &pictures;
+    single.SetActive(false);
+
+    menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false);
+    menu.importedPage = &SavedPage(pages, menu, "Imported", true);
+}
+
+void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
+    GameObject& panel = Node("SelectPanel", safe);
+    RectOf(panel).Stretch(0.0f, 0.0f, 0.0f, kTopBar);
+    menu.selectPanel = &Group(panel);
+    const bool wide = CanvasWidth() > 1500.0f;
+    // Portrait: the picture above the controls. Landscape: the picture left, the controls right.
+    GameObject& box = Node("PictureBox", panel);
+    GameObject& controls = Node("Controls", panel);
+    if (wide) {
+        RectOf(box).SetAnchors({0.0f, 0.0f}, {0.58f, 1.0f});
+        RectOf(box).SetOffsetMin({60.0f, 60.0f});
+        RectOf(box).SetOffsetMax({-30.0f, -40.0f});
+        RectOf(controls).SetAnchors({0.58f, 0.0f}, {1.0f, 1.0f});
+        RectOf(controls).SetOffsetMin({30.0f, 60.0f});
+        RectOf(controls).SetOffsetMax({-60.0f, -40.0f});
+    } else {
+        RectOf(box).Stretch(50.0f, 760.0f, 50.0f, 40.0f);
+        RectOf(controls).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+        RectOf(controls).pivot = {0.5f, 0.0f};
+        RectOf(controls).sizeDelta = {-100.0f, 720.0f};
+        RectOf(controls).anchoredPosition = {0.0f, 20.0f};
+    }
+    ui::Image& picture = Picture(box, "SelectedImage");
+    RectOf(picture.gameObject()).sizeDelta = {900.0f, 900.0f};
+    picture.preserveAspect = false;  // the widget itself is fitted to the picture
+    GameObject& mask = Node("DevisionMask", picture.gameObject());
+    RectOf(mask).Stretch();
+    refs.SelectedImage = &picture;
+    refs.SelectedImageBox = &box;
+    refs.DevisionMask = &mask;
+
+    Panel(controls, Palette::kCard, 48.0f, true);
+    ui::Text& caption =
+        Label(controls, "Caption", "Difficulty", 48, Palette::kMutedInk, ui::TextAnchor::MiddleLeft, true);
+    RectOf(caption.gameObject()).Pin({0.0f, 1.0f}, {60.0f, -50.0f}, {520.0f, 90.0f});
+    GameObject& number = Node("DifficultyText", controls);
+    RectOf(number).Pin({1.0f, 1.0f}, {-60.0f, -40.0f}, {160.0f, 110.0f});
+    Panel(number, Palette::kAccentSoft, 55.0f).raycastTarget = false;
+    ui::Text& value = Label(number, "Value", "5", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    value.wordWrap = false;
+    RectOf(value.gameObject()).Stretch();
+    refs.DifficultyText = &value;
+
+    // The slider: a track, its fill drawn by fill amount, a handle placed along it by code.
+    GameObject& sliderObject = Node("DifficultySlider", controls);
+    ui::UiRect& sliderRect = RectOf(sliderObject);
+    sliderRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    sliderRect.pivot = {0.5f, 1.0f};
+    sliderRect.sizeDelta = {-320.0f, 110.0f};
+    sliderRect.anchoredPosition = {0.0f, -190.0f};
+    GameObject& track = Node("Track", sliderObject);
+    RectOf(track).SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
+    RectOf(track).sizeDelta = {0.0f, 26.0f};
+    Panel(track, Palette::kAccentSoft, 13.0f);
+    GameObject& fill = Node("Fill", track);
+    RectOf(fill).Stretch();
+    auto& fillImage = fill.AddComponent<ui::Image>();
+    fillImage.color = Palette::kAccent;
+    fillImage.fillMethod = ui::Image::FillMethod::Horizontal;
+    fillImage.raycastTarget = false;
+    GameObject& handle = Node("Handle", track);
+    ui::UiRect& handleRect = RectOf(handle);
+    handleRect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    handleRect.sizeDelta = {90.0f, 90.0f};
+    auto& knob = handle.AddComponent<ui::Image>();
+    knob.sprite = ui::Art::Circle(90.0f);
+    knob.color = Palette::kAccent;
+    auto& slider = sliderObject.AddComponent<DificultySlider>();
+    slider.minValue = 4.0f;
+    slider.maxValue = 14.0f;
+    slider.wholeNumbers = true;
+    slider._FillImage = &fillImage;
+    slider._Handle = &handleRect;
+    slider.handleRect = &handleRect;
+    slider.targetGraphic = &knob;
+    PersistantData* data = PersistantData::Instance();
+    slider.SetValueWithoutNotify(static_cast<float>(std::clamp(data ? data->devision : 8, 4, 14)));
+    slider.onValueChanged.AddListener([&menu, &slider](float) { menu.DifficultySlider(slider); });
+    refs.DifficultySlider = &slider;
+    // Steps of one, for a finger that finds the slider fiddly.
+    ui::Button& less = TextButton(controls, "DecreaseDifficulty", "−", {100.0f, 100.0f}, Palette::kAccentSoft,
+                                  Palette::kInk, [&slider] {
+                                      slider.SetValue(slider.value() - 1.0f);
+                                      slider.Refresh();
+                                  });
+    RectOf(less.gameObject()).Pin({0.0f, 1.0f}, {40.0f, -195.0f}, {100.0f, 100.0f});
+    ui::Button& more = TextButton(controls, "IncreaseDifficulty", "+", {100.0f, 100.0f}, Palette::kAccentSoft,
+                                  Palette::kInk, [&slider] {
+                                      slider.SetValue(slider.value() + 1.0f);
+                                      slider.Refresh();
+                                  });
+    RectOf(more.gameObject()).Pin({1.0f, 1.0f}, {-40.0f, -195.0f}, {100.0f, 100.0f});
+
+    ui::Text& hint = Label(controls, "Hint", "Pieces across the picture", 38, Palette::kMutedInk,
+                           ui::TextAnchor::MiddleCenter);
+    RectOf(hint.gameObject()).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    RectOf(hint.gameObject()).pivot = {0.5f, 1.0f};
+    RectOf(hint.gameObject()).sizeDelta = {-120.0f, 80.0f};
+    RectOf(hint.gameObject()).anchoredPosition = {0.0f, -320.0f};
+    ui::Button& next =
+        TextButton(controls, "ActivatePickAPuzzleType", "Next", {560.0f, 150.0f}, Palette::kAccent,
+                   Palette::kLight, [&menu] { menu.ActivatePickAPuzzleType(); });
+    RectOf(next.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {560.0f, 150.0f});
+    panel.SetActive(false);
+}
+
+void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
+    GameObject& panel = Node("PuzzleTypePanel", safe);
+    RectOf(panel).Stretch(0.0f, 0.0f, 0.0f, kTopBar);
+    menu.puzzleTypePanel = &Group(panel);
+    GameObject& card = Node("Card", panel);
+    RectOf(card).sizeDelta = {980.0f, 1380.0f};
+    if (CanvasWidth() > 1500.0f) {
+        RectOf(card).sizeDelta = {1900.0f, 1100.0f};
+    }
+    Panel(card, Palette::kCard, 48.0f, true);
+    ui::Text& title =
+        Label(card, "Title", "Piece shape", 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 100.0f});
+    GameObject& shapes = Node("Shapes", card);
+    const bool wide = CanvasWidth() > 1500.0f;
+    RectOf(shapes).Pin({0.5f, 1.0f}, {0.0f, -180.0f},
+                       wide ? glm::vec2{1780.0f, 420.0f} : glm::vec2{860.0f, 720.0f});
+    auto& cells = shapes.AddComponent<ui::GridLayoutGroup>();
+    cells.cellSize = {410.0f, 340.0f};
+    cells.spacing = {40.0f, 40.0f};
+    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    cells.constraintCount = wide ? 4 : 2;
+    cells.childAlignment = ui::TextAnchor::UpperCenter;
+    auto& group = shapes.AddComponent<ui::ToggleGroup>();
+    PersistantData* data = PersistantData::Instance();
+    const int chosen = data ? std::clamp(data->puzzleType, 0, 3) : 0;
+    for (int i = 0; i < 4; ++i) {
+        GameObject& o = Node("SetPuzzleType" + std::to_string(i), shapes);
+        ui::Image& background = Panel(o, Palette::kAccentSoft, 36.0f);
+        auto& toggle = o.AddComponent<ui::Toggle>();
+        GameObject& ring = Node("Chosen", o);
+        RectOf(ring).Stretch();
+        auto& ringImage = ring.AddComponent<ui::Image>();
+        ringImage.sprite = ui::Art::RoundedOutline(36.0f, 8.0f);
+        ringImage.type = ui::Image::Type::Sliced;
+        ringImage.color = Palette::kAccent;
+        ringImage.raycastTarget = false;
+        ui::Image& piece = Picture(o, "Piece");
+        piece.sprite = MenuArt::ShapeIcon(i, {46, 163, 153, 255}, 256);
+        RectOf(piece.gameObject()).Stretch(50.0f, 40.0f, 50.0f, 40.0f);
+        toggle.targetGraphic = &background;
+        toggle.graphic = &ringImage;
+        toggle.SetGroup(&group);
+        toggle.SetIsOnWithoutNotify(i == chosen);
+        toggle.onValueChanged.AddListener([&menu, i](bool on) {
+            if (on) {
+                menu.SetPuzzleType(i);
+            }
+        });
+        menu.shapeToggles.push_back(&toggle);
+    }
+    ui::Toggle& rotation =
+        ui::MakeToggle(card, "SetRotation", "Turn pieces", ui::Place{}, data && data->useRotation);
+    RectOf(rotation.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 270.0f}, {620.0f, 100.0f});
+    if (auto* label =
+            rotation.gameObject().transform().Find("Label")->gameObject().GetComponent<ui::Text>()) {
+        LocalizationComponent::Attach(*label);
+        label->fontSize = 50;
+        label->bestFit = true;
+        label->bestFitMinSize = 30;
+        label->bestFitMaxSize = 50;
+    }
+    rotation.onValueChanged.AddListener([&menu](bool on) { menu.SetRotation(on); });
+    menu.rotationToggle = &rotation;
+    ui::Button& play = TextButton(card, "StartGameButton", "Play", {560.0f, 150.0f}, Palette::kAccent,
+                                  Palette::kLight, [&menu] { menu.StartGameButton(); });
+    RectOf(play.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {560.0f, 150.0f});
+    panel.SetActive(false);
+}
+
+}  // namespace
+
+void BuildMenuScene() {
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->recordFile.clear();  // no record is current while the player chooses
+    }
+    GameObject& events = GameObject::Create("EventSystem");
+    events.AddComponent<ui::EventSystem>();
+
+    GameObject& camera = GameObject::Create("Main Camera");
+    camera.transform().SetPosition({0.0f, 0.0f, -10.0f});
+    camera.AddComponent<Camera>().backgroundColor = Palette::kBoard;
+
+    GameObject& menuObject = GameObject::Create("MainMenu");
+    MainMenu& menu = menuObject.AddComponent<MainMenu>();
+    ReferenceHolder& refs = menuObject.AddComponent<ReferenceHolder>();
+
+    GameObject& canvasObject = GameObject::Create("Canvas");
+    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
+    canvas.referenceResolution = {1080.0f, 1920.0f};
+    canvas.matchWidthOrHeight =
+        ScaleModifier::MatchFor(World::Current().screenWidth(), World::Current().screenHeight());
+    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    GameObject& safe = Node("SafeArea", canvasObject);
+    RectOf(safe).Stretch();
+    safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
+
+    BuildTopBar(safe, menu, refs);
+    BuildBrowse(safe, menu, refs);
+    BuildSelectPanel(safe, menu, refs);
+    BuildPuzzleTypePanel(safe, menu);
+
+    // The cut preview's lines.
+    const MenuArt::CutLineArt vertical = MenuArt::CutLine(160, false);
+    const MenuArt::CutLineArt horizontal = MenuArt::CutLine(160, true);
+    menu.verticalDeviderAspect = vertical.sizePx.y > 0.0f ? vertical.sizePx.x / vertical.sizePx.y : 0.3f;
+    menu.verticalDevider = [vertical]() -> GameObject& {
+        GameObject& o = GameObject::Create("VerticalDevider");
+        ui::UiRect& r = ui::EnsureRect(o);
+        r.SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+        r.pivot = vertical.pivot;
+        auto& image = o.AddComponent<ui::Image>();
+        image.sprite = vertical.sprite;
+        image.raycastTarget = false;
+        return o;
+    };
+    menu.horizontalDevider = [horizontal]() -> GameObject& {
+        GameObject& o = GameObject::Create("HorizontalDevider");
+        ui::UiRect& r = ui::EnsureRect(o);
+        r.SetAnchors({0.0f, 0.0f}, {0.0f, 0.0f});
+        r.pivot = horizontal.pivot;
+        auto& image = o.AddComponent<ui::Image>();
+        image.sprite = horizontal.sprite;
+        image.raycastTarget = false;
+        return o;
+    };
+
+    // The language choice sits under the browsing panel's pages and fades with it; its panel
+    // covers the whole screen.
+    BuildLanguageChoice(canvasObject);
+    if (Transform* language = canvasObject.transform().Find("LanguageButton")) {
+        language->SetParent(&menu.scroll->gameObject().transform(), false);
+        RectOf(language->gameObject()).Pin({0.5f, 0.0f}, {0.0f, 70.0f - kBottom}, {420.0f, 110.0f});
+    }
+
+    // Popups.
+    GameObject& exit = Dialog(safe, "ExitConfirm", "Leave the game?", "Your progress in the menu is kept.",
+                              Icon::Exit, Palette::kAccent);
+    DialogButtons(
+        exit, "ExitApplication", "Leave", [&menu] { menu.ExitApplication(); }, "ExitConfirmHide", "Stay",
+        [&menu] { menu.ExitConfirmHide(); });
+    menu.ExitConfirm = &exit;
+
+    GameObject& poor = Dialog(safe, "NotEnoughCoins", "Not enough coins",
+                              "Finish puzzles to earn coins, then come back.", Icon::Coin, Palette::kGold);
+    auto& poorPopup = poor.AddComponent<NotEnoguhCoinsPopup>();
+    DialogButtons(
+        poor, "Close", "OK", [&poorPopup] { poorPopup.Close(); }, "", "", nullptr);
+    menu.notEnoguhCoinsPopup = &poorPopup;
+
+    GameObject& unlock = Dialog(safe, "UnlockPanel", "Unlock this picture",
+                                "Watch a short ad to unlock it for good.", Icon::LockOpen, Palette::kAccent);
+    auto& unlockPanel = unlock.AddComponent<UnlockPanel>();
+    DialogButtons(
+        unlock, "UnlockButton", "Watch", [&unlockPanel] { unlockPanel.UnlockButton(); }, "Close", "Not now",
+        [&unlock] { unlock.SetActive(false); });
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->unlockPanel = &unlock;
+        data->dataHolder.categoryButtonTemplate = MakeCategoryButton;
+        data->dataHolder.scrollImageItemTemplate = MakePictureItem;
+    }
+
+    GameObject& continuePanel =
+        Dialog(safe, "ContinueSolvingPanel", "Continue this puzzle?",
+               "You have a saved game of this picture.", Icon::Save, Palette::kAccent);
+    auto& continueSolving = continuePanel.AddComponent<ContinueSolvingPanel>();
+    DialogButtons(
+        continuePanel, "Yes", "Continue", [&continueSolving] { continueSolving.Yes(); }, "No", "New game",
+        [&continueSolving] { continueSolving.No(); });
+
+    // A loading screen for long waits (the game's own flows use the shared loading overlay).
+    GameObject& loadingScreen = Node("LoadingScreen", safe);
+    RectOf(loadingScreen).Stretch();
+    loadingScreen.AddComponent<ui::Image>().color = Palette::kBoard;
+    auto& screen = loadingScreen.AddComponent<LoadingScreen>();
+    GameObject& bar = Node("Bar", loadingScreen);
+    RectOf(bar).Pin({0.5f, 0.5f}, {0.0f, -60.0f}, {600.0f, 24.0f});
+    Panel(bar, {1.0f, 1.0f, 1.0f, 0.15f}, 12.0f);
+    GameObject& barFill = Node("Fill", bar);
+    RectOf(barFill).Stretch();
+    auto& barImage = barFill.AddComponent<ui::Image>();
+    barImage.sprite = ui::Art::RoundedRect(12.0f);
+    barImage.color = Palette::kAccent;
+    barImage.fillMethod = ui::Image::FillMethod::Horizontal;
+    screen.progressImage = &barImage;
+    ui::Text& loadingLine =
+        ui::MakeText(loadingScreen, "Text", "", ui::Place::Center({900.0f, 90.0f}, {0.0f, 40.0f}), 44,
+                     ui::TextAnchor::MiddleCenter, Palette::kLight);
+    screen.loadingText = &loadingLine;
+    loadingScreen.SetActive(false);
+
+    BuildDeleteConfirmation(canvasObject);
+    AddMenuNotice(canvasObject);
+}
+
+}  // namespace pm

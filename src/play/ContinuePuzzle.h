@@ -1,0 +1,32 @@
+// Continuing a saved puzzle: its record file read whole and handed to the shared state, as the
+// game scene expects it (the menu's saved lists and --continue both come through here).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/render/Texture.h"
+#include "saves/SaveStruct.h"
+
+namespace pm {
+
+// The record's picture as a texture ready to be cut: level 0 of its bytes, laid on the board's
+// backdrop when it has alpha, shrunk to the largest playable side. Null, with the reason, when the
+// record's picture cannot be one.
+[[nodiscard]] std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error);
+// As RecordTexture, moving the picture's bytes out of the record (its savedTextureData is left
+// empty) instead of copying them.
+[[nodiscard]] std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error);
+
+// Reads `file` and makes it the next game: the picture, the record, its folder's category, and the
+// file itself as the one its saves overwrite. False, with the reason (naming the file) in `error`
+// and words for the player in `notice`, when the file is not a record that can be continued.
+[[nodiscard]] bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory category,
+                                       std::string* error, std::string* notice = nullptr);
+
+// The category of a record file by the folder it lies in: ImportedPictures gives Imported,
+// anything else InProgress.
+SavedCategory CategoryOfRecordFile(const std::filesystem::path& file);
+
+}  // namespace pm

@@ -1,0 +1,304 @@
+// The menu scene as the player meets it, built by the real scene builders from the shipped
+// catalogue: the first-start gift, the back key through the panels, coin and advertisement
+// locks, stars, and coming back from a game to where the player left.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "GameSceneFixture.h"
+#include "data/Scenes.h"
+#include "framework/SingletonExecutionManager.h"
+#include "localization/Localization.h"
+#include "menu/Catalogue.h"
+#include "menu/MainMenu.h"
+#include "menu/ReferenceHolder.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/io/DataFolder.h"
+#include "platform/io/Preferences.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiScrollRect.h"
+#include "platform/ui/UiText.h"
+#include "play/GameOverPresentation.h"
+#include "saves/PersistantData.h"
+
+namespace pm {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+const std::string kBrowse = "Canvas/SafeArea/Browse/Pages/Catalogue/";
+const std::string kGrid = kBrowse + "Categories/Viewport/Content/";
+const std::string kList = kBrowse + "Category/Pictures/Viewport/Content/";
+
+struct MenuFlowTest : ::testing::Test {
+    std::filesystem::path dir;
+    std::unique_ptr<World> world;
+
+    void SetUp() override {
+        Log::SetEcho(false);
+        dir = std::filesystem::temp_directory_path() / ("pm-menu-flow-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DataFolder::SetOverride(dir);
+        Preferences::Instance().DeleteAll();
+        Preferences::Instance().SetString("Language", "en");
+        Localization::Unload();
+        world = std::make_unique<World>();
+        world->SetScreenSize(540, 960);
+        RegisterScenes(*world);
+        SingletonExecutionManager::Install(*world);
+    }
+    void TearDown() override {
+        world.reset();
+        Localization::Unload();
+        Localization::SetRelayoutHost(nullptr);
+        Preferences::Instance().DeleteAll();
+        DataFolder::ClearOverride();
+        std::filesystem::remove_all(dir);
+        Log::SetEcho(true);
+    }
+    void Start() {
+        world->LoadSceneNow("Splash");
+        Run(0.1f);
+        ASSERT_EQ(world->activeSceneName(), "MainMenu");
+    }
+    void Run(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / kDt + 0.5f); ++i) {
+            world->Frame(kDt);
+        }
+    }
+    void Tap(const std::string& path) { GameSceneFixture::TapWidget(*world, path); }
+    void Back() {
+        world->input().KeyDown("Escape");
+        world->Frame(kDt);
+        Run(0.4f);  // the cross-fade
+    }
+    bool Shown(const std::string& path) {
+        GameObject* o = world->FindByPath(path);
+        return o && o->activeInHierarchy();
+    }
+    PersistantData& data() { return *PersistantData::Instance(); }
+    ScrollImageItem& Item(const std::string& id) {
+        GameObject* o = world->FindByPath(kList + id);
+        EXPECT_NE(o, nullptr) << id;
+        return *o->GetComponent<ScrollImageItem>();
+    }
+    static int FilledStars(const ScrollImageItem& item) {
+        if (!item._StarContainer->activeSelf()) {
+            return 0;
+        }
+        int n = 0;
+        for (const Star* star : item.stars) {
+            n += star->_Image->sprite == star->_Filled ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(MenuFlowTest, TheFirstStartGivesFiveHintsOnceAndTheMenuOpensOnTheCatalogue) {
+    Start();
+    EXPECT_EQ(Preferences::Instance().GetInt("Hints"), 5);
+    EXPECT_EQ(Preferences::Instance().GetInt("FirstOpen"), 1);
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/Catalogue/Categories"));
+    EXPECT_FALSE(data().useLoadedData);
+    ASSERT_EQ(MainMenu::Instance()->categoryButtons.size(), 8u);
+    Preferences::Instance().SetInt("Hints", 2);
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    EXPECT_EQ(Preferences::Instance().GetInt("Hints"), 2) << "the gift is given once";
+}
+
+TEST_F(MenuFlowTest, TheBackKeyWalksShapePictureListGridThenAsksToExit) {
+    Start();
+    Tap(kGrid + "Classics");
+    Tap(kList + "img_sunset");
+    Run(0.4f);
+    ASSERT_TRUE(Shown("Canvas/SafeArea/SelectPanel"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/Browse"));
+    Tap("Canvas/SafeArea/SelectPanel/Controls/ActivatePickAPuzzleType");
+    Run(0.4f);
+    ASSERT_TRUE(Shown("Canvas/SafeArea/PuzzleTypePanel"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/SelectPanel"));
+
+    Back();
+    EXPECT_TRUE(Shown("Canvas/SafeArea/SelectPanel"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/PuzzleTypePanel"));
+    Back();
+    EXPECT_FALSE(Shown("Canvas/SafeArea/SelectPanel"));
+    EXPECT_TRUE(Shown(kList + "img_sunset")) << "back on the category's pictures";
+    EXPECT_FALSE(Shown(kBrowse + "Categories"));
+    Back();
+    EXPECT_TRUE(Shown(kGrid + "Classics"));
+    EXPECT_FALSE(Shown(kBrowse + "Category"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
+    Back();
+    EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
+    Tap("Canvas/SafeArea/ExitConfirm/Card/Buttons/ExitConfirmHide");
+    EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
+}
+
+TEST_F(MenuFlowTest, TheTabsShowOnePageAndTheCatalogueComesBackOnItsGrid) {
+    Start();
+    Tap(kGrid + "Water");
+    ASSERT_TRUE(Shown(kBrowse + "Category"));
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/InProgress/Empty"));
+    EXPECT_FALSE(Shown(kBrowse + "Category"));
+    EXPECT_EQ(world->FindByPath("Canvas/SafeArea/TopBar/Title")->GetComponent<ui::Text>()->text,
+              "In progress");
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/Imported"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/Browse/Pages/InProgress"));
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateCatalogueTab");
+    EXPECT_TRUE(Shown(kGrid + "Water"));
+    EXPECT_FALSE(Shown(kBrowse + "Category")) << "the grid, not the category left open";
+    Back();
+    EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
+}
+
+TEST_F(MenuFlowTest, CoinsUnlockACategoryOnlyWhenTheyReachItsPrice) {
+    struct Case {
+        int coins;
+        bool unlocks;
+        int left;
+    };
+    for (const Case c : {Case{14, false, 14}, Case{15, true, 0}}) {
+        SCOPED_TRACE(std::to_string(c.coins) + " coins for a price of 15");
+        Preferences::Instance().DeleteAll();
+        Preferences::Instance().SetInt("Coins", c.coins);
+        Start();
+        EXPECT_TRUE(Shown(kGrid + "Everyday/Price"));
+        Tap(kGrid + "Everyday");
+        ASSERT_TRUE(Shown(kBrowse + "Category/Lock"));
+        EXPECT_EQ(
+            world->FindByPath(kBrowse + "Category/Lock/Card/Cost/Price")->GetComponent<ui::Text>()->text,
+            "15");
+        Tap(kBrowse + "Category/Lock/Card/OnPackPurchase");
+        EXPECT_EQ(data().CoinsCount(), c.left);
+        EXPECT_EQ(Preferences::Instance().GetInt("Coins"), c.left);
+        EXPECT_EQ(Preferences::Instance().GetInt("unlock_everyday"), c.unlocks ? 1 : 0);
+        EXPECT_EQ(Shown(kBrowse + "Category/Lock"), !c.unlocks);
+        EXPECT_EQ(Shown("Canvas/SafeArea/NotEnoughCoins"), !c.unlocks);
+        EXPECT_EQ(world->FindByPath(kGrid + "Everyday/Price")->activeSelf(), !c.unlocks);
+    }
+}
+
+TEST_F(MenuFlowTest, APictureKeepsItsBestStarsAndAFirstFinishStoresItsOwn) {
+    Preferences::Instance().SetInt("sunset", 3);
+    Start();
+    struct Case {
+        const char* id;
+        const char* key;
+        int carried;
+        int shown;
+    };
+    for (const Case c : {Case{"img_sunset", "sunset", 2, 3}, Case{"img_mosaic", "mosaic", 1, 1}}) {
+        SCOPED_TRACE(c.id);
+        data().selectedImageID = c.id;
+        data().assignStarsNum = c.carried;
+        world->LoadScene("MainMenu");
+        Run(0.1f);
+        Tap(kGrid + "Classics");
+        world->Frame(kDt);
+        EXPECT_EQ(FilledStars(Item(c.id)), c.shown);
+        EXPECT_EQ(Preferences::Instance().GetInt(c.key), c.shown);
+    }
+    // Only the picture that was played takes carried stars.
+    EXPECT_EQ(FilledStars(Item("img_sunset")), 3);
+}
+
+TEST_F(MenuFlowTest, AnAdvertisementLockOpensOnlyWithAWatchedAdvertisement) {
+    Start();
+    Tap(kGrid + "Landscapes");
+    world->Frame(kDt);
+    const std::string lock = kList + "img_picos_de_europa/UnlockPicture";
+    ASSERT_TRUE(Shown(lock));
+    EXPECT_FALSE(Item("img_aitzgorri").lockObj->activeSelf()) << "a free picture shows no lock";
+    Tap(lock);
+    EXPECT_FALSE(Shown("Canvas/SafeArea/SelectPanel")) << "the lock covers the picture";
+    ASSERT_TRUE(Shown("Canvas/SafeArea/UnlockPanel"));
+    // No advertisement provider: the info box says so and the picture stays locked.
+    Tap("Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton");
+    EXPECT_TRUE(data().infoText->gameObject().transform().parent()->gameObject().activeSelf());
+    EXPECT_EQ(data().infoText->text,
+              "We are sorry, there was a problem loading the ad. Please check your internet connection.");
+    EXPECT_TRUE(Shown(lock));
+    EXPECT_EQ(Preferences::Instance().GetInt("img_picos_de_europa"), 0);
+    // A provider that grants the reward at once.
+    UnlockPanel::showRewarded = [](std::function<void()> reward) { reward(); };
+    Tap("Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton");
+    UnlockPanel::showRewarded = nullptr;
+    EXPECT_FALSE(Shown(lock));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/UnlockPanel"));
+    EXPECT_EQ(Preferences::Instance().GetInt("img_picos_de_europa"), 1);
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    EXPECT_FALSE(Shown(lock)) << "the unlock is kept";
+}
+
+TEST_F(MenuFlowTest, BackFromAGameTheMenuReopensTheCategoryAtItsScrollPosition) {
+    Start();
+    Tap(kGrid + "Flowers & Leaves");
+    ReferenceHolder& refs = *ReferenceHolder::Instance();
+    ui::Canvas::UpdateAllCanvases();
+    refs.RegularPictureScroll->scrollRect->SetHorizontalNormalizedPosition(0.6f);
+    world->Frame(kDt);
+    data().assignStarsNum = 3;  // carried from an earlier finish
+    // The picture in the middle of the screen.
+    std::string shownId;
+    ui::Canvas::UpdateAllCanvases();
+    for (int i = 0; i < refs.RegularPictureScroll->Content->transform().childCount(); ++i) {
+        GameObject& item = refs.RegularPictureScroll->Content->transform().GetChild(i)->gameObject();
+        const ScreenRect r = *item.GetComponent<ui::UiRect>()->screenRect();
+        if (r.x < 270.0f && r.x + r.w > 270.0f) {
+            shownId = item.name();
+        }
+    }
+    ASSERT_FALSE(shownId.empty());
+    Tap(kList + shownId);
+    Run(0.4f);
+    Tap("Canvas/SafeArea/SelectPanel/Controls/ActivatePickAPuzzleType");
+    Run(0.4f);
+    Tap("Canvas/SafeArea/PuzzleTypePanel/Card/StartGameButton");
+    EXPECT_TRUE(data().loading->activeSelf()) << "the loading overlay fades in first";
+    Run(0.4f);
+    ASSERT_EQ(world->activeSceneName(), "GameScene");
+    EXPECT_FALSE(data().loading->activeSelf()) << "the game controller hides it";
+    EXPECT_EQ(data().selectedCateogryIndex, 1);
+    EXPECT_NEAR(data().scrollPosition, 0.6f, 0.01f);
+    EXPECT_EQ(data().assignStarsNum, 0) << "carried stars do not reach a new game";
+    EXPECT_EQ(data().selectedImageID, shownId);
+
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    EXPECT_FALSE(Shown(kBrowse + "Categories"));
+    ASSERT_TRUE(Shown(kList + shownId));
+    EXPECT_EQ(MainMenu::Instance()->categoryActivatedIndex, 1);
+    EXPECT_NEAR(ReferenceHolder::Instance()->RegularPictureScroll->scrollRect->horizontalNormalizedPosition(),
+                0.6f, 0.01f);
+}
+
+TEST_F(MenuFlowTest, ACatalogueWithoutCategoriesStartsAGameRememberingNothing) {
+    Start();
+    data().dataHolder.imageCategories.clear();
+    world->LoadScene("MainMenu");
+    Run(0.1f);
+    EXPECT_TRUE(MainMenu::Instance()->categoryButtons.empty());
+    data().selectedCateogryIndex = 5;
+    data().scrollPosition = 0.7f;
+    data().texutre = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
+    MainMenu::Instance()->categoryActivatedIndex = 3;  // no button has that index
+    MainMenu::Instance()->StartGame();
+    world->Frame(kDt);
+    EXPECT_EQ(world->activeSceneName(), "GameScene");
+    EXPECT_EQ(data().selectedCateogryIndex, 0);
+    EXPECT_EQ(data().scrollPosition, 0.0f);
+}
+
+}  // namespace
+}  // namespace pm

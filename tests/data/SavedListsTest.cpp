@@ -1,0 +1,141 @@
+// The menu's saved lists on the real menu scene: each list shows its folder's records (a damaged
+// file skipped), a tap continues the puzzle with its own file and folder, and deleting asks first.
+#include <gtest/gtest.h>
+
+#include "../saves/RecordTestSupport.h"
+#include "GameSceneFixture.h"
+#include "data/AppScenes.h"
+#include "framework/SingletonExecutionManager.h"
+#include "platform/ui/UiEvents.h"
+#include "platform/ui/UiRect.h"
+#include "play/GameManager.h"
+#include "play/SavedLists.h"
+#include "saves/SaveImportedManager.h"
+#include "saves/SaveRecordFile.h"
+
+namespace pm {
+namespace {
+
+void Tap(World& world, const std::string& path) {
+    GameObject* o = world.FindByPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    ASSERT_TRUE(o->activeInHierarchy()) << path;
+    const ScreenRect r = *o->GetComponent<ui::UiRect>()->screenRect();
+    world.input().PointerDown(0, {r.x + r.w / 2, static_cast<float>(world.screenHeight()) - (r.y + r.h / 2)});
+    world.Frame(GameSceneFixture::kDt);
+    world.input().PointerUp(0);
+    world.Frame(GameSceneFixture::kDt);
+}
+
+struct SavedListsTest : GameSceneFixture {
+    std::vector<std::string> lines;
+    int token = 0;
+
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        token = Log::AddListener([this](LogLevel, const std::string& l) { lines.push_back(l); });
+        Preferences::Instance().SetInt("FirstGame", 1);
+        GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+        world->RegisterScene("MainMenu", BuildMenuScene);
+    }
+    void TearDown() override {
+        Log::RemoveListener(token);
+        GameSceneFixture::TearDown();
+    }
+    // A record of a 3-across board of a 60 × 60 picture, in `folder`.
+    std::filesystem::path Write(const std::filesystem::path& folder, const std::string& id) {
+        SaveStruct r = test::SampleRecord(3, 3, 60, 5);
+        r.ID = id;
+        r.devisions = 3;
+        r.textureFormat = 3;
+        r.savedTextureData.resize(60 * 60 * 3);
+        r.previewTextureData = {};
+        r.savePath = "/somewhere/else.jpg";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / (id + ".jpg");
+        EXPECT_TRUE(WriteRecordFile(file, r).ok);
+        return file;
+    }
+    void Menu() {
+        world->LoadScene("MainMenu");
+        world->Frame(kDt);
+        world->Frame(kDt);
+    }
+    std::size_t Items(const std::string& list) {
+        GameObject* content =
+            world->FindByPath("Canvas/SafeArea/Browse/Pages/" + list + "/Scroll/Viewport/Content");
+        EXPECT_NE(content, nullptr);
+        std::size_t n = 0;
+        for (Transform* t : content ? content->transform().children() : std::vector<Transform*>{}) {
+            n += t->gameObject().activeSelf() && !t->gameObject().destroyMarked();
+        }
+        return n;
+    }
+};
+
+constexpr const char* kA = "0f8fad5b-d9cb-469f-a165-70867728950e";
+constexpr const char* kB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+constexpr const char* kC = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+
+TEST_F(SavedListsTest, EachListShowsItsFolderAndSkipsADamagedFile) {
+    Write(InProgressFolder(), kA);
+    Write(InProgressFolder(), kB);
+    Write(ImportedFolder(), kC);
+    test::WriteBytes(InProgressFolder() / "damaged.jpg", {0, 1, 0, 0, 0, 9, 9});
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_EQ(Items("InProgress"), 2u);
+    EXPECT_NE(world->FindByPath(
+                  std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA),
+              nullptr);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("damaged.jpg") != std::string::npos; }));
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateCatalogueTab");
+    EXPECT_EQ(Items("InProgress"), 0u) << "a hidden list is emptied";
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    EXPECT_EQ(Items("Imported"), 1u);
+    EXPECT_FALSE(world->FindByPath("Canvas/SafeArea/Browse/Pages/Imported/Empty")->activeSelf());
+}
+
+TEST_F(SavedListsTest, ATapContinuesThePuzzleFromItsOwnFileAndFolder) {
+    const std::filesystem::path file = Write(ImportedFolder(), kC);
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    Tap(*world, std::string("Canvas/SafeArea/Browse/Pages/Imported/Scroll/Viewport/Content/") + kC);
+    world->Frame(kDt);
+    world->Frame(kDt);
+    ASSERT_NE(GameManager::Instance(), nullptr);
+    EXPECT_TRUE(data->useLoadedData);
+    EXPECT_EQ(data->savedCategory, SavedCategory::Imported);
+    EXPECT_EQ(data->recordFile, file);
+    EXPECT_EQ(data->saveStruct.ID, kC);
+    EXPECT_EQ(GameManager::Instance()->puzzlePieces.size(), 9u);
+}
+
+TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
+    const std::filesystem::path file = Write(InProgressFolder(), kA);
+    const std::filesystem::path bystander = dir / "else.jpg";
+    test::WriteBytes(bystander, {1});
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    world->Frame(kDt);  // the new items are laid out
+    const std::string item =
+        std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA;
+    Tap(*world, item + "/DeleteButton");
+    GameObject* confirm = world->FindByPath("Canvas/DeleteConfirmation");
+    ASSERT_NE(confirm, nullptr) << "in " << world->activeSceneName();
+    ASSERT_TRUE(confirm->activeSelf());
+    Tap(*world, "Canvas/DeleteConfirmation/Card/CancelButton");
+    EXPECT_FALSE(world->FindByPath("Canvas/DeleteConfirmation")->activeSelf());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(Items("InProgress"), 1u);
+    Tap(*world, item + "/DeleteButton");
+    Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(bystander));
+    EXPECT_EQ(Items("InProgress"), 0u);
+    EXPECT_EQ(GameManager::Instance(), nullptr) << "deleting starts no game";
+}
+
+}  // namespace
+}  // namespace pm
