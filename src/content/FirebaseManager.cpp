@@ -357,6 +357,9 @@ Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass pa
         co_return;
     }
     AppendPreviewCategories(data->dataHolder, *categories, packData);
+    if (onCatalogueChanged) {
+        onCatalogueChanged();
+    }
 }
 
 Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass packData,
@@ -384,7 +387,11 @@ Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass
         auto categories = TakeCategories(*request, "full pack \"" + packData.ID + "\"");
         PersistantData* data = PersistantData::Instance();
         if (categories && data) {
+            const std::size_t before = data->dataHolder.imageCategories.size();
             MergeFullPackCategories(data->dataHolder, *categories, packData);
+            if (data->dataHolder.imageCategories.size() != before && onCatalogueChanged) {
+                onCatalogueChanged();
+            }
             auto& records = FirebaseData::FullDownloadedPacks;
             if (!records) {
                 records.emplace();

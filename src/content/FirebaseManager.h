@@ -37,6 +37,8 @@ public:
 
     // The content service's base URL, without a trailing slash.
     static std::string BaseUrl();
+    // Run after a loader added categories to the catalogue (the menu shows them at once).
+    static inline std::function<void()> onCatalogueChanged;
     static void SetBaseUrl(std::string url);  // empty: back to the default
 
     void Init();

@@ -5,7 +5,10 @@
 #include "content/FirebaseManager.h"
 #include "data/UiKit.h"
 #include "menu/Catalogue.h"
+#include "menu/MainMenu.h"
+#include "menu/ReferenceHolder.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
@@ -55,6 +58,26 @@ void BuildContentServices(GameObject& shared, PersistantData& data) {
     data.downloadLoadingScreen = &screen.gameObject();
     GameObject::Create("FirebaseManager").AddComponent<FirebaseManager>();
 
+    // A pack that arrives while the menu shows its category grid joins the grid at once; with a
+    // category open, it is shown the next time the grid is built.
+    FirebaseManager::onCatalogueChanged = [] {
+        PersistantData* state = PersistantData::Instance();
+        ReferenceHolder* refs = ReferenceHolder::Instance();
+        if (!state || !MainMenu::Instance() || !refs || !refs->CategoryScroll ||
+            !refs->CategoryScroll->Content || !refs->CategoryScroll->gameObject().activeInHierarchy()) {
+            return;
+        }
+        Transform& container = refs->CategoryScroll->Content->transform();
+        while (container.childCount() > 0) {
+            GameObject& old = container.GetChild(0)->gameObject();
+            old.transform().SetParent(nullptr, false);
+            World::Current().Destroy(old);
+        }
+        CatalogueTemplates templates;
+        templates.categoryButton = state->dataHolder.categoryButtonTemplate;
+        templates.scrollImageItem = state->dataHolder.scrollImageItemTemplate;
+        Populate(state->dataHolder, templates);
+    };
     CategoryButton::previewTapHandler = [](CategoryButton& button) {
         FirebaseManager* service = FirebaseManager::Instance();
         const auto& packs = FirebaseData::ImagePackBundleData;
