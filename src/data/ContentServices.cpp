@@ -49,12 +49,17 @@ DownloadLoadingScreen& BuildDownloadLoadingScreen(GameObject& canvas) {
 }
 
 void BuildContentServices(GameObject& shared, PersistantData& data) {
-    GameObject& canvasObject = UiKit::Node("DownloadCanvas", shared);
-    auto& canvas = canvasObject.AddComponent<ui::Canvas>();
-    canvas.referenceResolution = {1080.0f, 1920.0f};
-    canvas.sortingOrder = 55;
-    canvasObject.AddComponent<ScaleModifier>().canvasScaler = &canvas;
-    DownloadLoadingScreen& screen = BuildDownloadLoadingScreen(canvasObject);
+    // On the shared overlays' canvas (the info box's), so a language switch reaches its texts.
+    Transform* overlays = shared.transform().Find("InfoCanvas");
+    GameObject* canvasObject = overlays ? &overlays->gameObject() : nullptr;
+    if (!canvasObject) {
+        canvasObject = &UiKit::Node("DownloadCanvas", shared);
+        auto& canvas = canvasObject->AddComponent<ui::Canvas>();
+        canvas.referenceResolution = {1080.0f, 1920.0f};
+        canvas.sortingOrder = 55;
+        canvasObject->AddComponent<ScaleModifier>().canvasScaler = &canvas;
+    }
+    DownloadLoadingScreen& screen = BuildDownloadLoadingScreen(*canvasObject);
     data.downloadLoadingScreen = &screen.gameObject();
     GameObject::Create("FirebaseManager").AddComponent<FirebaseManager>();
 
