@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/AdCard.h"
+#include "data/ContentServices.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
 #include "framework/PersistentCanvas.h"
@@ -178,6 +179,7 @@ void BuildSplashScene() {
     data.dataHolder = LoadBuiltInCatalogue();
     BuildInfoBox(shared, data);
     BuildLoadingOverlay(shared, data);
+    BuildContentServices(shared, data);
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildAdManager();
     BuildLanguageServices();

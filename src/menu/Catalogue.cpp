@@ -207,8 +207,18 @@ void CategoryButton::Tap() {
         return;
     }
     if (CategoryData->isPreview) {
-        // Preview packs come with the content service; the built-in catalogue has none.
-        Log::Warning("Preview category without a content service: " + CategoryData->name);
+        if (previewTapHandler) {
+            previewTapHandler(*this);
+        } else {
+            Log::Warning("Preview category without a content service: " + CategoryData->name);
+        }
+        return;
+    }
+    OpenCategory();
+}
+
+void CategoryButton::OpenCategory() {
+    if (!CategoryData) {
         return;
     }
     PopulateCategory();

@@ -80,6 +80,12 @@ public:
     void Init();
     void OnPointerClick(ui::PointerEventData& e) override;
     void Tap();
+    // Steps of a tap on a category that is not (or no longer) a preview: fill and open its
+    // picture list, hide the grid, mark it active, set the back action and the title.
+    void OpenCategory();
+    // What a tap on a preview category does: ask the content service for the full pack. Set by
+    // the scene that holds the content service; unset, the tap only logs.
+    static inline std::function<void(CategoryButton&)> previewTapHandler;
     void PopulateCategory();
     void ClearCategory();
     void ReturnToCategories();

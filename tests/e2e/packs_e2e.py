@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""End-to-end check of image packs with the real binary and a real nginx on loopback: the first
+start online shows both packs' preview categories; a tap on one downloads its full pack and opens
+it with its pictures, recorded once in FullDownloads.json; a start with the server gone shows the
+packs from the cache (one more record, no request reached the server); a start online again
+fetches no bundle.
+
+usage: packs_e2e.py PIECEMERE_BINARY
+"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+CONTENT = "Canvas/SafeArea/Browse/Pages/Catalogue/Categories/Viewport/Content/"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Nginx:
+    def __init__(self, root, prefix, port):
+        self.prefix = Path(prefix)
+        (self.prefix / "tmp").mkdir(parents=True, exist_ok=True)
+        p = str(self.prefix)
+        temps = "".join(f" {k}_temp_path {p}/tmp;" for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+        (self.prefix / "nginx.conf").write_text(
+            f"daemon off; master_process off; worker_processes 1;\n"
+            f"error_log {p}/error.log warn; pid {p}/nginx.pid;\n"
+            f"events {{ worker_connections 64; }}\n"
+            f"http {{ access_log {p}/access.log;{temps}\n"
+            f"  types {{ application/json json; application/zip zip; }}\n"
+            f"  server {{ listen 127.0.0.1:{port}; root {root};\n"
+            f"    location = /analytics/events {{ return 204; }} }} }}\n")
+        self.proc = subprocess.Popen(["nginx", "-p", p, "-c", p + "/nginx.conf"])
+        for _ in range(200):
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                return
+            except OSError:
+                time.sleep(0.02)
+        raise AssertionError("nginx did not start: " + (self.prefix / "error.log").read_text())
+
+    def requests(self):
+        log = self.prefix / "access.log"
+        return log.read_text().splitlines() if log.exists() else []
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def run(binary, data_dir, url, lines, workdir, name):
+    script = Path(workdir) / f"{name}.script"
+    script.write_text("\n".join(lines) + "\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", PIECEMERE_CONTENT_URL=url)
+    proc = subprocess.run([binary, "--headless", "--window", "1280x720", "--data-dir", str(data_dir),
+                           "--script", str(script)], capture_output=True, text=True, env=env, timeout=120)
+    if proc.returncode != 0:
+        raise AssertionError(f"run {name} exited {proc.returncode}\n{proc.stderr[-3000:]}")
+    return proc.stderr
+
+
+def texts(dump_file):
+    return {o.get("text") for o in json.loads(Path(dump_file).read_text())["objects"] if o.get("text")}
+
+
+def main():
+    binary = sys.argv[1]
+    workdir = Path(tempfile.mkdtemp(prefix="pm-packs-"))
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    server = None
+    try:
+        tree = workdir / "tree"
+        shutil.copytree(ROOT / "data" / "packs", tree)
+        port = free_port()
+        url = f"http://127.0.0.1:{port}"
+        data = workdir / "data"
+        server = Nginx(tree, workdir / "nginx", port)
+
+        run(binary, data, url, ["wait 3", f"dump {workdir}/first.json", f"tap {CONTENT}Colour Waves", "wait 3",
+                                f"dump {workdir}/opened.json"], workdir, "first")
+        first = texts(workdir / "first.json")
+        check({"Colour Waves", "Wood and Paint"} <= first, "the first start shows both preview categories")
+        check("Colour Waves" in texts(workdir / "opened.json"), "the tapped pack opens under its name")
+        records = json.loads((data / "FullDownloads.json").read_text())
+        check(len(records) == 1 and records[0]["ID"] == "Colour Waves", f"one record after the tap: {records}")
+        check(sum("GET /storage/packs/ColourWaves/full.zip" in r for r in server.requests()) == 1,
+              "the full pack was transferred once")
+
+        served = len(server.requests())
+        server.stop()
+        server = None
+        run(binary, data, url, ["wait 3", f"dump {workdir}/offline.json"], workdir, "offline")
+        check({"Colour Waves", "Wood and Paint"} <= texts(workdir / "offline.json"),
+              "a start without the server shows the packs from the cache")
+        check(len(json.loads((data / "FullDownloads.json").read_text())) == 2, "one more record per load")
+
+        server = Nginx(tree, workdir / "nginx2", port)
+        run(binary, data, url, ["wait 3", f"dump {workdir}/again.json"], workdir, "again")
+        bundles = [r for r in server.requests() if "GET /storage/" in r]
+        check(not bundles, f"an online start with everything cached fetches no bundle: {bundles}")
+        check(served > 0, "the first runs reached the server")
+    finally:
+        if server:
+            server.stop()
+    if failures:
+        print("packs_e2e: FAILED\n  " + "\n  ".join(failures) + f"\n(work folder {workdir})")
+        return 1
+    shutil.rmtree(workdir, ignore_errors=True)
+    print("packs_e2e: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
