@@ -78,6 +78,7 @@ void AdManager::ShowAdMobRewarded(std::function<void()> rewardFunction) {
 
 void AdManager::HandleOnAdOpening() {
     videoOpenTime.store(static_cast<float>(LocalClock::SecondsField()));
+    rewardedThisShowing.store(false);
     adOnScreen.store(true);
 }
 
@@ -99,7 +100,9 @@ void AdManager::HandleOnAdClosed() {
 void AdManager::Update() {
     // Taken and cleared in one step, so a flag set by another thread while the action runs is
     // kept for the next frame instead of being lost.
-    if (grandRewardedAdd.exchange(false)) {
+    // One reward a showing: an advertisement that reported its earned reward and then stays
+    // open past the close rule's 3 seconds sets the flag twice, in two frames.
+    if (grandRewardedAdd.exchange(false) && !rewardedThisShowing.exchange(true)) {
         if (rewardAction) {
             rewardAction();
         }

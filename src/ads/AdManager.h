@@ -32,10 +32,11 @@ public:
     // The reward of the advertisement shown last; kept after it has run. Main thread only.
     std::function<void()> rewardAction;
     // Written by the ad events, which may arrive on a thread of the provider.
-    std::atomic<float> videoOpenTime{0.0f};     // seconds field (0 to 59) of the local time at opening
-    std::atomic<float> videoCloseTime{0.0f};    // seconds field at closing
-    std::atomic<bool> grandRewardedAdd{false};  // a reward is pending for the next frame
-    std::atomic<bool> adOnScreen{false};        // between the opening and the closed events
+    std::atomic<float> videoOpenTime{0.0f};        // seconds field (0 to 59) of the local time at opening
+    std::atomic<float> videoCloseTime{0.0f};       // seconds field at closing
+    std::atomic<bool> grandRewardedAdd{false};     // a reward is pending for the next frame
+    std::atomic<bool> adOnScreen{false};           // between the opening and the closed events
+    std::atomic<bool> rewardedThisShowing{false};  // the reward of the last opened ad has run
 
     // True while an advertisement covers the screen: the scenes' back key leaves it alone (the
     // advertisement answers it), so the player never opens a panel hidden under it.

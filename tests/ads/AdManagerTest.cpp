@@ -197,6 +197,25 @@ TEST_F(AdManagerTest, EarnedAndClosedBeforeTheFrameGiveOneRun) {
     EXPECT_FALSE(ads->grandRewardedAdd.load());
 }
 
+// The desktop card reports its earned reward when its countdown ends, while it is still open; a
+// player who then reads it a while before closing must not be paid twice by the close rule.
+TEST_F(AdManagerTest, EarnedThenClosedLaterGivesOneRunAShowing) {
+    BootFake();
+    for (int showing = 1; showing <= 2; ++showing) {
+        rewards = 0;
+        ads->ShowAdMobRewarded(CountReward());
+        LocalClock::SetSecondsFieldForTest(10);
+        ads->HandleOnAdOpening();
+        ads->HandleOnUserEarnedReward();
+        Frames(2);
+        EXPECT_EQ(rewards, 1) << "showing " << showing << ": the earned reward runs while the ad is open";
+        LocalClock::SetSecondsFieldForTest(30);  // the close rule grants too
+        ads->HandleOnAdClosed();
+        Frames(2);
+        EXPECT_EQ(rewards, 1) << "showing " << showing << ": one reward a showing";
+    }
+}
+
 TEST_F(AdManagerTest, ShowWithoutALoadedAdTellsThePlayerAndGrantsNothing) {
     BootFake();
     fake->ad->loaded = false;
