@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "data/Scenes.h"
+#include "framework/InfoPanel.h"
 #include "framework/SingletonExecutionManager.h"
+#include "localization/Localization.h"
 #include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
 #include "platform/app/App.h"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
     // The app outlives the world, so the world's textures are freed while their renderer lives.
     App app(*options);
     MainMenu::quitApplication = [] { App::RequestQuit(); };
+    InfoPanel::dynamicKey = [](ui::Text& text, const std::string& key) {
+        Localization::DynamicKey(text, key);
+    };
     // A dropped picture and --import take the same road: the menu opens them as it runs.
     App::fileDropped = [](const std::string& path) { ImportInbox::Post(path); };
     for (const std::filesystem::path& picture : options->importPictures) {
