@@ -14,6 +14,7 @@
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/TextureScale.h"
+#include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "saves/PersistantData.h"
@@ -120,6 +121,12 @@ bool GalleryCallback(MainMenu& menu, const std::optional<std::filesystem::path>&
     }
     // The previous import is let go here: only the latest imported picture stays.
     menu.proceduralTexture = texture;
+    // A picture may arrive on any panel (a file dropped on the window): the shape panel steps
+    // aside at once, so the picture panel is the only one shown.
+    if (ui::CanvasGroup* shapes = menu.puzzleTypePanel; shapes && shapes->gameObject().activeSelf()) {
+        shapes->alpha = 0.0f;
+        shapes->gameObject().SetActive(false);
+    }
     menu.ActivateSelectedPanel(std::move(sprite));
     return true;
 }
