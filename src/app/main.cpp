@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "data/Scenes.h"
+#include "framework/InfoPanel.h"
 #include "framework/SingletonExecutionManager.h"
+#include "localization/Localization.h"
+#include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
@@ -65,6 +68,14 @@ int main(int argc, char** argv) {
     // The app outlives the world, so the world's textures are freed while their renderer lives.
     App app(*options);
     MainMenu::quitApplication = [] { App::RequestQuit(); };
+    InfoPanel::dynamicKey = [](ui::Text& text, const std::string& key) {
+        Localization::DynamicKey(text, key);
+    };
+    // A dropped picture and --import take the same road: the menu opens them as it runs.
+    App::fileDropped = [](const std::string& path) { ImportInbox::Post(path); };
+    for (const std::filesystem::path& picture : options->importPictures) {
+        ImportInbox::Post(picture);
+    }
     World world;
     if (!app.Open(world, &error)) {
         Log::Error(error);
@@ -74,6 +85,7 @@ int main(int argc, char** argv) {
     RegisterScenes(world);
     SingletonExecutionManager::Install(world);
     AddGameDumpSections();
+    AddImportDumpSection();
     world.LoadSceneNow("Splash");
     const int code = app.Run(world, script ? &*script : nullptr);
     // Like settings on a phone, preferences set during play are kept when the game closes.

@@ -7,8 +7,10 @@
 #include "data/ContentServices.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/DebugScreen.h"
 #include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
+#include "localization/LocalizationComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
@@ -183,6 +185,9 @@ void BuildSplashScene() {
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildAdManager();
     BuildLanguageServices();
+    BuildDebugScreen(
+        DebugTestingEnabled(AssetFolder::Path() / "settings.json", DataFolder::Path() / "settings.json"),
+        [](ui::Text& text) { LocalizationComponent::Attach(text); });
 
     GameObject& camera = GameObject::Create("Main Camera");
     camera.transform().SetPosition({0.0f, 0.0f, -10.0f});

@@ -13,6 +13,7 @@
 #include "menu/Catalogue.h"
 #include "menu/ContinueSolvingPanel.h"
 #include "menu/DificultySlider.h"
+#include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
 #include "menu/ReferenceHolder.h"
 #include "platform/core/World.h"
@@ -600,6 +601,15 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
 
 }  // namespace
 
+// The player's own pictures: the receiver of dropped and --import files, and the sizer of the
+// selected-picture widget.
+void BuildImport(GameObject& menuObject, ReferenceHolder& refs) {
+    menuObject.AddComponent<ImportReceiver>();
+    if (refs.SelectedImage) {
+        refs.SelectedImage->gameObject().AddComponent<ImageSizeSet>().image = refs.SelectedImage;
+    }
+}
+
 void BuildMenuScene() {
     if (PersistantData* data = PersistantData::Instance()) {
         data->recordFile.clear();  // no record is current while the player chooses
@@ -629,6 +639,7 @@ void BuildMenuScene() {
     BuildBrowse(safe, menu, refs);
     BuildSelectPanel(safe, menu, refs);
     BuildPuzzleTypePanel(safe, menu);
+    BuildImport(menuObject, refs);
 
     // The cut preview's lines.
     const MenuArt::CutLineArt vertical = MenuArt::CutLine(160, false);

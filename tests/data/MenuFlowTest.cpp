@@ -15,6 +15,7 @@
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
 #include "menu/Catalogue.h"
+#include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
 #include "menu/ReferenceHolder.h"
 #include "platform/core/GameObject.h"
@@ -22,6 +23,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/services/DesktopAdsProvider.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiCanvasGroup.h"
@@ -143,6 +145,30 @@ TEST_F(MenuFlowTest, TheBackKeyWalksShapePictureListGridThenAsksToExit) {
     EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
     Tap("Canvas/SafeArea/ExitConfirm/Card/Buttons/ExitConfirmHide");
     EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
+}
+
+TEST_F(MenuFlowTest, APictureDroppedOnTheShapePanelOpensThePicturePanelAlone) {
+    Start();
+    Tap(kGrid + "Classics");
+    Tap(kList + "img_sunset");
+    Run(0.4f);
+    Tap("Canvas/SafeArea/SelectPanel/Controls/ActivatePickAPuzzleType");
+    Run(0.4f);
+    ASSERT_TRUE(Shown("Canvas/SafeArea/PuzzleTypePanel"));
+    const std::filesystem::path file = dir / "dropped.png";
+    ASSERT_TRUE(WritePngFile(file, Texture(800, 600, TextureFormat::RGB24)));
+    ImportInbox::Post(file);
+    Run(0.5f);
+    EXPECT_TRUE(Shown("Canvas/SafeArea/SelectPanel"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/PuzzleTypePanel"));
+    EXPECT_FALSE(Shown("Canvas/SafeArea/Browse"));
+    ASSERT_TRUE(data().texutre);
+    EXPECT_EQ(data().texutre->width(), 512);
+    EXPECT_EQ(data().texutre->height(), 384);
+    EXPECT_EQ(data().savedCategory, SavedCategory::Imported);
+    Back();
+    EXPECT_FALSE(Shown("Canvas/SafeArea/SelectPanel"));
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse"));
 }
 
 TEST_F(MenuFlowTest, TheTabsShowOnePageAndTheCatalogueComesBackOnItsGrid) {

@@ -165,8 +165,13 @@ struct App::Impl final : ScriptHost {
                     translator->Key(SDL_GetKeyName(e.key.keysym.sym));
                     break;
                 case SDL_DROPFILE:
+                    if (e.drop.file != nullptr && fileDropped) {
+                        fileDropped(e.drop.file);
+                    }
+                    SDL_free(e.drop.file);  // SDL hands the path over
+                    break;
                 case SDL_DROPTEXT:
-                    SDL_free(e.drop.file);  // SDL hands these over; the import is not wired yet
+                    SDL_free(e.drop.file);
                     break;
                 default:
                     break;

@@ -5,6 +5,7 @@
 // World::Update → draw (WorldRenderer) → present → World::EndFrame.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     // Asks the running app to close after the current frame, as closing its window does (the
     // menu's exit confirmation). Safe to call from any code on the main thread.
     static void RequestQuit();
+    // Receives the path of every file dropped on the window (set by the game; empty: ignored).
+    static inline std::function<void(const std::string&)> fileDropped;
 
 private:
     struct Impl;

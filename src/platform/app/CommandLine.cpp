@@ -115,6 +115,14 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
              options.launch.picture = v;
              return {};
          }},
+        {"--import",
+         [&](const std::string& v) -> std::string {
+             if (v.empty()) {
+                 return "wants a picture file";
+             }
+             options.importPictures.emplace_back(v);
+             return {};
+         }},
         {"--continue",
          [&](const std::string& v) -> std::string {
              if (v.empty()) {
@@ -201,6 +209,8 @@ std::string UsageText(std::string_view programName) {
   --across N           ... cut N pieces across
   --shape K            ... with piece shape K
   --rotate             ... with turned pieces
+  --import FILE        open FILE in the menu as the player's own picture, as dropping it on the
+                       window does (may repeat: the last one stays)
   --continue FILE      continue the saved puzzle in FILE (a record in SavedPictures or
                        ImportedPictures; its saves write over FILE)
 

@@ -23,6 +23,8 @@ struct AppOptions {
     std::optional<std::uint64_t> seed;    // for Random::Global()
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> script;
+    // Handed to the menu in order, as files dropped on the window are (--import may repeat).
+    std::vector<std::filesystem::path> importPictures;
     LaunchOptions launch;
 };
 
