@@ -69,7 +69,7 @@ def saved_to_imported(workdir, binary):
     leave = ["tap Canvas/SafeArea/TopBar/Left/ExitButton", "wait 0.3",
              "tap Canvas/SafeArea/ExitPanel/Card/Back_To_Menu_WithoutSave", "wait 0.5"]
     game.run(["wait 1.0", f"tap {SELECT}ActivatePickAPuzzleType", "wait 0.4", f"tap {SHAPES}StartGameButton",
-              "wait 3.2", "tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"] + leave +
+              "wait 3.2", "tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 2", "waitfor Canvas/SafeArea/TopBar/Left/ExitButton"] + leave +
              ["tap Canvas/SafeArea/Browse/Tabs/ActivateImportedTab", "frames 3", f"dump {game.dump_path('menu')}"])
     imported = sorted(p.name for p in (game.data_dir / "ImportedPictures").glob("*")) \
         if (game.data_dir / "ImportedPictures").is_dir() else []

@@ -168,7 +168,7 @@ def continued_returns_to_its_list(workdir, binary):
     leave = ["tap Canvas/SafeArea/TopBar/Left/ExitButton", "wait 0.3",
              "tap Canvas/SafeArea/ExitPanel/Card/Back_To_Menu_WithoutSave", "wait 0.5"]
     saved = ["wait 0.5"] + play_from_menu("Classics", "img_sunset", 4) + [
-        "wait 3.2", "tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"] + leave
+        "wait 3.2", "tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 2", "waitfor Canvas/SafeArea/TopBar/Left/ExitButton"] + leave
     saved += ["tap Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab", "frames 3"]
     game.run(saved + [f"dump {game.dump_path('saved')}"])
     d = game.load("saved")

@@ -21,7 +21,7 @@ SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
 SCATTERED = 3.2
 # The save's file is written on a worker after its three frames: half a second is ample.
 LISTS = "Canvas/SafeArea/Browse/Pages/"  # the menu's saved lists, one tab each
-SAVE = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "wait 0.5"]
+SAVE = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 2", "waitfor Canvas/SafeArea/TopBar/Left/ExitButton"]
 failures = []
 workroot = None
 

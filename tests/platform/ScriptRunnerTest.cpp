@@ -2,6 +2,9 @@
 // it does to the input that game code sees, frame by frame.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -223,6 +226,49 @@ TEST_F(ScriptRunTest, WaitRunsFramesUntilThatMuchGameTimePassed) {
     EXPECT_EQ(host().frames, 60);
     ASSERT_TRUE(Run("wait 0.01\nframes 2\n").ok);
     EXPECT_EQ(host().frames, 63);
+}
+
+// Shows its target once a worker thread has finished, as a save shows the interface again.
+class ShowAfterWork : public Component {
+public:
+    GameObject* target = nullptr;
+    std::atomic<bool> done{false};
+    std::thread worker;
+    ~ShowAfterWork() override {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+protected:
+    void Start() override {
+        worker = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = true;
+        });
+    }
+    void Update() override {
+        if (done && target) {
+            target->SetActive(true);
+        }
+    }
+};
+
+TEST_F(ScriptRunTest, WaitForRunsFramesUntilTheObjectShows) {
+    GameObject& later = world.CreateObject("Later");
+    later.SetActive(false);
+    world.CreateObject("Worker").AddComponent<ShowAfterWork>().target = &later;
+    const auto result = Run("waitfor Later\nframes 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_TRUE(later.activeSelf());
+    EXPECT_GT(host().frames, 2) << "frames ran while the work went on";
+
+    host().CloseAfter(3);  // the app closes while the script waits: an early end, not an error
+    const int before = host().frames;
+    const auto closing = Run("waitfor NoSuchObject\nframes 1\n");
+    EXPECT_TRUE(closing.ok) << closing.message;
+    EXPECT_TRUE(closing.stoppedEarly);
+    EXPECT_EQ(host().frames, before + 3);
 }
 
 TEST_F(ScriptRunTest, TapPressesAtTheCentreOfTheObjectsScreenRectangle) {

@@ -2,6 +2,7 @@
 
 #include <SDL_keyboard.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -75,6 +76,7 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"move2", {K::Move2, Args::Point, "move2 X Y"}},
         {"release2", {K::Release2, Args::None, "release2"}},
         {"tap", {K::Tap, Args::Rest, "tap OBJECT/PATH"}},
+        {"waitfor", {K::WaitFor, Args::Rest, "waitfor OBJECT/PATH"}},
         {"key", {K::Key, Args::Rest, "key NAME"}},
         {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
         {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
@@ -257,6 +259,24 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
         case K::Frames:
             Frames(action.count);
             return {};
+        case K::WaitFor: {
+            // Work the game hands to worker threads (a save's file, a download) finishes in real
+            // time, which a fixed frame time does not follow: frames run until the object shows,
+            // for at most kWaitForSec of real time.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(kWaitForSec);
+            for (;;) {
+                const GameObject* object = world_.FindByPath(action.text);
+                if ((object && object->activeInHierarchy()) || closing_) {
+                    return {};  // a closing app ends the script early, as every action does
+                }
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    return action.text + " did not show within " +
+                           std::to_string(static_cast<int>(kWaitForSec)) + " s";
+                }
+                Frames(1);
+            }
+        }
         case K::Press:
         case K::Press2: {
             const bool primary = action.kind == K::Press;

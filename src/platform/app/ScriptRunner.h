@@ -33,6 +33,9 @@ namespace pm {
 class InputTranslator;
 class World;
 
+// The longest a `waitfor` runs frames for, in real seconds.
+inline constexpr double kWaitForSec = 20.0;
+
 struct ScriptAction {
     enum class Kind {
         Wait,
@@ -44,6 +47,7 @@ struct ScriptAction {
         Move2,
         Release2,
         Tap,
+        WaitFor,  // frames until an object is active, at most kWaitForSec of real time
         Key,
         Screenshot,
         Dump
