@@ -6,7 +6,8 @@
 //   BM_SaveFrames   a still frame, then the frames of one real save (SaveButton) until its file is
 //                   written: the longest of them against 2 × the still frame + the work
 //   BM_Continue     a continued board (record read, picture made, board built, groups joined)
-//                   against a fresh build of the same board, in the same iteration
+//                   against a fresh build of the same board (built, started, scatter targets
+//                   picked), three frames each, in the same iteration
 //   BM_List50       the in-progress list opened on 50 records: listing, thumbnails, one frame
 #include <benchmark/benchmark.h>
 
@@ -223,15 +224,19 @@ void BM_Continue(benchmark::State& state) {
     double fresh = 0.0, continued = 0.0, read = 0.0, join = 0.0;
     int n = 0;
     for (auto _ : state) {
-        // Fresh: the scene loads at the end of a frame and builds; the next frame starts it.
+        // Both roads are timed from decoded input to the first frame after which every piece has
+        // its place: three frames each. The scene loads at the end of the first and builds, the
+        // second starts it, and in the third a fresh board picks every piece's scatter target
+        // (the glide that follows is animation, the same for both) while a continued board
+        // joins its groups. The continued road also reads the record and makes its picture,
+        // which a fresh game has in memory already.
         s.Fresh();
         auto t0 = Clock::now();
         s.UpdateOnly();
         s.UpdateOnly();
+        s.UpdateOnly();
         fresh += Since(t0);
         s.Frame();
-        // Continued: the record read whole, its picture made, the board built, and one frame later
-        // the groups joined.
         t0 = Clock::now();
         std::string error;
         if (!ContinueSavedPuzzle(file, SavedCategory::InProgress, &error)) {

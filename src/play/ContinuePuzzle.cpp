@@ -33,10 +33,11 @@ std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* erro
     const std::size_t level0 = static_cast<std::size_t>(record.texWidth) *
                                static_cast<std::size_t>(record.texHeigth) *
                                static_cast<std::size_t>(BytesPerPixel(format));
-    Texture picture(
-        record.texWidth, record.texHeigth, format,
-        std::vector<std::uint8_t>(record.savedTextureData.begin(),
-                                  record.savedTextureData.begin() + static_cast<std::ptrdiff_t>(level0)));
+    // The bytes move: the parse made the only copy of them out of the file.
+    std::vector<std::uint8_t> pixels = std::move(record.savedTextureData);
+    record.savedTextureData.clear();
+    pixels.resize(level0);
+    Texture picture(record.texWidth, record.texHeigth, format, std::move(pixels));
     if (picture.format() != TextureFormat::RGB24) {
         picture = TextureScale::Flattened(picture, kPictureBackdrop);
     }

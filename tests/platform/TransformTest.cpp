@@ -1,6 +1,9 @@
 // Re-parenting keeps the world placement, also under rotation and mirroring.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/core/GameObject.h"
@@ -65,6 +68,73 @@ TEST(TransformTest, AxesAndAnglesFollowTheRotationOnly) {
     EXPECT_NEAR(o.transform().angleZDeg(), 90.0f, 1e-4);
     o.transform().SetRotation(Transform::AngleZ(-90));
     EXPECT_NEAR(o.transform().angleZDeg(), 270.0f, 1e-3);
+}
+
+// The change count grows with every change that can move the object in the world (its own
+// values, an ancestor's, a new parent) and stays put through reads and changes elsewhere.
+TEST(TransformTest, ChangeCountFollowsEverythingThatCanMoveTheWorldMatrix) {
+    World world;
+    GameObject& top = GameObject::Create("top");
+    GameObject& middle = GameObject::Create("middle");
+    GameObject& leaf = GameObject::Create("leaf");
+    GameObject& other = GameObject::Create("other");
+    GameObject& aside = GameObject::Create("aside");
+    middle.transform().SetParent(&top.transform());
+    leaf.transform().SetParent(&middle.transform());
+    Transform& t = leaf.transform();
+
+    std::uint64_t seen = 0;
+    const auto read = [&] {
+        const glm::mat4 m = t.localToWorld();
+        seen = t.changeCount();
+        return m;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"own position",
+         [&] {
+             t.SetLocalPosition({1, 2, 0});
+         }},
+        {"own rotation", [&] { t.SetLocalRotation(Transform::AngleZ(30)); }},
+        {"own scale",
+         [&] {
+             t.SetLocalScale({-1, 1, 1});
+         }},
+        {"parent moved",
+         [&] {
+             middle.transform().SetPosition({4, 0, 0});
+         }},
+        {"grandparent turned", [&] { top.transform().SetRotation(Transform::AngleZ(90)); }},
+        {"grandparent scaled twice, leaf unread between",
+         [&] {
+             top.transform().SetLocalScale({2, 2, 1});
+             top.transform().SetLocalScale({3, 3, 1});
+         }},
+        {"re-parented without keeping the world", [&] { t.SetParent(&other.transform(), false); }},
+        {"new parent moved",
+         [&] {
+             other.transform().SetPosition({0, 7, 0});
+         }},
+        {"re-parented to the root", [&] { t.SetParent(nullptr); }},
+    };
+    for (const auto& c : changes) {
+        read();
+        // Reads, and changes to an object outside the leaf's line, leave the count alone.
+        (void)t.position();
+        (void)top.transform().localToWorld();
+        aside.transform().SetPosition({9, 9, 0});
+        EXPECT_EQ(t.changeCount(), seen) << c.what;
+        c.change();
+        EXPECT_NE(t.changeCount(), seen) << c.what;
+    }
+    // Off the root now: the old line no longer moves it.
+    const glm::mat4 last = read();
+    top.transform().SetPosition({-5, 0, 0});
+    other.transform().SetPosition({0, -7, 0});
+    EXPECT_EQ(t.changeCount(), seen);
+    EXPECT_TRUE(t.localToWorld() == last);
 }
 
 }  // namespace

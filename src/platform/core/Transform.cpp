@@ -19,6 +19,7 @@ void Transform::MarkDirty() {
         return;
     }
     dirty_ = true;
+    ++changeCount_;
     for (Transform* child : children_) {
         child->MarkDirty();
     }

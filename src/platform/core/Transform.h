@@ -2,6 +2,7 @@
 // links of the scene graph. A negative scale on one axis mirrors.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     glm::vec3 up() const;
 
     const glm::mat4& localToWorld() const;
+    // Grows each time the world matrix may have changed since it was last computed: the
+    // object's own local values, an ancestor's, or a new parent. Equal counts, read after
+    // localToWorld(), mean the same world matrix.
+    std::uint64_t changeCount() const { return changeCount_; }
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
@@ -80,6 +85,7 @@ private:
 
     mutable glm::mat4 worldCache_{1.0f};
     mutable bool dirty_ = true;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace pm

@@ -160,7 +160,11 @@ const Collider2D::WorldShape& Collider2D::CurrentShape() const {
     if (!transform_) {
         transform_ = &transform();
     }
+    if (shape_.valid && transform_->changeCount() == shape_.transformCount && LocalPolygonIs(shape_.local)) {
+        return shape_;
+    }
     const glm::mat4& m = transform_->localToWorld();
+    shape_.transformCount = transform_->changeCount();
     if (shape_.valid && std::memcmp(&m, &shape_.matrix, sizeof(glm::mat4)) == 0 &&
         LocalPolygonIs(shape_.local)) {
         return shape_;

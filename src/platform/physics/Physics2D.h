@@ -4,10 +4,12 @@
 //
 // The queries keep, per collider, its world outline and bounds, remade only when its world
 // matrix or its local outline differs from the ones they were made from (pieces move every
-// frame while dragged, so nothing is trusted between queries). A query first tests those
-// bounds and runs the exact test only on the colliders whose bounds it touches.
+// frame while dragged, so nothing is trusted between queries). The transform's change count
+// tells an unmoved collider without computing its matrix; a moved one is compared bit for bit. A query first
+// tests those bounds and runs the exact test only on the colliders whose bounds it touches.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,8 @@ public:
         std::vector<glm::vec2> local;
         std::vector<glm::vec2> world;
         glm::mat4 matrix{0.0f};
+        // The transform's change count when `matrix` was read.
+        std::uint64_t transformCount = 0;
         glm::vec2 min{0.0f};
         glm::vec2 max{0.0f};
         bool valid = false;
