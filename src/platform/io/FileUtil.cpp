@@ -211,8 +211,15 @@ std::optional<std::string> ReadFileText(const fs::path& path, std::size_t maxByt
     return std::string(bytes->begin(), bytes->end());
 }
 
-bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error) {
+bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, std::string* error,
+                     int* errorCode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const auto setCode = [errorCode](int code) {
+        if (errorCode) {
+            *errorCode = code;
+        }
+    };
+    setCode(0);
     const auto fail = [&path, error](const std::string& what) {
         const std::string text = "cannot save " + path.string() + ": " + what;
         if (error) {
@@ -250,11 +257,14 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
         }
     }
     if (fdNumber < 0) {
-        return fail("cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno));
+        const int code = errno;
+        setCode(code);
+        return fail("cannot create a temporary file in " + folder.string() + ": " + ErrnoText(code));
     }
     FileDescriptor fd(fdNumber);
     const auto failAndRemove = [&](const std::string& what) {
         const int code = errno;
+        setCode(code);
         ::unlink(temp.c_str());
         return fail(what + ": " + ErrnoText(code));
     };

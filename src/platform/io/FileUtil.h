@@ -45,9 +45,10 @@ std::string DescribeNonRegular(const std::filesystem::path& path);
 // kStaleTemporarySec) are removed after a successful write.
 // On failure it returns false with the reason (naming the file) in *error, or, when error is
 // null, after one Log::Error with it; the old file is untouched and the temporary removed. The
-// folder must exist.
+// folder must exist. `errorCode`, when given, receives the errno of the failed step (0 when the
+// path was refused), so a caller can tell a full disk (ENOSPC, EDQUOT) from other failures.
 [[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                   std::string* error = nullptr);
+                                   std::string* error = nullptr, int* errorCode = nullptr);
 [[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text,
                                    std::string* error = nullptr);
 
