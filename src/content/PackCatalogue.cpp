@@ -7,29 +7,16 @@
 #include <cctype>
 #include <limits>
 
+#include "content/JsonMembers.h"
+
 namespace pm {
 namespace {
 
+using content::Member;
 using nlohmann::json;
 
 nrbf::Error Fail(std::string message) {
     return nrbf::Error{"DataHolder.json: " + std::move(message)};
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-const json* Member(const json& object, std::string_view key) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (SameLetters(it.key(), key)) {
-            return it->is_null() ? nullptr : &*it;
-        }
-    }
-    return nullptr;
 }
 
 struct Reader {
