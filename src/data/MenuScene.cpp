@@ -15,6 +15,7 @@
 #include "menu/DificultySlider.h"
 #include "menu/MainMenu.h"
 #include "menu/ReferenceHolder.h"
+#include "menu/SoundToggle.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiBuild.h"
@@ -598,6 +599,110 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
     panel.SetActive(false);
 }
 
+// ---- the settings screen --------------------------------------------------------------------
+
+constexpr float kSwitchWidth = 200.0f;
+constexpr float kSwitchHeight = 100.0f;
+
+// A row of the settings card: a label on the left, its control on the right.
+GameObject& SettingsRow(GameObject& list, const std::string& name, const std::string& label) {
+    GameObject& row = Node(name, list);
+    RectOf(row).sizeDelta = {820.0f, 140.0f};
+    ui::Text& text = Label(row, "Label", label, 54, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    text.wordWrap = false;
+    RectOf(text.gameObject()).Stretch(0.0f, 0.0f, kSwitchWidth + 40.0f, 0.0f);
+    return row;
+}
+
+// A switch on the right of `row`: the track filled from the left in the accent colour, and a
+// round handle; the track takes the taps.
+struct SwitchParts {
+    GameObject* object = nullptr;
+    ui::Image* fill = nullptr;
+    ui::UiRect* handle = nullptr;
+    glm::vec2 on{0.0f, 0.0f};
+    glm::vec2 off{0.0f, 0.0f};
+};
+
+SwitchParts MakeSwitch(GameObject& row, const std::string& name) {
+    SwitchParts parts;
+    GameObject& track = Node(name, row);
+    RectOf(track).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {kSwitchWidth, kSwitchHeight});
+    Panel(track, Palette::kAccentSoft, kSwitchHeight * 0.5f);
+    track.AddComponent<ui::Button>();
+    GameObject& fill = Node("Fill", track);
+    RectOf(fill).Stretch();
+    auto& fillImage = fill.AddComponent<ui::Image>();
+    fillImage.sprite = ui::Art::RoundedRect(kSwitchHeight * 0.5f);
+    fillImage.color = Palette::kAccent;
+    fillImage.fillMethod = ui::Image::FillMethod::Horizontal;
+    fillImage.raycastTarget = false;
+    GameObject& handle = Node("Handle", track);
+    const float d = kSwitchHeight - 16.0f;
+    RectOf(handle).SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    RectOf(handle).pivot = {0.5f, 0.5f};
+    RectOf(handle).sizeDelta = {d, d};
+    auto& knob = handle.AddComponent<ui::Image>();
+    knob.sprite = ui::Art::Circle(d);
+    knob.color = Palette::kLight;
+    knob.raycastTarget = false;
+    parts.object = &track;
+    parts.fill = &fillImage;
+    parts.handle = &RectOf(handle);
+    parts.off = {kSwitchHeight * 0.5f, 0.0f};
+    parts.on = {kSwitchWidth - kSwitchHeight * 0.5f, 0.0f};
+    RectOf(handle).anchoredPosition = parts.off;
+    fillImage.fillAmount = 0.0f;
+    return parts;
+}
+
+// The music starts here (once a run) and takes the stored setting at once; the switch's look
+// follows when the screen first opens.
+void BuildSoundRow(GameObject& list) {
+    GameObject& row = SettingsRow(list, "SoundRow", "Sound");
+    SwitchParts parts = MakeSwitch(row, "SoundToggle");
+    auto& sound = parts.object->AddComponent<SoundToggle>();
+    parts.object->GetComponent<ui::Button>()->onClick.AddListener([&sound] { sound.SoundToggleClick(); });
+    sound._BackgroundImage = parts.fill;
+    sound._Handle = parts.handle;
+    sound._ActivePoint = parts.on;
+    sound._InactivePoint = parts.off;
+    SoundToggle::StartMusic();
+    sound.Init();
+}
+
+// The settings screen, opened from the top bar's gear ("SettingsButton"): a dimmed page with a
+// card of rows. The menu's start applies the stored sound setting through it.
+void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& refs) {
+    (void)menu;
+    GameObject& screen = Overlay(canvas, "SettingsScreen", {960.0f, 1560.0f});
+    refs.SettingsScreen = &screen;
+    GameObject& card = CardOf(screen);
+    ui::Text& title = Label(card, "Title", "Settings", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {820.0f, 100.0f});
+    GameObject& list = Node("Rows", card);
+    RectOf(list).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
+    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
+    column.spacing = 16.0f;
+    column.childAlignment = ui::TextAnchor::UpperCenter;
+    column.childForceExpandHeight = false;
+    BuildSoundRow(list);
+    ui::Button& close = TextButton(card, "CloseSettings", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                   Palette::kLight, [&screen] { screen.SetActive(false); });
+    RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
+
+    Transform* safe = canvas.transform().Find("SafeArea");
+    if (Transform* bar = safe ? safe->Find("TopBar") : nullptr) {
+        ui::Button& open =
+            IconButton(bar->gameObject(), "SettingsButton", Icon::Settings, 110.0f, Palette::kButtonOnBar,
+                       Palette::kLight, [&screen] { screen.SetActive(true); });
+        RectOf(open.gameObject()).Pin({1.0f, 0.5f}, {-286.0f, 0.0f}, {110.0f, 110.0f});
+        if (refs.ScreenTitle) {
+            RectOf(refs.ScreenTitle->gameObject()).SetOffsetMax({-420.0f, -20.0f});
+        }
+    }
+}
+
 }  // namespace
 
 void BuildMenuScene() {
@@ -720,6 +825,7 @@ void BuildMenuScene() {
     loadingScreen.SetActive(false);
 
     BuildDeleteConfirmation(canvasObject);
+    BuildSettingsScreen(canvasObject, menu, refs);
     AddMenuNotice(canvasObject);
 }
 
