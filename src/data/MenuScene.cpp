@@ -739,7 +739,7 @@ std::vector<BackgroundDataClass> DrawnBackgrounds() {
         const Look& look = looks[id];
         std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size * size * 3));
         for (int y = 0; y < size; ++y) {
-            const float t = static_cast<float>(y) / (size - 1);
+            const float t = 1.0f - static_cast<float>(y) / (size - 1);  // rows run bottom-up
             for (int x = 0; x < size; ++x) {
                 bool mark = false;
                 switch (look.pattern) {
@@ -902,8 +902,10 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
         ui::Button& open = IconButton(bar->gameObject(), "SettingsButton", Icon::Settings, 110.0f,
                                       Palette::kButtonOnBar, Palette::kLight, [&panel] { panel.Open(); });
         RectOf(open.gameObject()).Pin({1.0f, 0.5f}, {-286.0f, 0.0f}, {110.0f, 110.0f});
+        open.gameObject().AddComponent<MenuButtonSelectAnim>();
         if (refs.ScreenTitle) {
             RectOf(refs.ScreenTitle->gameObject()).SetOffsetMax({-420.0f, -20.0f});
+            refs.ScreenTitle->gameObject().AddComponent<ScreenTitle>()._TextObj = refs.ScreenTitle;
         }
     }
 }

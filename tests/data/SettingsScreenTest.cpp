@@ -24,8 +24,10 @@
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/services/OpenUrl.h"
+#include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
 
@@ -255,6 +257,26 @@ TEST_F(SettingsScreenTest, TheLinksOpenTheirConfiguredAddressesAndShareByMail) {
     EXPECT_EQ(opened[1], links.storeUrl);
     EXPECT_EQ(opened[2], links.moreAppsUrl);
     EXPECT_EQ(opened[3], links.privacyUrl);
+}
+
+TEST_F(SettingsScreenTest, TheGearGrowsUnderThePointerAndTheTitleFollowsTheLanguage) {
+    Preferences::Instance().SetString("Language", "sr");
+    Start();
+    GameObject& gear = *world->FindByPath("Canvas/SafeArea/TopBar/SettingsButton");
+    auto& grow = *gear.GetComponent<MenuButtonSelectAnim>();
+    ui::PointerEventData pointer;
+    grow.OnPointerEnter(pointer);
+    Run(1.0f);
+    EXPECT_FLOAT_EQ(gear.transform().localScale().x, 1.2f);
+    EXPECT_EQ(&gear.transform(), gear.transform().parent()->children().back());  // drawn on top
+    grow.OnPointerExit(pointer);
+    Run(1.0f);
+    EXPECT_FLOAT_EQ(gear.transform().localScale().x, 1.0f);
+
+    ASSERT_NE(ScreenTitle::Instance(), nullptr);
+    ScreenTitle::Instance()->SetText("Settings", false);
+    Run(0.05f);
+    EXPECT_EQ(ScreenTitle::Instance()->_TextObj->text, "Podešavanja");
 }
 
 TEST(LinkSettingsTest, ThePlayersFileOverridesKeyByKeyAndADamagedOneIsSkipped) {
