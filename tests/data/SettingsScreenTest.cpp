@@ -23,6 +23,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/render/Camera.h"
 #include "platform/services/OpenUrl.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
@@ -172,9 +173,13 @@ TEST_F(SettingsScreenTest, TappingTheChosenBackgroundAgainStoresNoneAndTheBoardS
     ui::EnsureRect(widget);
     auto& image = widget.AddComponent<ui::Image>();
     manager.BackgroundImage = &image;
+    Camera* camera = world->FindByPath("Main Camera")->GetComponent<Camera>();
+    camera->backgroundColor = Color::white;
     GameManager::applyBackground(manager);
     EXPECT_TRUE(image.enabled());
-    EXPECT_NE(image.sprite, nullptr);
+    EXPECT_EQ(image.sprite,
+              world->FindByPath(grid + "Background_1")->GetComponent<BackgroundButton>()->_BackgroundSprite);
+    EXPECT_NE(camera->backgroundColor, Color::white);  // the board clears to the background's tone
 
     Tap(grid + "Background_1");  // the chosen one again
     Run(0.1f);
