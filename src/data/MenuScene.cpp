@@ -893,14 +893,27 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
     BuildLanguageRow(list, canvas, menu);
     BuildBackgroundPanel(canvas, list);
     BuildLinks(list);
-    ui::Button& close = TextButton(card, "CloseSettings", "Close", {420.0f, 110.0f}, Palette::kAccent,
-                                   Palette::kLight, [&panel] { panel.Close(); });
-    RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
-
+    // The gear is a top-bar toggle: while the screen shows, the back key closes it.
     Transform* safe = canvas.transform().Find("SafeArea");
     if (Transform* bar = safe ? safe->Find("TopBar") : nullptr) {
         ui::Button& open = IconButton(bar->gameObject(), "SettingsButton", Icon::Settings, 110.0f,
-                                      Palette::kButtonOnBar, Palette::kLight, [&panel] { panel.Open(); });
+                                      Palette::kButtonOnBar, Palette::kLight, nullptr);
+        auto& toggle = open.gameObject().AddComponent<MenuTopContainerToggleButtons>();
+        toggle.ID = "TopContainer";
+        toggle.ObjectToActivate = &screen;
+        open.onClick.RemoveAllListeners();
+        open.onClick.AddListener([&toggle, &panel] {
+            toggle.Click();
+            panel.Open();
+        });
+        ui::Button& close = TextButton(card, "CloseSettings", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                       Palette::kLight, [&toggle, &panel, &menu] {
+                                           if (toggle.BackActionIsMine() && toggle.prevBackButton) {
+                                               menu.backButtonAction = toggle.prevBackButton;
+                                           }
+                                           panel.Close();
+                                       });
+        RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
         RectOf(open.gameObject()).Pin({1.0f, 0.5f}, {-286.0f, 0.0f}, {110.0f, 110.0f});
         open.gameObject().AddComponent<MenuButtonSelectAnim>();
         if (refs.ScreenTitle) {

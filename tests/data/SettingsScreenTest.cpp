@@ -80,6 +80,11 @@ struct SettingsScreenTest : ::testing::Test {
         }
     }
     void Tap(const std::string& path) { GameSceneFixture::TapWidget(*world, path); }
+    void Back() {
+        world->input().KeyDown("Escape");
+        world->Frame(kDt);
+        Run(0.2f);
+    }
     void OpenSettings() {
         Tap("Canvas/SafeArea/TopBar/SettingsButton");
         Run(0.6f);
@@ -282,6 +287,25 @@ TEST_F(SettingsScreenTest, TheGearGrowsUnderThePointerAndTheTitleFollowsTheLangu
     ScreenTitle::Instance()->SetText("Settings", false);
     Run(0.05f);
     EXPECT_EQ(ScreenTitle::Instance()->_TextObj->text, "Podešavanja");
+}
+
+TEST_F(SettingsScreenTest, TheBackKeyClosesTheSettingsFirstThenAsksToLeave) {
+    Start();
+    GameObject* settings = world->FindByPath("Canvas/SettingsScreen");
+    GameObject* exit = world->FindByPath("Canvas/SafeArea/ExitConfirm");
+    for (int round = 0; round < 2; ++round) {  // the second time the toggle reopens itself
+        OpenSettings();
+        ASSERT_TRUE(settings->activeInHierarchy()) << round;
+        Back();
+        EXPECT_FALSE(settings->activeInHierarchy()) << round;
+        EXPECT_FALSE(exit->activeInHierarchy()) << round;
+    }
+    OpenSettings();
+    Tap(kSettings + "CloseSettings");
+    Run(0.5f);
+    EXPECT_FALSE(settings->activeInHierarchy());  // closed by its animation's end
+    Back();
+    EXPECT_TRUE(exit->activeInHierarchy());
 }
 
 TEST(LinkSettingsTest, ThePlayersFileOverridesKeyByKeyAndADamagedOneIsSkipped) {
