@@ -14,10 +14,14 @@
 #include "menu/ContinueSolvingPanel.h"
 #include "menu/DificultySlider.h"
 #include "menu/ImportPicture.h"
+#include "menu/LinkButtons.h"
 #include "menu/MainMenu.h"
 #include "menu/ReferenceHolder.h"
+#include "menu/SettingsWidgets.h"
+#include "menu/SoundToggle.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UiAnimator.h"
 #include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiCanvasGroup.h"
@@ -599,6 +603,327 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
     panel.SetActive(false);
 }
 
+// ---- the settings screen --------------------------------------------------------------------
+
+constexpr float kSwitchWidth = 200.0f;
+constexpr float kSwitchHeight = 100.0f;
+
+// A row of the settings card: a label on the left, its control on the right.
+GameObject& SettingsRow(GameObject& list, const std::string& name, const std::string& label) {
+    GameObject& row = Node(name, list);
+    RectOf(row).sizeDelta = {820.0f, 140.0f};
+    ui::Text& text = Label(row, "Label", label, 54, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    text.wordWrap = false;
+    RectOf(text.gameObject()).Stretch(0.0f, 0.0f, kSwitchWidth + 40.0f, 0.0f);
+    return row;
+}
+
+// A switch on the right of `row`: the track filled from the left in the accent colour, and a
+// round handle; the track takes the taps.
+struct SwitchParts {
+    GameObject* object = nullptr;
+    ui::Image* fill = nullptr;
+    ui::UiRect* handle = nullptr;
+    glm::vec2 on{0.0f, 0.0f};
+    glm::vec2 off{0.0f, 0.0f};
+};
+
+SwitchParts MakeSwitch(GameObject& row, const std::string& name) {
+    SwitchParts parts;
+    GameObject& track = Node(name, row);
+    RectOf(track).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {kSwitchWidth, kSwitchHeight});
+    Panel(track, Palette::kAccentSoft, kSwitchHeight * 0.5f);
+    track.AddComponent<ui::Button>();
+    GameObject& fill = Node("Fill", track);
+    RectOf(fill).Stretch();
+    auto& fillImage = fill.AddComponent<ui::Image>();
+    fillImage.sprite = ui::Art::RoundedRect(kSwitchHeight * 0.5f);
+    fillImage.color = Palette::kAccent;
+    fillImage.fillMethod = ui::Image::FillMethod::Horizontal;
+    fillImage.raycastTarget = false;
+    GameObject& handle = Node("Handle", track);
+    const float d = kSwitchHeight - 16.0f;
+    RectOf(handle).SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
+    RectOf(handle).pivot = {0.5f, 0.5f};
+    RectOf(handle).sizeDelta = {d, d};
+    auto& knob = handle.AddComponent<ui::Image>();
+    knob.sprite = ui::Art::Circle(d);
+    knob.color = Palette::kLight;
+    knob.raycastTarget = false;
+    parts.object = &track;
+    parts.fill = &fillImage;
+    parts.handle = &RectOf(handle);
+    parts.off = {kSwitchHeight * 0.5f, 0.0f};
+    parts.on = {kSwitchWidth - kSwitchHeight * 0.5f, 0.0f};
+    RectOf(handle).anchoredPosition = parts.off;
+    fillImage.fillAmount = 0.0f;
+    return parts;
+}
+
+// The music starts here (once a run) and takes the stored setting at once; the switch's look
+// follows when the screen first opens.
+void BuildSoundRow(GameObject& list) {
+    GameObject& row = SettingsRow(list, "SoundRow", "Sound");
+    SwitchParts parts = MakeSwitch(row, "SoundToggle");
+    auto& sound = parts.object->AddComponent<SoundToggle>();
+    parts.object->GetComponent<ui::Button>()->onClick.AddListener([&sound] { sound.SoundToggleClick(); });
+    sound._BackgroundImage = parts.fill;
+    sound._Handle = parts.handle;
+    sound._ActivePoint = parts.on;
+    sound._InactivePoint = parts.off;
+    SoundToggle::StartMusic();
+    sound.Init();
+}
+
+void BuildRotationRow(GameObject& list) {
+    GameObject& row = SettingsRow(list, "RotationRow", "Turn pieces");
+    SwitchParts parts = MakeSwitch(row, "RotationSwichButton");
+    auto& rotation = parts.object->AddComponent<RotationSwichButton>();
+    parts.object->GetComponent<ui::Button>()->onClick.AddListener([&rotation] { rotation.OnClick(); });
+    rotation._BackgroundImage = parts.fill;
+    rotation._Handle = parts.handle;
+    rotation._ActivePoint = parts.on;
+    rotation._InactivePoint = parts.off;
+    // The shared setting follows the stored one from the menu's start, whether or not the
+    // screen has been opened.
+    if (PersistantData* data = PersistantData::Instance()) {
+        data->useRotation = StoredUseRotation();
+    }
+}
+
+// The language buttons move here from the menu's language panel, which goes.
+void BuildLanguageRow(GameObject& list, GameObject& canvas, MainMenu& menu) {
+    GameObject& row = SettingsRow(list, "LanguageRow", "Language");
+    RectOf(row).sizeDelta = {820.0f, 150.0f};
+    Transform* panel = canvas.transform().Find("LanguagePanel");
+    Transform* card = panel ? panel->Find("Card") : nullptr;
+    if (Transform* languages = card ? card->Find("Languages") : nullptr) {
+        languages->SetParent(&row.transform(), false);
+        GameObject& choices = languages->gameObject();
+        RectOf(choices).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {500.0f, 130.0f});
+        if (auto* column = choices.GetComponent<ui::VerticalLayoutGroup>()) {
+            World::Current().Destroy(*column);
+        }
+        auto& line = choices.AddComponent<ui::HorizontalLayoutGroup>();
+        line.spacing = 16.0f;
+        line.childAlignment = ui::TextAnchor::MiddleRight;
+        line.childForceExpandWidth = false;
+        for (Transform* holder : languages->children()) {
+            RectOf(holder->gameObject()).sizeDelta = {240.0f, 110.0f};
+        }
+        panel->gameObject().SetActive(false);
+        World::Current().Destroy(panel->gameObject());
+    }
+    if (menu.scroll) {
+        if (Transform* button = menu.scroll->gameObject().transform().Find("LanguageButton")) {
+            button->gameObject().SetActive(false);
+            World::Current().Destroy(button->gameObject());
+        }
+    }
+}
+
+// Board backgrounds, drawn here: soft vertical gradients with a faint pattern, one per tone.
+std::vector<BackgroundDataClass> DrawnBackgrounds() {
+    struct Look {
+        Color32 top, bottom;
+        int pattern;  // 0 plain, 1 dots, 2 stripes, 3 checks
+    };
+    const Look looks[] = {
+        {{52, 78, 104, 255}, {24, 36, 52, 255}, 1},
+        {{96, 70, 52, 255}, {44, 30, 24, 255}, 2},
+        {{48, 92, 72, 255}, {20, 42, 34, 255}, 3},
+        {{86, 60, 104, 255}, {34, 24, 48, 255}, 0},
+    };
+    std::vector<BackgroundDataClass> backgrounds;
+    const int size = 128;
+    for (int id = 0; id < 4; ++id) {
+        const Look& look = looks[id];
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size * size * 3));
+        for (int y = 0; y < size; ++y) {
+            const float t = 1.0f - static_cast<float>(y) / (size - 1);  // rows run bottom-up
+            for (int x = 0; x < size; ++x) {
+                bool mark = false;
+                switch (look.pattern) {
+                    case 1:
+                        mark = (x % 16 - 8) * (x % 16 - 8) + (y % 16 - 8) * (y % 16 - 8) < 5;
+                        break;
+                    case 2:
+                        mark = (x + y) % 24 < 3;
+                        break;
+                    case 3:
+                        mark = ((x / 16) + (y / 16)) % 2 == 0;
+                        break;
+                    default:
+                        break;
+                }
+                const float lift = mark ? 1.12f : 1.0f;
+                std::uint8_t* p = &pixels[static_cast<std::size_t>((y * size + x) * 3)];
+                p[0] = static_cast<std::uint8_t>(
+                    std::min(255.0f, (look.top.r * (1 - t) + look.bottom.r * t) * lift));
+                p[1] = static_cast<std::uint8_t>(
+                    std::min(255.0f, (look.top.g * (1 - t) + look.bottom.g * t) * lift));
+                p[2] = static_cast<std::uint8_t>(
+                    std::min(255.0f, (look.top.b * (1 - t) + look.bottom.b * t) * lift));
+            }
+        }
+        auto texture = std::make_shared<Texture>(size, size, TextureFormat::RGB24, std::move(pixels));
+        const Color tone{(look.top.r + look.bottom.r) / 510.0f, (look.top.g + look.bottom.g) / 510.0f,
+                         (look.top.b + look.bottom.b) / 510.0f, 1.0f};
+        backgrounds.push_back({id, Sprite::Whole(texture), tone});
+    }
+    return backgrounds;
+}
+
+// An "Open"/"Close" pair on a panel's card: it grows and fades in, and shrinks and fades out,
+// ending with the panel's animation events.
+void AddPanelAnimation(GameObject& overlay, AnimatedPanel& panel) {
+    auto& animator = overlay.AddComponent<ui::Animator>();
+    overlay.AddComponent<ui::CanvasGroup>();
+    ui::AnimClip open{"Open", 0.25f};
+    open.Track(ui::AnimProperty::Alpha, {{0.0f, ui::Scalar(0.0f)}, {0.25f, ui::Scalar(1.0f)}})
+        .Track(ui::AnimProperty::Scale, {{0.0f, ui::Uniform(0.85f)}, {0.25f, ui::Uniform(1.0f)}},
+               ui::Ease::OutBack, "Card")
+        .Event(0.25f, [&panel] { panel.AnimationEvent_DeactivateAnimator(); });
+    ui::AnimClip close{"Close", 0.2f};
+    close.Track(ui::AnimProperty::Alpha, {{0.0f, ui::Scalar(1.0f)}, {0.2f, ui::Scalar(0.0f)}})
+        .Track(ui::AnimProperty::Scale, {{0.0f, ui::Uniform(1.0f)}, {0.2f, ui::Uniform(0.9f)}},
+               ui::Ease::InQuad, "Card")
+        .Event(0.2f, [&panel] { panel.AnimationEvent_DeactivateObject(); });
+    animator.AddClip(std::move(open));
+    animator.AddClip(std::move(close));
+    panel._Anim = &animator;
+}
+
+void BuildBackgroundPanel(GameObject& canvas, GameObject& list) {
+    const std::vector<BackgroundDataClass> backgrounds = DrawnBackgrounds();
+    InstallBoardBackgrounds(backgrounds);
+
+    GameObject& overlay = Overlay(canvas, "ChangeBackgroundPanel", {960.0f, 1200.0f});
+    auto& panel = overlay.AddComponent<ChangeBackgroundPanel>();
+    AddPanelAnimation(overlay, panel);
+    GameObject& card = CardOf(overlay);
+    ui::Text& title =
+        Label(card, "Title", "Board background", 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 100.0f});
+    ui::Text& hint = Label(card, "Hint", "Tap the chosen one again for none.", 40, Palette::kMutedInk);
+    RectOf(hint.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -150.0f}, {860.0f, 70.0f});
+    GameObject& grid = Node("Backgrounds", card);
+    RectOf(grid).Pin({0.5f, 1.0f}, {0.0f, -250.0f}, {780.0f, 720.0f});
+    auto& cells = grid.AddComponent<ui::GridLayoutGroup>();
+    cells.cellSize = {370.0f, 340.0f};
+    cells.spacing = {40.0f, 40.0f};
+    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    cells.constraintCount = 2;
+    auto& holder = overlay.AddComponent<BackgroundDataHolder>();
+    holder.backgroundDatas = backgrounds;
+    holder.screen = &grid;
+    holder.backgroundButtonTemplate = []() -> GameObject& {
+        GameObject& o = GameObject::Create("Background");
+        ui::EnsureRect(o);
+        auto& picture = o.AddComponent<ui::Image>();
+        auto& choice = o.AddComponent<BackgroundButton>();
+        choice.ID = "Background";
+        choice._ButtonImage = &picture;
+        GameObject& mark = Node("Chosen", o);
+        RectOf(mark).Stretch();
+        auto& ring = mark.AddComponent<ui::Image>();
+        ring.sprite = ui::Art::RoundedOutline(24.0f, 10.0f);
+        ring.type = ui::Image::Type::Sliced;
+        ring.color = Palette::kAccent;
+        ring.raycastTarget = false;
+        choice._ObjToActivate = &mark;
+        auto& button = o.AddComponent<ui::Button>();
+        button.targetGraphic = &picture;
+        button.onClick.AddListener([&choice] { choice.OnClick(); });
+        return o;
+    };
+    holder.Setup();
+    for (Transform* child : grid.transform().children()) {
+        if (auto* choice = child->gameObject().GetComponent<BackgroundButton>()) {
+            child->gameObject().SetName("Background_" + std::to_string(choice->id));
+        }
+    }
+    ui::Button& close = TextButton(card, "CloseBackgrounds", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                   Palette::kLight, [&panel] { panel.Close(); });
+    RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
+
+    GameObject& row = SettingsRow(list, "BackgroundRow", "Board background");
+    ui::Button& choose = TextButton(row, "ChangeBackground", "Choose", {240.0f, 100.0f}, Palette::kAccentSoft,
+                                    Palette::kInk, [&panel] { panel.Open(); });
+    RectOf(choose.gameObject()).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {240.0f, 100.0f});
+}
+
+void BuildLinks(GameObject& list) {
+    GameObject& links = Node("Links", list);
+    RectOf(links).sizeDelta = {820.0f, 260.0f};
+    auto& cells = links.AddComponent<ui::GridLayoutGroup>();
+    cells.cellSize = {400.0f, 115.0f};
+    cells.spacing = {20.0f, 30.0f};
+    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    cells.constraintCount = 2;
+    cells.childAlignment = ui::TextAnchor::MiddleCenter;
+    const glm::vec2 size{400.0f, 115.0f};
+    TextButton(links, "ShareAppButton", "Share", size, Palette::kAccentSoft, Palette::kInk,
+               [] { ShareAppButton::ShareApp(); });
+    TextButton(links, "RateUsButton", "Rate us", size, Palette::kAccentSoft, Palette::kInk,
+               [] { RateUsButton::RateUs(); });
+    TextButton(links, "MoreAppsButton", "More apps", size, Palette::kAccentSoft, Palette::kInk,
+               [] { MoreAppsButton::MoreApps(); });
+    TextButton(links, "PrivacyPolicyButton", "Privacy policy", size, Palette::kAccentSoft, Palette::kInk,
+               [] { PrivacyPolicyButton::PrivacyPolicy(); });
+}
+
+// The settings screen, opened from the top bar's gear ("SettingsButton"): a dimmed page with a
+// card of rows, opened and closed by animation.
+void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& refs) {
+    GameObject& screen = Overlay(canvas, "SettingsScreen", {960.0f, 1420.0f});
+    refs.SettingsScreen = &screen;
+    auto& panel = screen.AddComponent<SettingsPanel>();
+    AddPanelAnimation(screen, panel);
+    GameObject& card = CardOf(screen);
+    ui::Text& title = Label(card, "Title", "Settings", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {820.0f, 100.0f});
+    GameObject& list = Node("Rows", card);
+    RectOf(list).Stretch(70.0f, 190.0f, 70.0f, 170.0f);
+    auto& column = list.AddComponent<ui::VerticalLayoutGroup>();
+    column.spacing = 24.0f;
+    column.childAlignment = ui::TextAnchor::UpperCenter;
+    column.childForceExpandHeight = false;
+    BuildSoundRow(list);
+    BuildRotationRow(list);
+    BuildLanguageRow(list, canvas, menu);
+    BuildBackgroundPanel(canvas, list);
+    BuildLinks(list);
+    // The gear is a top-bar toggle: while the screen shows, the back key closes it.
+    Transform* safe = canvas.transform().Find("SafeArea");
+    if (Transform* bar = safe ? safe->Find("TopBar") : nullptr) {
+        ui::Button& open = IconButton(bar->gameObject(), "SettingsButton", Icon::Settings, 110.0f,
+                                      Palette::kButtonOnBar, Palette::kLight, nullptr);
+        auto& toggle = open.gameObject().AddComponent<MenuTopContainerToggleButtons>();
+        toggle.ID = "TopContainer";
+        toggle.ObjectToActivate = &screen;
+        open.onClick.RemoveAllListeners();
+        open.onClick.AddListener([&toggle, &panel] {
+            toggle.Click();
+            panel.Open();
+        });
+        ui::Button& close = TextButton(card, "CloseSettings", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                       Palette::kLight, [&toggle, &panel, &menu] {
+                                           if (toggle.BackActionIsMine() && toggle.prevBackButton) {
+                                               menu.backButtonAction = toggle.prevBackButton;
+                                           }
+                                           panel.Close();
+                                       });
+        RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
+        RectOf(open.gameObject()).Pin({1.0f, 0.5f}, {-286.0f, 0.0f}, {110.0f, 110.0f});
+        open.gameObject().AddComponent<MenuButtonSelectAnim>();
+        if (refs.ScreenTitle) {
+            RectOf(refs.ScreenTitle->gameObject()).SetOffsetMax({-420.0f, -20.0f});
+            refs.ScreenTitle->gameObject().AddComponent<ScreenTitle>()._TextObj = refs.ScreenTitle;
+        }
+    }
+}
+
 }  // namespace
 
 // The player's own pictures: the receiver of dropped and --import files, and the sizer of the
@@ -731,6 +1056,7 @@ void BuildMenuScene() {
     loadingScreen.SetActive(false);
 
     BuildDeleteConfirmation(canvasObject);
+    BuildSettingsScreen(canvasObject, menu, refs);
     AddMenuNotice(canvasObject);
 }
 

@@ -56,6 +56,9 @@ void GameManager::OnDestroy() {
 
 void GameManager::Start() {
     World::Current().SetTargetFrameRate(60);
+    if (applyBackground) {
+        applyBackground(*this);
+    }
     timerRoutine = StartCoroutine(TimerRoutine());
     if (Preferences::Instance().GetInt("FirstGame", 0) != 1) {
         StartCoroutine(ShowTutorial());

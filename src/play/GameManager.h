@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     std::vector<Star*> stars;
     GameObject* ExitPanel = nullptr;
     ui::Image* BackgroundImage = nullptr;
+    // Run at the controller's start to apply the chosen board background (set by the menu).
+    static inline std::function<void(GameManager&)> applyBackground;
     ui::Image* GameOverPreviewImage = nullptr;
     std::int32_t seconds = 0;
     std::int32_t minutes = 0;

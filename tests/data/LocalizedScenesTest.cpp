@@ -211,7 +211,8 @@ TEST_P(LocalizedScenes, EveryTextIsShownInTheChosenLanguageAndFits) {
     Frames(3);
     ASSERT_EQ(world->activeSceneName(), "MainMenu");
     EXPECT_GT(CheckShownTexts(language, "MainMenu"), 0);
-    Show("Canvas/LanguagePanel", language);
+    Show("Canvas/SettingsScreen", language);
+    Show("Canvas/ChangeBackgroundPanel", language);
     for (const char* page : {"InProgress", "Imported"}) {
         Show(std::string("Canvas/SafeArea/Browse/Pages/") + page, language);
     }
@@ -235,9 +236,9 @@ TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene
     Preferences::Instance().SetString("Language", language);
     world->LoadSceneNow("Splash");
     Frames(3);
-    Tap("Canvas/SafeArea/Browse/LanguageButton");
-    Frames(1);
-    Tap("Canvas/LanguagePanel/Card/Languages/Language_" + other + "/Button");
+    Tap("Canvas/SafeArea/TopBar/SettingsButton");
+    Frames(20);
+    Tap("Canvas/SettingsScreen/Card/Rows/LanguageRow/Languages/Language_" + other + "/Button");
     EXPECT_GT(CheckShownTexts(other, "MainMenu after the switch"), 0);
     EXPECT_EQ(Preferences::Instance().GetString("Language"), other);
     Frames(1);

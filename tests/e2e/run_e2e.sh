@@ -75,7 +75,7 @@ for round in first next; do
 import json, sys
 dump = json.load(open(sys.argv[1]))
 texts = {o.get("text") for o in dump["objects"]}
-assert "Slike" in texts and "Klasika" in texts and "Jezik" in texts, sorted(t for t in texts if t)
+assert "Slike" in texts and "Klasika" in texts and "U toku" in texts, sorted(t for t in texts if t)
 assert dump["prefs"]["strings"].get("Language") == "sr", dump["prefs"]
 PY
     if [ "$round" = first ]; then
