@@ -133,6 +133,15 @@ def main():
     top = re.match(rb"^piecemere \(([^)]+)\)", changelog)
     if not top or top.group(1).decode() != version:
         sys.exit(f"make_doc_files: packaging/debian-changelog must start with piecemere ({version})")
+    # A new version is named in every file that carries one, or the build stops here.
+    upstream = version.rsplit("-", 1)[0]
+    metainfo = (source / "packaging" / "io.github.piecemere.Piecemere.metainfo.xml").read_text()
+    top_release = re.search(r'<release version="([^"]+)"', metainfo)
+    if not top_release or top_release.group(1) != upstream:
+        sys.exit(f"make_doc_files: the AppStream data's newest release must be {upstream}")
+    manual = (source / "packaging" / "piecemere.6").read_text()
+    if f'"piecemere {upstream}"' not in manual.split("\n", 1)[0]:
+        sys.exit(f"make_doc_files: the manual page's .TH line must name piecemere {upstream}")
     (out / "copyright").write_text(copyright_text(source))
     write_gzip(out / "changelog.Debian.gz", changelog)
     write_gzip(out / "piecemere.6.gz", (source / "packaging" / "piecemere.6").read_bytes())

@@ -155,7 +155,8 @@ def main():
     deb = Path(sys.argv[1]).resolve()
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, lambda signum, frame: sys.exit(128 + signum))
-    work = Path(tempfile.mkdtemp(prefix="pm-installed-"))
+    # As root the player is `nobody`, who must reach the folder: /tmp, whatever TMPDIR says.
+    work = Path(tempfile.mkdtemp(prefix="pm-installed-", dir="/tmp" if os.geteuid() == 0 else None))
     try:
         root = work / "root"
         subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
