@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The game as a player installs it: the .deb is unpacked into an empty temporary root and the
 installed binary is run from there by a user who is not root (as root, the run switches to
-`nobody`), headless, with only HOME and XDG_DATA_HOME set to a fresh home of that user's. It must
-read its files from the installed tree (its "Assets:" line names the folder; the source tree is
-never mentioned), keep its preferences under $XDG_DATA_HOME/piecemere, reach the menu, and play one
+`nobody`), headless, with only HOME and XDG_DATA_HOME set to a fresh home of that user's. As root,
+where the system lets it, the game runs in a mount namespace with an empty folder mounted over
+the source tree, so that nothing of it can be read. It must read its files from the installed tree
+(its "Assets:" line names the folder; the source tree is never mentioned), keep its preferences under $XDG_DATA_HOME/piecemere, reach the menu, and play one
 game from the menu's catalogue to the end.
 
 usage: installed_e2e.py PIECEMERE_DEB
@@ -45,12 +46,22 @@ class Player:
         self.home.mkdir(mode=0o700)
         self.prefix = []
         self.uid = os.geteuid()
+        self.source_hidden = False
         if os.geteuid() == 0:
             user = pwd.getpwnam("nobody")
             self.uid = user.pw_uid
             self.prefix = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"]
             for path in (work, self.home):
                 os.chown(path, user.pw_uid, user.pw_gid)
+            hide = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                    'mount -t tmpfs -o size=1m,mode=0755 none "$0" && exec "$@"', str(REPO)]
+            probe = subprocess.run(hide + ["test", "!", "-e", str(REPO / "data")], capture_output=True)
+            if probe.returncode == 0:
+                self.prefix = hide + self.prefix
+                self.source_hidden = True
+                print(f"the game runs with {REPO} hidden from it")
+            else:
+                print("note: no mount namespace here; the source tree stays visible, the log is checked")
         self.runs = 0
 
     def run(self, args, lines=None):
