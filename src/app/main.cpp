@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText("piecemere").c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::fputs("piecemere " PIECEMERE_VERSION "\n", stdout);
+        return 0;
+    }
     // The command line reads the numbers; whether they make a board the game offers is the game's rule.
     if (const std::string problem = LaunchChoiceProblem(options->launch); !problem.empty()) {
         std::fprintf(stderr, "piecemere: %s\n\n%s", problem.c_str(), UsageText("piecemere").c_str());
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path absolute = std::filesystem::absolute(*options->dataDir, ec);
         DataFolder::SetOverride(ec ? *options->dataDir : absolute);
     }
+    // Which copy of the game's files this run reads: the installed one, or a developer's tree.
+    Log::Info("Assets: " + AssetFolder::Path().string());
     Random::Global().Seed(options->seed ? *options->seed : std::random_device{}());
     LaunchOptions::Current() = options->launch;
     // A picture that cannot be played stops the run before the window opens, as every option that

@@ -47,6 +47,10 @@ TEST(CommandLine, DefaultsAreAPortraitWindowWithRealTime) {
     EXPECT_FALSE(o->headless);
     EXPECT_FALSE(o->fixedDtSec || o->frames || o->seed || o->script || o->launch.requested());
     EXPECT_TRUE(ParseCommandLine({"--help"}, &error)->help);
+    EXPECT_FALSE(o->version);
+    EXPECT_TRUE(ParseCommandLine({"--version"}, &error)->version);
+    EXPECT_FALSE(ParseCommandLine({"--version=1"}, &error));
+    EXPECT_NE(UsageText("piecemere").find("--version"), std::string::npos);
 }
 
 TEST(CommandLine, BadArgumentsAreRefusedWithTheReason) {

@@ -76,23 +76,53 @@ TEST(DataFolder, FolderThatCannotBeMadeIsReportedOnce) {
 }
 
 TEST(AssetFolder, ResolutionOrder) {
+    // Fake install trees: the program in <prefix>/bin or <prefix>/games, its files beside it in
+    // <prefix>/share/piecemere only where they hold the catalogue.
+    test::TempFolder temp;
+    const fs::path installed = temp.path() / "usr" / "share" / "piecemere";
+    fs::create_directories(installed);
+    std::ofstream(installed / "catalogue.json") << "{}";
+    fs::create_directories(temp.path() / "bare" / "share" / "piecemere" / "fonts");
+    fs::create_directories(temp.path() / "odd" / "share" / "piecemere" / "catalogue.json");
+    const std::string inBin = (temp.path() / "usr" / "bin" / "piecemere").string();
+    const std::string inGames = (temp.path() / "usr" / "games" / "piecemere").string();
+    const std::string bare = (temp.path() / "bare" / "bin" / "piecemere").string();
+    const std::string odd = (temp.path() / "odd" / "bin" / "piecemere").string();
+
     struct Case {
         const char* what;
         Env override_, assetDir;
-        std::string expected;
+        std::string executable, expected;
     } cases[] = {
-        {"override beats the variable", "/o", "/a", "/o"},
-        {"variable beats the build default", unset, "/a", "/a"},
-        {"build default last", unset, unset, PIECEMERE_ASSET_DIR},
-        {"empty variable counts as unset", unset, "", PIECEMERE_ASSET_DIR},
+        {"override beats the variable", "/o", "/a", "", "/o"},
+        {"variable beats the build default", unset, "/a", "", "/a"},
+        {"build default last", unset, unset, "", PIECEMERE_ASSET_DIR},
+        {"empty variable counts as unset", unset, "", "", PIECEMERE_ASSET_DIR},
+        {"installed files beat the variable", unset, "/a", inBin, installed.string()},
+        {"installed files beside /usr/games", unset, unset, inGames, installed.string()},
+        {"the override beats installed files", "/o", "/a", inBin, "/o"},
+        {"a share folder without the catalogue is not the game's", unset, "/a", bare, "/a"},
+        {"a catalogue that is a folder is not the game's", unset, unset, odd, PIECEMERE_ASSET_DIR},
     };
     for (const Case& c : cases) {
         test::EnvGuard env;
         env.Set("PIECEMERE_ASSET_DIR", c.assetDir);
         AssetFolder::SetOverride(c.override_.value_or(""));
-        EXPECT_EQ(AssetFolder::Path(), fs::path(c.expected)) << c.what;
+        EXPECT_EQ(AssetFolder::Resolve(c.executable), fs::path(c.expected)) << c.what;
         AssetFolder::ClearOverride();
     }
+}
+
+TEST(AssetFolder, TheRunningProgramIsFound) {
+    // The test binary runs from the build tree, where no installed files lie beside it, so the
+    // variable still decides there.
+    const fs::path self = AssetFolder::ExecutablePath();
+    ASSERT_TRUE(self.is_absolute()) << self;
+    EXPECT_EQ(self.filename(), "platform_tests");
+    EXPECT_TRUE(fs::is_regular_file(self));
+    test::EnvGuard env;
+    env.Set("PIECEMERE_ASSET_DIR", "/a");
+    EXPECT_EQ(AssetFolder::Path(), fs::path("/a"));
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/app/ScriptRunner.h"
 #include "platform/core/Log.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/core/World.h"
 #include "platform/input/InputTranslator.h"
+#include "platform/io/DataFolder.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
@@ -27,6 +32,41 @@ namespace {
 bool& QuitRequested() {
     static bool requested = false;
     return requested;
+}
+
+// The game's icon on its window, for the desktop's task bar and window switcher. Without the file
+// the window keeps the desktop's default icon and the game goes on.
+void SetWindowIcon(SDL_Window* window) {
+    std::string error;
+    const std::optional<Texture> icon = DecodeImageFile(AssetFolder::Path() / "icon.png", &error);
+    if (!icon || icon->empty()) {
+        Log::Warning("No window icon: " + error);
+        return;
+    }
+    // Textures keep their rows from the bottom; a surface wants them from the top.
+    const int w = icon->width();
+    const int h = icon->height();
+    const int bpp = icon->bytesPerPixel();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* from =
+            icon->data().data() + static_cast<std::size_t>(h - 1 - y) * icon->rowBytes();
+        std::uint8_t* to = rgba.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, from += bpp, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = bpp == 4 ? from[3] : 255;
+        }
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Warning(std::string("No window icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);  // SDL keeps its own copy
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -263,6 +303,7 @@ bool App::Open(World& world, std::string* error) {
     if (!d.window) {
         return fail("cannot open the window");
     }
+    SetWindowIcon(d.window);
     SDL_Renderer* renderer = nullptr;
     if (!d.options.headless) {
         renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);

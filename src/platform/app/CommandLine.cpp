@@ -162,6 +162,13 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
             options.help = true;
             continue;
         }
+        if (name == "--version") {
+            if (value) {
+                return fail(name + " takes no value");
+            }
+            options.version = true;
+            continue;
+        }
         if (name == "--headless" || name == "--rotate") {
             if (value) {
                 return fail(name + " takes no value");
@@ -198,6 +205,7 @@ std::string UsageText(std::string_view programName) {
     text += R"( [options]
 
   --help               show this text
+  --version            show the version
   --window WxH         window size in pixels (default 540x960)
   --headless           no window and no sound: dummy drivers and the software renderer
   --fixed-dt S         every frame lasts S seconds of game time, with no waiting between frames

@@ -15,6 +15,7 @@ namespace pm {
 
 struct AppOptions {
     bool help = false;
+    bool version = false;   // print the version and stop
     bool headless = false;  // dummy video and audio drivers, software renderer, no window shown
     int windowWidth = 540;  // window pixels; portrait like a phone
     int windowHeight = 960;

@@ -120,7 +120,27 @@ void ClearOverride() {
 
 namespace AssetFolder {
 
-fs::path Path() {
+std::optional<fs::path> InstalledFolder(const fs::path& executable) {
+    if (executable.empty()) {
+        return std::nullopt;
+    }
+    // The program sits in <prefix>/bin (or <prefix>/games) and its files in
+    // <prefix>/share/piecemere, wherever the prefix is.
+    const fs::path folder = (executable.parent_path() / ".." / "share" / "piecemere").lexically_normal();
+    std::error_code error;
+    if (!fs::is_regular_file(folder / "catalogue.json", error)) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+fs::path ExecutablePath() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
+fs::path Resolve(const fs::path& executable) {
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
@@ -128,10 +148,19 @@ fs::path Path() {
             return *s.assetOverride;
         }
     }
+    if (auto installed = InstalledFolder(executable)) {
+        return *installed;
+    }
     if (auto dir = EnvPath("PIECEMERE_ASSET_DIR")) {
         return *dir;
     }
     return fs::path(PIECEMERE_ASSET_DIR);
+}
+
+fs::path Path() {
+    // The program does not move while it runs: where it is is looked up once.
+    static const fs::path executable = ExecutablePath();
+    return Resolve(executable);
 }
 
 void SetOverride(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 namespace pm {
 
@@ -27,10 +28,22 @@ void ClearOverride();
 
 namespace AssetFolder {
 
-// The folder holding the shipped game files, first match wins: the override,
-// $PIECEMERE_ASSET_DIR, then the repository's data/ folder baked in at build time.
+// The folder holding the shipped game files, first match wins: the override, the installed
+// folder beside the program (`<program's folder>/../share/piecemere`, when it holds the game's
+// files), $PIECEMERE_ASSET_DIR, then the repository's data/ folder baked in at build time.
 // Never created: it is read-only to the game.
 std::filesystem::path Path();
+
+// The same order for a program at `executable` (tests hand in a fake install tree); an empty
+// path skips the installed folder.
+std::filesystem::path Resolve(const std::filesystem::path& executable);
+
+// The installed folder for a program at `executable` when it holds the game's files (its
+// catalogue.json is a regular file), else nullopt.
+std::optional<std::filesystem::path> InstalledFolder(const std::filesystem::path& executable);
+
+// The running program's own path (/proc/self/exe with links resolved); empty when unknown.
+std::filesystem::path ExecutablePath();
 
 void SetOverride(const std::filesystem::path& folder);
 void ClearOverride();
