@@ -16,6 +16,7 @@
 #include "menu/ImportPicture.h"
 #include "menu/LinkButtons.h"
 #include "menu/MainMenu.h"
+#include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
 #include "menu/SettingsWidgets.h"
 #include "menu/SoundToggle.h"
@@ -234,6 +235,12 @@ GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& nam
     populator.startGame = [&menu] { menu.LoadGame(); };
     const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
     populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
+    if (imported) {
+        // The player's own pictures come in here: the button sits in the room under the pages.
+        ui::Button& choose = TextButton(page, "OpenGallery", "Choose a picture", {640.0f, 130.0f},
+                                        Palette::kAccent, Palette::kLight, [&menu] { menu.OpenGallery(); });
+        RectOf(choose.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f - kBottom}, {640.0f, 130.0f});
+    }
     page.SetActive(false);
     return page;
 }
@@ -924,6 +931,119 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
     }
 }
 
+// The picture browser: a card over the whole menu with the folder's name between "up" and close,
+// a grid of folders and pictures, and the notes for an empty, unreadable or very full folder.
+void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
+    const float canvasWidth = CanvasWidth();
+    const bool wide = canvasWidth > 1500.0f;
+    const glm::vec2 cardSize{wide ? std::min(canvasWidth - 200.0f, 2600.0f) : 1000.0f, 1760.0f};
+    GameObject& overlay = Overlay(canvas, "PictureBrowser", cardSize);
+    GameObject& card = CardOf(overlay);
+    auto& browser = overlay.AddComponent<PictureBrowser>();
+    menu.pictureBrowser = &browser;
+
+    ui::Button& up = IconButton(card, "Up", Icon::Back, 110.0f, Palette::kAccentSoft, Palette::kInk,
+                                [&browser] { browser.Up(); });
+    RectOf(up.gameObject()).Pin({0.0f, 1.0f}, {40.0f, -40.0f}, {110.0f, 110.0f});
+    browser.upButton = &up.gameObject();
+    ui::Button& close = IconButton(card, "Close", Icon::Close, 110.0f, Palette::kAccentSoft, Palette::kInk,
+                                   [&browser] { browser.Close(); });
+    RectOf(close.gameObject()).Pin({1.0f, 1.0f}, {-40.0f, -40.0f}, {110.0f, 110.0f});
+    // A folder's own name: shown as it is, in no language.
+    ui::Text& name = ui::MakeText(card, "FolderName", "",
+                                  ui::Place::At({0.5f, 1.0f}, {0.0f, -40.0f}, {cardSize.x - 400.0f, 110.0f}),
+                                  56, ui::TextAnchor::MiddleCenter, Palette::kInk, true);
+    name.wordWrap = false;
+    name.bestFit = true;
+    name.bestFitMinSize = 28;
+    name.bestFitMaxSize = 56;
+    browser.folderName = &name;
+
+    GameObject& grid = Node("Grid", card);
+    RectOf(grid).Stretch(40.0f, 110.0f, 40.0f, 180.0f);
+    grid.AddComponent<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.0f};  // drags anywhere scroll
+    GameObject& viewport = Node("Viewport", grid);
+    RectOf(viewport).Stretch();
+    viewport.AddComponent<ui::RectMask>();
+    GameObject& content = Node("Content", viewport);
+    ui::UiRect& contentRect = RectOf(content);
+    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    contentRect.pivot = {0.5f, 1.0f};
+    contentRect.sizeDelta = {0.0f, 0.0f};
+    const float room = cardSize.x - 80.0f;
+    const float gap = 24.0f;
+    const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));
+    const float cellWidth = (room - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const glm::vec2 cell{cellWidth, cellWidth + 70.0f};
+    auto& cells = content.AddComponent<ui::GridLayoutGroup>();
+    cells.cellSize = cell;
+    cells.spacing = {gap, gap};
+    cells.padding = {0, 0, 10, 30};
+    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
+    cells.constraintCount = columns;
+    content.AddComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+    auto& scroll = grid.AddComponent<ui::ScrollRect>();
+    scroll.content = &contentRect;
+    scroll.viewport = &RectOf(viewport);
+    scroll.horizontal = false;
+    browser.content = &content;
+    browser.viewport = &RectOf(viewport);
+    browser.scroll = &scroll;
+
+    ui::Text& note =
+        Label(card, "Note", "No pictures here.", 46, Palette::kMutedInk, ui::TextAnchor::MiddleCenter);
+    RectOf(note.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {cardSize.x - 160.0f, 200.0f});
+    note.gameObject().SetActive(false);
+    browser.note = &note;
+    ui::Text& limit = Label(card, "LimitNote", "Only the first 600 are shown.", 38, Palette::kMutedInk,
+                            ui::TextAnchor::MiddleCenter);
+    RectOf(limit.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 25.0f}, {cardSize.x - 160.0f, 70.0f});
+    limit.gameObject().SetActive(false);
+    browser.limitNote = &limit.gameObject();
+    browser.unreadableSprite = ui::Art::IconSprite(Icon::Close, 120.0f);
+
+    // A tile: a soft square with the folder's icon or the picture's thumbnail, its name below.
+    const auto tile = [cell](bool folder) -> GameObject& {
+        GameObject& o = GameObject::Create(folder ? "Folder" : "Picture");
+        ui::EnsureRect(o).sizeDelta = cell;
+        auto& face = o.AddComponent<ui::Image>();
+        face.color = {0.0f, 0.0f, 0.0f, 0.0f};
+        auto& entry = o.AddComponent<GalleryTile>();
+        GameObject& frame = Node("Frame", o);
+        RectOf(frame).Stretch(0.0f, 70.0f, 0.0f, 0.0f);
+        Panel(frame, Palette::kAccentSoft, 24.0f).raycastTarget = false;
+        GameObject& art = Node("Thumbnail", frame);
+        auto& image = art.AddComponent<ui::Image>();
+        image.preserveAspect = true;
+        image.raycastTarget = false;
+        if (folder) {
+            RectOf(art).Stretch(cell.x * 0.2f, cell.x * 0.16f, cell.x * 0.2f, cell.x * 0.16f);
+            image.sprite = ui::Art::IconSprite(Icon::Folder, 160.0f);
+            image.color = Palette::kAccent;
+        } else {
+            RectOf(art).Stretch(10.0f, 10.0f, 10.0f, 10.0f);
+            image.sprite = ui::Art::IconSprite(Icon::Gallery, 120.0f);
+            image.color = Palette::kMutedInk;
+        }
+        entry.thumbnail = &image;
+        entry.folder = folder;
+        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 64.0f), 34,
+                                       ui::TextAnchor::MiddleCenter, Palette::kInk);
+        label.wordWrap = false;
+        label.bestFit = true;
+        label.bestFitMinSize = 20;
+        label.bestFitMaxSize = 34;
+        label.raycastTarget = false;
+        entry.name = &label;
+        auto& button = o.AddComponent<ui::Button>();
+        button.targetGraphic = &face;
+        entry.button = &button;
+        return o;
+    };
+    browser.folderTile = [tile]() -> GameObject& { return tile(true); };
+    browser.pictureTile = [tile]() -> GameObject& { return tile(false); };
+}
+
 }  // namespace
 
 // The player's own pictures: the receiver of dropped and --import files, and the sizer of the
@@ -1056,6 +1176,7 @@ void BuildMenuScene() {
     loadingScreen.SetActive(false);
 
     BuildDeleteConfirmation(canvasObject);
+    BuildPictureBrowser(canvasObject, menu);
     BuildSettingsScreen(canvasObject, menu, refs);
     AddMenuNotice(canvasObject);
 }

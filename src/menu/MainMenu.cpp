@@ -10,6 +10,8 @@
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
 #include "menu/DificultySlider.h"
+#include "menu/ImportPicture.h"
+#include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -386,6 +388,38 @@ void MainMenu::SetPuzzleType(std::int32_t i) {
 void MainMenu::SetRotation(bool on) {
     if (PersistantData* data = PersistantData::Instance()) {
         data->useRotation = on;
+    }
+}
+
+Routine MainMenu::Delay(std::function<void()> a) {
+    PersistantData* data = PersistantData::Instance();
+    if (GameObject* loading = data ? data->loading.get() : nullptr) {
+        if (auto* group = loading->GetComponent<ui::CanvasGroup>()) {
+            group->alpha = 1.0f;
+        }
+        loading->SetActive(true);
+    }
+    co_await NextFrame{};
+    if (a) {
+        a();
+    }
+}
+
+void MainMenu::OpenGallery() {
+    StartCoroutine(Delay([this] { OpenGalleryFunc(); }));
+}
+
+void MainMenu::OpenGalleryFunc() {
+    // Reading the pictures folder needs no permission on the desktop. The picker takes the
+    // screen, so the overlay goes; without a picker the answer is a denial, which hides it too.
+    PersistantData* data = PersistantData::Instance();
+    if (GameObject* loading = data ? data->loading.get() : nullptr) {
+        loading->SetActive(false);
+    }
+    if (pictureBrowser) {
+        pictureBrowser->Open([this](const std::optional<std::filesystem::path>& path) {
+            return GalleryCallback(*this, path);
+        });
     }
 }
 

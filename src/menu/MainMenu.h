@@ -26,6 +26,7 @@ class Toggle;
 
 class CategoryButton;
 class NotEnoguhCoinsPopup;
+class PictureBrowser;
 
 class MainMenu : public Component {
 public:
@@ -59,6 +60,8 @@ public:
     // The screen title and the shape toggles.
     std::vector<ui::Toggle*> shapeToggles;
     ui::Toggle* rotationToggle = nullptr;
+    // The desktop's gallery picker: the in-game browser over the player's pictures folder.
+    PictureBrowser* pictureBrowser = nullptr;
     // What ExitApplication does; the desktop shell's quit by default.
     static inline std::function<void()> quitApplication;
 
@@ -86,6 +89,13 @@ public:
     void LoadGame();
     void SetPuzzleType(std::int32_t i);
     void SetRotation(bool on);
+
+    // A gallery import: the loading overlay shows for a frame, then the picker opens; the chosen
+    // picture goes to GalleryCallback.
+    void OpenGallery();
+    void OpenGalleryFunc();
+    // Shows the loading overlay and runs `a` one frame later.
+    Routine Delay(std::function<void()> a);
 
     Routine SwichObjects(ui::CanvasGroup* activate, ui::CanvasGroup* deactivate,
                          std::function<void()> afterFunction);

@@ -78,6 +78,25 @@ TEST(ListGalleryFolder, FoldersAndPicturesByNameWithoutHiddenOrOtherFiles) {
     EXPECT_TRUE(missing.folders.empty() && missing.pictures.empty());
 }
 
+TEST(ListGalleryFolder, AFullFolderKeepsItsFirstEntriesByNameFoldersFirst) {
+    const fs::path dir = Scratch("full");
+    for (const char* name : {"d2", "d1"}) {
+        fs::create_directories(dir / name);
+    }
+    for (const char* name : {"c.png", "a.png", "b.png"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    const GalleryListing some = ListGalleryFolder(dir, 3);
+    EXPECT_TRUE(some.truncated);
+    EXPECT_EQ(some.folders, (std::vector<fs::path>{dir / "d1", dir / "d2"}));
+    EXPECT_EQ(some.pictures, (std::vector<fs::path>{dir / "a.png"}));
+    const GalleryListing all = ListGalleryFolder(dir, 5);
+    EXPECT_FALSE(all.truncated);
+    EXPECT_EQ(all.pictures.size(), 3u);
+    EXPECT_EQ(ListGalleryFolder(dir, 1).folders, (std::vector<fs::path>{dir / "d1"}));
+    EXPECT_TRUE(ListGalleryFolder(dir, 1).pictures.empty());
+}
+
 TEST(MakeGalleryThumbnail, ShrinksAReadablePictureAndRefusesAnUnreadableOne) {
     const fs::path dir = Scratch("thumb");
     Texture picture(400, 200, TextureFormat::RGB24);
