@@ -186,11 +186,12 @@ GameObject& MakePictureItem() {
 
 // ---- parts of the screen ----------------------------------------------------------------------
 
-ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& label, Icon icon,
-                ui::ToggleGroup& group) {
+// A browsing tab: its accent pill shows while it is the active one; the label stays light on
+// both looks, so only the pill takes the toggle's colours.
+MenuScrollToggle& Tab(GameObject& parent, const std::string& name, const std::string& label, Icon icon,
+                      GameObject* page) {
     GameObject& o = Node(name, parent);
     ui::Image& background = Panel(o, kTabOff, 56.0f);
-    auto& toggle = o.AddComponent<ui::Toggle>();
     GameObject& on = Node("On", o);
     RectOf(on).Stretch();
     ui::Image& onImage = Panel(on, Palette::kAccent, 56.0f);
@@ -206,9 +207,13 @@ ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& 
     ui::Text& text = Label(row, "Label", label, 40, Palette::kLight, ui::TextAnchor::MiddleLeft, true);
     text.wordWrap = false;
     RectOf(text.gameObject()).sizeDelta = {300.0f, 80.0f};
-    toggle.targetGraphic = &background;
-    toggle.graphic = &onImage;
-    toggle.SetGroup(&group);
+    auto& toggle = o.AddComponent<MenuScrollToggle>();
+    toggle.ID = "MenuScroll";
+    toggle.image = &onImage;
+    toggle.activeColor = Palette::kAccent;
+    toggle.inactiveColor = {Palette::kAccent.r, Palette::kAccent.g, Palette::kAccent.b, 0.0f};
+    toggle.objToActivate = page;
+    o.AddComponent<ui::Button>().targetGraphic = &background;
     return toggle;
 }
 
@@ -317,31 +322,11 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     RectOf(tabs).sizeDelta = {std::min(CanvasWidth() - 60.0f, 1400.0f), kTabs - 30.0f};
     RectOf(tabs).anchoredPosition = {0.0f, -10.0f};
     Panel(tabs, kSurface, 60.0f).raycastTarget = false;
-    auto& group = tabs.AddComponent<ui::ToggleGroup>();
     auto& tabRow = tabs.AddComponent<ui::HorizontalLayoutGroup>();
     tabRow.padding = {8, 8, 8, 8};
     tabRow.spacing = 8.0f;
     tabRow.childControlWidth = true;
     tabRow.childControlHeight = true;
-    menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, group);
-    menu.InProgressButton = &Tab(tabs, "ActivateInProgressTab", "In progress", Icon::Save, group);
-    menu.ImportButton = &Tab(tabs, "ActivateImportedTab", "Imported", Icon::Camera, group);
-    menu.CatalogueButton->SetIsOnWithoutNotify(true);
-    menu.CatalogueButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateCatalogueTab(false);
-        }
-    });
-    menu.InProgressButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateInProgressTab();
-        }
-    });
-    menu.ImportButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateImportedTab();
-        }
-    });
 
     GameObject& pages = Node("Pages", browse);
     RectOf(pages).Stretch(0.0f, 0.0f, 0.0f, kTabs);
@@ -432,6 +417,22 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
 
     menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false);
     menu.importedPage = &SavedPage(pages, menu, "Imported", true);
+
+    // The three tabs: one toggle group, the catalogue's active at first.
+    menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, &catalogue);
+    menu.InProgressButton =
+        &Tab(tabs, "ActivateInProgressTab", "In progress", Icon::Save, menu.inProgressPage);
+    menu.ImportButton = &Tab(tabs, "ActivateImportedTab", "Imported", Icon::Camera, menu.importedPage);
+    menu.CatalogueButton->activeOnStart = true;
+    const auto bind = [](MenuScrollToggle& tab, std::function<void()> show) {
+        tab.gameObject().GetComponent<ui::Button>()->onClick.AddListener([&tab, show = std::move(show)] {
+            tab.OnClick();
+            show();
+        });
+    };
+    bind(*menu.CatalogueButton, [&menu] { menu.ActivateCatalogueTab(false); });
+    bind(*menu.InProgressButton, [&menu] { menu.ActivateInProgressTab(); });
+    bind(*menu.ImportButton, [&menu] { menu.ActivateImportedTab(); });
 }
 
 void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
@@ -563,13 +564,11 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
     cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
     cells.constraintCount = wide ? 4 : 2;
     cells.childAlignment = ui::TextAnchor::UpperCenter;
-    auto& group = shapes.AddComponent<ui::ToggleGroup>();
     PersistantData* data = PersistantData::Instance();
     const int chosen = data ? std::clamp(data->puzzleType, 0, 3) : 0;
     for (int i = 0; i < 4; ++i) {
         GameObject& o = Node("SetPuzzleType" + std::to_string(i), shapes);
         ui::Image& background = Panel(o, Palette::kAccentSoft, 36.0f);
-        auto& toggle = o.AddComponent<ui::Toggle>();
         GameObject& ring = Node("Chosen", o);
         RectOf(ring).Stretch();
         auto& ringImage = ring.AddComponent<ui::Image>();
@@ -580,15 +579,17 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
         ui::Image& piece = Picture(o, "Piece");
         piece.sprite = MenuArt::ShapeIcon(i, {46, 163, 153, 255}, 256);
         RectOf(piece.gameObject()).Stretch(50.0f, 40.0f, 50.0f, 40.0f);
-        toggle.targetGraphic = &background;
-        toggle.graphic = &ringImage;
-        toggle.SetGroup(&group);
-        toggle.SetIsOnWithoutNotify(i == chosen);
-        toggle.onValueChanged.AddListener([&menu, i](bool on) {
-            if (on) {
-                menu.SetPuzzleType(i);
-            }
-        });
+        // The ring shows on the chosen shape only.
+        auto& toggle = o.AddComponent<PuzzleShapeToggleButton>();
+        toggle.ID = "PuzzleShape";
+        toggle.activeOnStart = i == chosen;
+        toggle._PuzzleShapeIndex = i;
+        toggle._Image = &ringImage;
+        toggle._ActiveColor = Palette::kAccent;
+        toggle._InactiveColor = {Palette::kAccent.r, Palette::kAccent.g, Palette::kAccent.b, 0.0f};
+        auto& button = o.AddComponent<ui::Button>();
+        button.targetGraphic = &background;
+        button.onClick.AddListener([&toggle] { toggle.OnClick(); });
         menu.shapeToggles.push_back(&toggle);
     }
     ui::Toggle& rotation =

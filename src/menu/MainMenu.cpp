@@ -20,7 +20,6 @@
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
-#include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "saves/PersistantData.h"
@@ -141,9 +140,15 @@ void MainMenu::ShowPage(GameObject* page) {
     }
 }
 
+void MainMenu::SelectTab(MenuScrollToggle* tab) {
+    if (tab && ToggleButton::ActiveOf(tab->ID) != tab) {
+        tab->OnClick();
+    }
+}
+
 void MainMenu::ActivateCatalogueTab(bool switchTabGroup) {
-    if (switchTabGroup && CatalogueButton && !CatalogueButton->isOn()) {
-        CatalogueButton->SetIsOnWithoutNotify(true);
+    if (switchTabGroup) {
+        SelectTab(CatalogueButton);
     }
     ShowPage(cataloguePage);
     ReferenceHolder* refs = ReferenceHolder::Instance();
@@ -163,9 +168,7 @@ void MainMenu::ActivateCatalogueTab(bool switchTabGroup) {
 }
 
 void MainMenu::ActivateInProgressTab() {
-    if (InProgressButton && !InProgressButton->isOn()) {
-        InProgressButton->SetIsOnWithoutNotify(true);
-    }
+    SelectTab(InProgressButton);
     ShowPage(inProgressPage);
     if (ReferenceHolder* refs = ReferenceHolder::Instance(); refs && refs->ScreenTitle) {
         ShowLocalized(*refs->ScreenTitle, "In progress");
@@ -177,9 +180,7 @@ void MainMenu::ActivateInProgressTab() {
 }
 
 void MainMenu::ActivateImportedTab() {
-    if (ImportButton && !ImportButton->isOn()) {
-        ImportButton->SetIsOnWithoutNotify(true);
-    }
+    SelectTab(ImportButton);
     ShowPage(importedPage);
     if (ReferenceHolder* refs = ReferenceHolder::Instance(); refs && refs->ScreenTitle) {
         ShowLocalized(*refs->ScreenTitle, "Imported");
