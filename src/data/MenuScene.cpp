@@ -956,7 +956,7 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
     const float gap = 24.0f;
     const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));
     const float cellWidth = (room - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const glm::vec2 cell{cellWidth, cellWidth + 70.0f};
+    const glm::vec2 cell{cellWidth, cellWidth + 84.0f};
     auto& cells = content.AddComponent<ui::GridLayoutGroup>();
     cells.cellSize = cell;
     cells.spacing = {gap, gap};
@@ -992,7 +992,7 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
         face.color = {0.0f, 0.0f, 0.0f, 0.0f};
         auto& entry = o.AddComponent<GalleryTile>();
         GameObject& frame = Node("Frame", o);
-        RectOf(frame).Stretch(0.0f, 70.0f, 0.0f, 0.0f);
+        RectOf(frame).Stretch(0.0f, 84.0f, 0.0f, 0.0f);
         Panel(frame, Palette::kAccentSoft, 24.0f).raycastTarget = false;
         GameObject& art = Node("Thumbnail", frame);
         auto& image = art.AddComponent<ui::Image>();
@@ -1009,12 +1009,12 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
         }
         entry.thumbnail = &image;
         entry.folder = folder;
-        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 64.0f), 34,
+        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 80.0f), 36,
                                        ui::TextAnchor::MiddleCenter, Palette::kInk);
         label.wordWrap = false;
         label.bestFit = true;
         label.bestFitMinSize = 20;
-        label.bestFitMaxSize = 34;
+        label.bestFitMaxSize = 36;
         label.raycastTarget = false;
         entry.name = &label;
         auto& button = o.AddComponent<ui::Button>();

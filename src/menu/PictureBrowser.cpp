@@ -256,7 +256,14 @@ Routine PictureBrowser::LoadThumbnail(Ref<GalleryTile> tile, std::uint64_t gener
     if (!made) {
         shown->state = GalleryTile::Thumbnail::Unreadable;
         if (unreadableSprite) {
+            // A small faint mark in the middle of the frame, not a picture.
             shown->thumbnail->sprite = unreadableSprite;
+            shown->thumbnail->color = Color{0.55f, 0.58f, 0.62f, 0.7f};
+            if (auto* rect = shown->thumbnail->gameObject().GetComponent<ui::UiRect>()) {
+                rect->SetAnchors({0.32f, 0.32f}, {0.68f, 0.68f});
+                rect->sizeDelta = {0.0f, 0.0f};
+                rect->anchoredPosition = {0.0f, 0.0f};
+            }
         }
         co_return;
     }
