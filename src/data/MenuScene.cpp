@@ -957,13 +957,10 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
     const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));
     const float cellWidth = (room - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     const glm::vec2 cell{cellWidth, cellWidth + 84.0f};
-    auto& cells = content.AddComponent<ui::GridLayoutGroup>();
-    cells.cellSize = cell;
-    cells.spacing = {gap, gap};
-    cells.padding = {0, 0, 10, 30};
-    cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
-    cells.constraintCount = columns;
-    content.AddComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+    // The browser places the tiles itself: only the rows in view have one.
+    browser.cellSize = cell;
+    browser.spacing = {gap, gap};
+    browser.columns = columns;
     auto& scroll = grid.AddComponent<ui::ScrollRect>();
     scroll.content = &contentRect;
     scroll.viewport = &RectOf(viewport);
@@ -982,11 +979,16 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
     RectOf(limit.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 25.0f}, {cardSize.x - 160.0f, 70.0f});
     limit.gameObject().SetActive(false);
     browser.limitNote = &limit.gameObject();
+    browser.folderSprite = ui::Art::IconSprite(Icon::Folder, 160.0f);
+    browser.folderColor = Palette::kAccent;
+    browser.waitingSprite = ui::Art::IconSprite(Icon::Gallery, 120.0f);
+    browser.waitingColor = Palette::kMutedInk;
     browser.unreadableSprite = ui::Art::IconSprite(Icon::Close, 120.0f);
+    browser.unreadableColor = {0.55f, 0.58f, 0.62f, 0.7f};
 
     // A tile: a soft square with the folder's icon or the picture's thumbnail, its name below.
-    const auto tile = [cell](bool folder) -> GameObject& {
-        GameObject& o = GameObject::Create(folder ? "Folder" : "Picture");
+    browser.tileTemplate = [cell]() -> GameObject& {
+        GameObject& o = GameObject::Create("Entry");
         ui::EnsureRect(o).sizeDelta = cell;
         auto& face = o.AddComponent<ui::Image>();
         face.color = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -995,20 +997,11 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
         RectOf(frame).Stretch(0.0f, 84.0f, 0.0f, 0.0f);
         Panel(frame, Palette::kAccentSoft, 24.0f).raycastTarget = false;
         GameObject& art = Node("Thumbnail", frame);
+        RectOf(art).Stretch(10.0f, 10.0f, 10.0f, 10.0f);
         auto& image = art.AddComponent<ui::Image>();
         image.preserveAspect = true;
         image.raycastTarget = false;
-        if (folder) {
-            RectOf(art).Stretch(cell.x * 0.2f, cell.x * 0.16f, cell.x * 0.2f, cell.x * 0.16f);
-            image.sprite = ui::Art::IconSprite(Icon::Folder, 160.0f);
-            image.color = Palette::kAccent;
-        } else {
-            RectOf(art).Stretch(10.0f, 10.0f, 10.0f, 10.0f);
-            image.sprite = ui::Art::IconSprite(Icon::Gallery, 120.0f);
-            image.color = Palette::kMutedInk;
-        }
         entry.thumbnail = &image;
-        entry.folder = folder;
         ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 80.0f), 36,
                                        ui::TextAnchor::MiddleCenter, Palette::kInk);
         label.wordWrap = false;
@@ -1022,8 +1015,6 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
         entry.button = &button;
         return o;
     };
-    browser.folderTile = [tile]() -> GameObject& { return tile(true); };
-    browser.pictureTile = [tile]() -> GameObject& { return tile(false); };
 }
 
 }  // namespace

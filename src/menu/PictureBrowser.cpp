@@ -88,39 +88,45 @@ void PictureBrowser::Finish(const std::optional<std::filesystem::path>& picked) 
     }
     open_ = false;
     chosen_ = nullptr;
-    ClearTiles();
+    ++generation_;
+    inFlight_ = 0;
+    entries_.clear();
+    for (const Ref<GalleryTile>& tile : tiles_) {
+        if (tile) {
+            tile->entry = -1;
+            Dress(*tile);
+        }
+    }
     gameObject().SetActive(false);
 }
 
-void PictureBrowser::Choose(GalleryTile& tile) {
-    if (!open_) {
+void PictureBrowser::Choose(int entry) {
+    if (!open_ || entry < 0 || entry >= static_cast<int>(entries_.size())) {
         return;
     }
-    if (!tile.folder) {
-        Finish(tile.path);
+    const GalleryEntry chosen = entries_[static_cast<std::size_t>(entry)];
+    if (!chosen.folder) {
+        Finish(chosen.path);
         return;
     }
     // A folder reached through a link is shown under its real path, so a link to a folder above
     // it walks back there instead of growing the path without end.
     std::error_code ec;
-    std::filesystem::path target = std::filesystem::canonical(tile.path, ec);
+    std::filesystem::path target = std::filesystem::canonical(chosen.path, ec);
     if (ec) {
-        target = tile.path;
+        target = chosen.path;
     }
     history_.push_back(current_);
     Show(target);
 }
 
-void PictureBrowser::ClearTiles() {
-    ++generation_;
-    inFlight_ = 0;
-    for (const Ref<GalleryTile>& tile : tiles_) {
-        if (tile) {
-            tile->gameObject().SetActive(false);
-            World::Current().Destroy(tile->gameObject());
+int PictureBrowser::EntryIndex(const std::filesystem::path& path) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].path == path) {
+            return static_cast<int>(i);
         }
     }
-    tiles_.clear();
+    return -1;
 }
 
 void PictureBrowser::SetNote(const std::string& text) {
@@ -134,9 +140,10 @@ void PictureBrowser::SetNote(const std::string& text) {
 }
 
 void PictureBrowser::Show(const std::filesystem::path& folder) {
-    ClearTiles();
+    ++generation_;  // thumbnails still on their way belong to the folder left
+    inFlight_ = 0;
+    entries_.clear();
     current_ = folder;
-    listedFrame_ = Time::frameCount();
     if (upButton) {
         upButton->SetActive(!history_.empty());
     }
@@ -144,139 +151,236 @@ void PictureBrowser::Show(const std::filesystem::path& folder) {
         const std::string name = folder.filename().string();
         folderName->text = name.empty() ? folder.string() : name;
     }
-    if (scroll) {
-        scroll->SetVerticalNormalizedPosition(1.0f);
-    }
     if (limitNote) {
         limitNote->SetActive(false);
     }
     if (folder.empty()) {
         SetNote("No pictures folder was found.");
-        return;
-    }
-    const GalleryListing listing = ListGalleryFolder(folder);
-    if (!listing.error.empty()) {
+    } else if (const GalleryListing listing = ListGalleryFolder(folder); !listing.error.empty()) {
         Log::Info("picture browser: " + folder.string() + ": " + listing.error);
         SetNote(history_.empty() ? "No pictures folder was found." : "This folder cannot be opened.");
-        return;
-    }
-    SetNote(listing.folders.empty() && listing.pictures.empty() ? "No pictures here." : "");
-    if (limitNote) {
-        limitNote->SetActive(listing.truncated);
-    }
-    if (!content) {
-        return;
-    }
-    const auto add = [this](const ObjectTemplate& tpl, const std::filesystem::path& path, bool isFolder) {
-        if (!tpl) {
-            return;
+    } else {
+        SetNote(listing.folders.empty() && listing.pictures.empty() ? "No pictures here." : "");
+        if (limitNote) {
+            limitNote->SetActive(listing.truncated);
         }
-        GameObject& object = World::Current().Instantiate(tpl, &content->transform());
+        for (const std::filesystem::path& sub : listing.folders) {
+            entries_.push_back({sub, true, GalleryEntry::Thumbnail::Shown, nullptr});
+        }
+        for (const std::filesystem::path& picture : listing.pictures) {
+            GalleryEntry entry{picture, false, GalleryEntry::Thumbnail::Waiting, nullptr};
+            if (auto found = Cache().find(CacheKey(picture)); found != Cache().end()) {
+                entry.state = GalleryEntry::Thumbnail::Shown;
+                entry.sprite = found->second;
+            }
+            entries_.push_back(std::move(entry));
+        }
+    }
+    // The content is as tall as every row; the view starts at the top.
+    if (auto* rect = content ? content->GetComponent<ui::UiRect>() : nullptr) {
+        const int rows =
+            (static_cast<int>(entries_.size()) + std::max(1, columns) - 1) / std::max(1, columns);
+        const float height = rows == 0 ? 0.0f
+                                       : topPadding + bottomPadding + static_cast<float>(rows) * cellSize.y +
+                                             static_cast<float>(rows - 1) * spacing.y;
+        rect->sizeDelta = {rect->sizeDelta.x, height};
+        rect->anchoredPosition = {rect->anchoredPosition.x, 0.0f};
+    }
+    if (scroll) {
+        scroll->StopMovement();
+    }
+    for (const Ref<GalleryTile>& tile : tiles_) {
+        if (tile) {
+            tile->entry = -1;
+        }
+    }
+    int first = 0;
+    int last = 0;
+    VisibleRows(first, last);
+    Place(first, last);
+}
+
+void PictureBrowser::VisibleRows(int& first, int& last) const {
+    const int count = static_cast<int>(entries_.size());
+    const int rows = (count + std::max(1, columns) - 1) / std::max(1, columns);
+    const float pitch = std::max(1.0f, cellSize.y + spacing.y);
+    auto* rect = content ? content->GetComponent<ui::UiRect>() : nullptr;
+    // The content is pinned at its top: scrolled down, its position grows.
+    const float offset = rect ? std::max(0.0f, rect->anchoredPosition.y) : 0.0f;
+    const float view = viewport ? viewport->rect().h : cellSize.y * 4.0f;
+    first = std::clamp(static_cast<int>((offset - topPadding) / pitch), 0, rows);
+    last = std::clamp(static_cast<int>((offset + view - topPadding) / pitch) + 1, first, rows);
+}
+
+void PictureBrowser::Place(int firstRow, int lastRow) {
+    if (!content || !tileTemplate) {
+        return;
+    }
+    const int cols = std::max(1, columns);
+    // A row more on either side, so a fling never shows a gap before the tiles follow.
+    const int from = std::max(0, firstRow - 1) * cols;
+    const int to = std::min(static_cast<int>(entries_.size()), (lastRow + 1) * cols);
+    const std::size_t wanted = static_cast<std::size_t>(std::max(0, to - from));
+    while (tiles_.size() < wanted) {
+        GameObject& object = World::Current().Instantiate(tileTemplate, &content->transform());
         auto* tile = object.GetComponent<GalleryTile>();
         if (!tile) {
             return;
         }
-        tile->path = path;
-        tile->folder = isFolder;
-        object.SetName(path.filename().string());  // a script reaches an entry by its name
-        if (tile->name) {
-            tile->name->text = path.filename().string();
-        }
         if (tile->button) {
             tile->button->onClick.AddListener([this, ref = Ref<GalleryTile>(tile)] {
                 if (GalleryTile* t = ref.get()) {
-                    Choose(*t);
+                    Choose(t->entry);
                 }
             });
         }
-        if (!isFolder) {
-            auto found = Cache().find(CacheKey(path));
-            if (found != Cache().end() && tile->thumbnail) {
-                tile->thumbnail->sprite = found->second;
-                tile->thumbnail->color = Color::white;
-                tile->state = GalleryTile::Thumbnail::Shown;
-            }
-        }
         tiles_.emplace_back(tile);
-    };
-    for (const std::filesystem::path& sub : listing.folders) {
-        add(folderTile, sub, true);
     }
-    for (const std::filesystem::path& picture : listing.pictures) {
-        add(pictureTile, picture, false);
-    }
-}
-
-bool PictureBrowser::Visible(GalleryTile& tile) const {
-    auto* rect = tile.gameObject().GetComponent<ui::UiRect>();
-    if (!rect || !viewport) {
-        return true;
-    }
-    const ui::RectF seen = viewport->canvasBounds();
-    const ui::RectF at = rect->canvasBounds();
-    const ui::RectF both = ui::RectF::Intersect(seen, at);
-    return both.w > 0.0f && both.h > 0.0f;
-}
-
-void PictureBrowser::Update() {
-    // New tiles are placed by the next layout pass; until then every tile sits at one spot.
-    if (!open_ || Time::frameCount() <= listedFrame_) {
-        return;
-    }
+    // Tiles keep the entry they show where they can, so a scroll moves few of them.
+    std::vector<bool> covered(wanted, false);
+    std::vector<GalleryTile*> free;
     for (const Ref<GalleryTile>& ref : tiles_) {
-        if (inFlight_ >= maxThumbnailsAtOnce) {
-            break;
-        }
         GalleryTile* tile = ref.get();
-        if (!tile || tile->folder || tile->state != GalleryTile::Thumbnail::Waiting || !Visible(*tile)) {
+        if (!tile) {
             continue;
         }
-        tile->state = GalleryTile::Thumbnail::Loading;
-        ++inFlight_;
-        StartCoroutine(LoadThumbnail(ref, generation_));
+        if (tile->entry >= from && tile->entry < to &&
+            !covered[static_cast<std::size_t>(tile->entry - from)]) {
+            covered[static_cast<std::size_t>(tile->entry - from)] = true;
+        } else {
+            tile->entry = -1;
+            free.push_back(tile);
+        }
+    }
+    std::size_t next = 0;
+    for (int i = from; i < to && next < free.size(); ++i) {
+        if (!covered[static_cast<std::size_t>(i - from)]) {
+            free[next++]->entry = i;
+        }
+    }
+    for (const Ref<GalleryTile>& ref : tiles_) {
+        if (GalleryTile* tile = ref.get()) {
+            Dress(*tile);
+        }
     }
 }
 
-Routine PictureBrowser::LoadThumbnail(Ref<GalleryTile> tile, std::uint64_t generation) {
-    const std::filesystem::path file = tile->path;
+void PictureBrowser::Dress(GalleryTile& tile) {
+    GameObject& object = tile.gameObject();
+    if (tile.entry < 0 || tile.entry >= static_cast<int>(entries_.size())) {
+        object.SetActive(false);
+        tile.dressedEntry_ = -1;
+        return;
+    }
+    const GalleryEntry& entry = entries_[static_cast<std::size_t>(tile.entry)];
+    const int cols = std::max(1, columns);
+    const int row = tile.entry / cols;
+    const int col = tile.entry % cols;
+    if (auto* rect = object.GetComponent<ui::UiRect>()) {
+        rect->SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+        rect->pivot = {0.0f, 1.0f};
+        rect->sizeDelta = cellSize;
+        rect->anchoredPosition = {static_cast<float>(col) * (cellSize.x + spacing.x),
+                                  -(topPadding + static_cast<float>(row) * (cellSize.y + spacing.y))};
+    }
+    object.SetActive(true);
+    if (tile.dressedEntry_ == tile.entry && tile.dressedState_ == entry.state &&
+        tile.dressedGeneration_ == generation_) {
+        return;
+    }
+    tile.dressedEntry_ = tile.entry;
+    tile.dressedState_ = entry.state;
+    tile.dressedGeneration_ = generation_;
+    const std::string name = entry.path.filename().string();
+    object.SetName(name);  // a script reaches an entry by its name
+    if (tile.name) {
+        tile.name->text = name;
+    }
+    ui::Image* image = tile.thumbnail;
+    if (!image) {
+        return;
+    }
+    // Where the picture or mark sits in the frame: a thumbnail fills it, marks keep to the middle.
+    glm::vec2 lo{0.0f, 0.0f};
+    glm::vec2 hi{1.0f, 1.0f};
+    glm::vec2 inset{10.0f, 10.0f};
+    if (entry.folder) {
+        image->sprite = folderSprite;
+        image->color = folderColor;
+        lo = {0.2f, 0.16f};
+        hi = {0.8f, 0.84f};
+        inset = {0.0f, 0.0f};
+    } else if (entry.state == GalleryEntry::Thumbnail::Shown && entry.sprite) {
+        image->sprite = entry.sprite;
+        image->color = Color::white;
+    } else if (entry.state == GalleryEntry::Thumbnail::Unreadable) {
+        image->sprite = unreadableSprite;
+        image->color = unreadableColor;
+        lo = {0.32f, 0.32f};
+        hi = {0.68f, 0.68f};
+        inset = {0.0f, 0.0f};
+    } else {
+        image->sprite = waitingSprite;
+        image->color = waitingColor;
+    }
+    if (auto* rect = image->gameObject().GetComponent<ui::UiRect>()) {
+        rect->SetAnchors(lo, hi);
+        rect->pivot = {0.5f, 0.5f};
+        rect->sizeDelta = -2.0f * inset;
+        rect->anchoredPosition = {0.0f, 0.0f};
+    }
+}
+
+void PictureBrowser::AskThumbnails(int firstRow, int lastRow) {
+    const int cols = std::max(1, columns);
+    const int to = std::min(static_cast<int>(entries_.size()), lastRow * cols);
+    for (int i = firstRow * cols; i < to && inFlight_ < maxThumbnailsAtOnce; ++i) {
+        GalleryEntry& entry = entries_[static_cast<std::size_t>(i)];
+        if (entry.folder || entry.state != GalleryEntry::Thumbnail::Waiting) {
+            continue;
+        }
+        entry.state = GalleryEntry::Thumbnail::Loading;
+        ++inFlight_;
+        StartCoroutine(LoadThumbnail(i, generation_));
+    }
+}
+
+void PictureBrowser::LateUpdate() {
+    if (!open_) {
+        return;
+    }
+    int first = 0;
+    int last = 0;
+    VisibleRows(first, last);
+    Place(first, last);
+    AskThumbnails(first, last);
+}
+
+Routine PictureBrowser::LoadThumbnail(int index, std::uint64_t generation) {
+    const std::filesystem::path file = entries_[static_cast<std::size_t>(index)].path;
     const int side = thumbnailSide;
     // Named awaitable, result assigned: the compiler mishandles temporaries with non-trivial
     // destructors inside a co_await initializer.
     RunAsync<std::optional<Texture>> work([file, side] { return MakeGalleryThumbnail(file, side); });
     std::optional<Texture> made;
     made = co_await work;
-    if (generation != generation_) {
+    if (generation != generation_ || index >= static_cast<int>(entries_.size())) {
         co_return;  // the folder changed or the browser closed meanwhile
     }
     --inFlight_;
-    GalleryTile* shown = tile.get();
-    if (!shown || !shown->thumbnail) {
-        co_return;
-    }
+    GalleryEntry& entry = entries_[static_cast<std::size_t>(index)];
     if (!made) {
-        shown->state = GalleryTile::Thumbnail::Unreadable;
-        if (unreadableSprite) {
-            // A small faint mark in the middle of the frame, not a picture.
-            shown->thumbnail->sprite = unreadableSprite;
-            shown->thumbnail->color = Color{0.55f, 0.58f, 0.62f, 0.7f};
-            if (auto* rect = shown->thumbnail->gameObject().GetComponent<ui::UiRect>()) {
-                rect->SetAnchors({0.32f, 0.32f}, {0.68f, 0.68f});
-                rect->sizeDelta = {0.0f, 0.0f};
-                rect->anchoredPosition = {0.0f, 0.0f};
-            }
-        }
+        entry.state = GalleryEntry::Thumbnail::Unreadable;
         co_return;
     }
     auto texture = std::make_shared<Texture>(std::move(*made));
     texture->name = file.stem().string();
-    std::shared_ptr<Sprite> sprite = Sprite::Whole(texture);
+    entry.sprite = Sprite::Whole(texture);
+    entry.state = GalleryEntry::Thumbnail::Shown;
     if (Cache().size() >= kCachedThumbnails) {
         Cache().clear();
     }
-    Cache()[CacheKey(file)] = sprite;
-    shown->thumbnail->sprite = std::move(sprite);
-    shown->thumbnail->color = Color::white;
-    shown->state = GalleryTile::Thumbnail::Shown;
+    Cache()[CacheKey(file)] = entry.sprite;
 }
 
 }  // namespace pm

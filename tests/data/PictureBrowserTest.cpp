@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -114,12 +115,19 @@ struct PictureBrowserTest : ::testing::Test {
         GameObject* o = world->FindByPath(path);
         return o && o->activeInHierarchy();
     }
+    // The tiles on screen in the order of the entries they show.
     std::vector<std::string> TileNames() {
-        std::vector<std::string> names;
+        std::vector<std::pair<int, std::string>> shown;
         for (Transform* child : world->FindByPath(kTiles)->transform().children()) {
             if (child->gameObject().activeSelf()) {
-                names.push_back(child->gameObject().name());
+                shown.emplace_back(child->gameObject().GetComponent<GalleryTile>()->entry,
+                                   child->gameObject().name());
             }
+        }
+        std::sort(shown.begin(), shown.end());
+        std::vector<std::string> names;
+        for (const auto& [entry, name] : shown) {
+            names.push_back(name);
         }
         return names;
     }
@@ -163,31 +171,45 @@ TEST_F(PictureBrowserTest, FoldersComeFirstAndUpAndTheBackKeyWalkBackThenClose) 
     EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
 }
 
-TEST_F(PictureBrowserTest, ThumbnailsAreMadeForTilesOnScreenOnlyAFewAtATime) {
-    for (int i = 0; i < 90; ++i) {
+TEST_F(PictureBrowserTest, ThumbnailsAreMadeForRowsOnScreenOnlyAFewAtATimeOnAFewTiles) {
+    for (int i = 0; i < 300; ++i) {
         Picture(pictures / ("p" + std::to_string(100 + i) + ".png"), 64, 48);
     }
     std::ofstream(pictures / "zz_broken.png") << "these are not pixels";
     PictureBrowser& browser = Open();
+    const auto state = [&browser](const std::string& name) {
+        const int i = browser.EntryIndex(fs::path(browser.currentFolder()) / name);
+        EXPECT_GE(i, 0) << name;
+        return i < 0 ? GalleryEntry::Thumbnail::Waiting
+                     : browser.entries()[static_cast<std::size_t>(i)].state;
+    };
     world->Frame(kDt);
     world->Frame(kDt);
     EXPECT_LE(browser.thumbnailsInFlight(), browser.maxThumbnailsAtOnce);
     Settle(browser);
+    EXPECT_EQ(state("p100.png"), GalleryEntry::Thumbnail::Shown);
     const GalleryTile& first = Tile("p100.png");
-    EXPECT_EQ(first.state, GalleryTile::Thumbnail::Shown);
     ASSERT_NE(first.thumbnail->sprite, nullptr);
     EXPECT_EQ(first.thumbnail->sprite->texture->width(), 64);  // small pictures keep their size
-    // Far down the list nothing was decoded.
-    EXPECT_EQ(Tile("p189.png").state, GalleryTile::Thumbnail::Waiting);
-    EXPECT_EQ(Tile("zz_broken.png").state, GalleryTile::Thumbnail::Waiting);
-    // Scrolled to the end, the last tiles get theirs; the broken one its placeholder.
+    // Far down the list nothing was decoded, and only the rows in view have tiles.
+    EXPECT_EQ(state("p399.png"), GalleryEntry::Thumbnail::Waiting);
+    EXPECT_EQ(state("zz_broken.png"), GalleryEntry::Thumbnail::Waiting);
+    const std::size_t tiles = world->FindByPath(kTiles)->transform().children().size();
+    EXPECT_LT(tiles, 40u);
+    // Scrolled to the end, the last rows get theirs; the broken one its mark.
     world->FindByPath(kBrowser + "/Card/Grid")
         ->GetComponent<ui::ScrollRect>()
         ->SetVerticalNormalizedPosition(0.0f);
     Settle(browser);
-    EXPECT_EQ(Tile("p189.png").state, GalleryTile::Thumbnail::Shown);
-    EXPECT_EQ(Tile("zz_broken.png").state, GalleryTile::Thumbnail::Unreadable);
+    EXPECT_EQ(state("p399.png"), GalleryEntry::Thumbnail::Shown);
+    EXPECT_EQ(state("zz_broken.png"), GalleryEntry::Thumbnail::Unreadable);
     EXPECT_EQ(Tile("zz_broken.png").thumbnail->sprite, browser.unreadableSprite);
+    EXPECT_EQ(Tile("p399.png").thumbnail->sprite,
+              browser.entries()[browser.EntryIndex(pictures / "p399.png")].sprite);
+    EXPECT_EQ(world->FindByPath(kTiles + "p100.png"), nullptr);  // its tile shows a later row now
+    EXPECT_EQ(world->FindByPath(kTiles)->transform().children().size(), tiles);
+    // The middle was scrolled past, never in view: never decoded.
+    EXPECT_EQ(state("p250.png"), GalleryEntry::Thumbnail::Waiting);
 }
 
 TEST_F(PictureBrowserTest, APictureOpensThePicturePanelAndOneThatCannotBeReadKeepsTheBrowser) {
