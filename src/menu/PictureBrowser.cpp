@@ -86,6 +86,16 @@ void PictureBrowser::Finish(const std::optional<std::filesystem::path>& picked) 
         }
         return;
     }
+    Dismiss(false);  // the menu's back action came back before the chooser ran
+}
+
+void PictureBrowser::Dismiss(bool restoreBack) {
+    if (!open_) {
+        return;
+    }
+    if (MainMenu* menu = MainMenu::Instance(); menu && restoreBack) {
+        menu->backButtonAction = menuBack_;
+    }
     open_ = false;
     chosen_ = nullptr;
     ++generation_;

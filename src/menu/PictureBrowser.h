@@ -97,6 +97,9 @@ public:
     void Up();
     // Closes without a picture (the chooser hears nullopt).
     void Close();
+    // Closes without a word to the chooser: a picture arrived another way (a dropped file). The
+    // menu's back action comes back unless `restoreBack` is false.
+    void Dismiss(bool restoreBack = true);
     // Walks into a folder entry or hands a picture entry to the chooser.
     void Choose(int entry);
 

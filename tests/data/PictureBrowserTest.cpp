@@ -16,6 +16,7 @@
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
+#include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
 #include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
@@ -239,6 +240,24 @@ TEST_F(PictureBrowserTest, APictureOpensThePicturePanelAndOneThatCannotBeReadKee
     EXPECT_EQ(shown->rect.w, 512);
     EXPECT_EQ(shown->rect.h, 384);
     EXPECT_EQ(PersistantData::Instance()->savedCategory, SavedCategory::Imported);
+    Back();  // the picture panel's back, not the browser's
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse"));
+    EXPECT_FALSE(browser.isOpen());
+
+    // A file dropped on the window while the browser shows: the browser gives way to it.
+    Run(0.5f);
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    Run(0.1f);
+    Tap("Canvas/SafeArea/Browse/Pages/Imported/OpenGallery");
+    Run(0.1f);
+    ASSERT_TRUE(browser.isOpen());
+    ImportInbox::Post(pictures / "wide.png");
+    Run(0.5f);
+    EXPECT_FALSE(browser.isOpen());
+    EXPECT_FALSE(Shown(kBrowser));
+    EXPECT_TRUE(Shown("Canvas/SafeArea/SelectPanel"));
+    Back();
+    EXPECT_TRUE(Shown("Canvas/SafeArea/Browse"));
 }
 
 TEST_F(PictureBrowserTest, LoopingLinksAndFoldersThatCannotBeOpenedNeitherHangNorCrash) {
