@@ -1,5 +1,7 @@
 #include "data/GameHud.h"
 
+#include <algorithm>
+
 #include "board/PuzzleCutter.h"
 #include "data/HintHud.h"
 #include "data/PanelAnimation.h"
@@ -154,8 +156,14 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto& previewImage = previewPicture.AddComponent<ui::Image>();
     previewImage.preserveAspect = true;
     previewImage.raycastTarget = false;
-    cutter.previewImages.push_back(
-        [&previewImage](const std::shared_ptr<Sprite>& s) { previewImage.sprite = s; });
+    // The card takes the picture's shape: as wide as it is, as tall as the picture needs.
+    cutter.previewImages.push_back([&previewImage, &previewCard](const std::shared_ptr<Sprite>& s) {
+        previewImage.sprite = s;
+        if (s && s->rect.w > 0 && s->rect.h > 0) {
+            const float side = 860.0f * static_cast<float>(s->rect.h) / static_cast<float>(s->rect.w);
+            RectOf(previewCard).sizeDelta = {940.0f, std::clamp(side, 320.0f, 1300.0f) + 220.0f};
+        }
+    });
     // The preview opens and closes by animation; the eye on the bar lights while it shows. The
     // dimmer stops at the bar, so the eye that opened the preview closes it again.
     RectOf(preview).Stretch(0.0f, 0.0f, 0.0f, kBarHeight);
