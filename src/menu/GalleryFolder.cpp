@@ -82,8 +82,9 @@ std::filesystem::path PicturesFolderFromEnvironment() {
 GalleryListing ListGalleryFolder(const std::filesystem::path& folder, std::size_t maxEntries) {
     GalleryListing listing;
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
-                                           ec);
+    // No skip_permission_denied: with it a folder the player may not read lists as empty, and
+    // the browser could not say it cannot be opened.
+    std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
         listing.error = ec.message();
         return listing;

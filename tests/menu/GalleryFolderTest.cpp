@@ -2,6 +2,8 @@
 // thumbnail; and the size an imported picture is brought to.
 #include "menu/GalleryFolder.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -95,6 +97,18 @@ TEST(ListGalleryFolder, AFullFolderKeepsItsFirstEntriesByNameFoldersFirst) {
     EXPECT_EQ(all.pictures.size(), 3u);
     EXPECT_EQ(ListGalleryFolder(dir, 1).folders, (std::vector<fs::path>{dir / "d1"}));
     EXPECT_TRUE(ListGalleryFolder(dir, 1).pictures.empty());
+}
+
+TEST(ListGalleryFolder, AFolderThePlayerMayNotReadIsAnErrorNotAnEmptyFolder) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    const fs::path dir = Scratch("locked");
+    std::ofstream(dir / "a.png") << "x";
+    fs::permissions(dir, fs::perms::none);
+    const GalleryListing listing = ListGalleryFolder(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_FALSE(listing.error.empty());
 }
 
 TEST(MakeGalleryThumbnail, ShrinksAReadablePictureAndRefusesAnUnreadableOne) {
