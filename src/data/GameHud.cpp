@@ -1,8 +1,12 @@
 #include "data/GameHud.h"
 
+#include <algorithm>
+
 #include "board/PuzzleCutter.h"
 #include "data/HintHud.h"
+#include "data/PanelAnimation.h"
 #include "data/UiKit.h"
+#include "menu/SettingsWidgets.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiCanvas.h"
@@ -152,15 +156,32 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto& previewImage = previewPicture.AddComponent<ui::Image>();
     previewImage.preserveAspect = true;
     previewImage.raycastTarget = false;
-    cutter.previewImages.push_back(
-        [&previewImage](const std::shared_ptr<Sprite>& s) { previewImage.sprite = s; });
+    // The card takes the picture's shape: as wide as it is, as tall as the picture needs.
+    cutter.previewImages.push_back([&previewImage, &previewCard](const std::shared_ptr<Sprite>& s) {
+        previewImage.sprite = s;
+        if (s && s->rect.w > 0 && s->rect.h > 0) {
+            const float side = 860.0f * static_cast<float>(s->rect.h) / static_cast<float>(s->rect.w);
+            RectOf(previewCard).sizeDelta = {940.0f, std::clamp(side, 320.0f, 1300.0f) + 220.0f};
+        }
+    });
+    // The preview opens and closes by animation; the eye on the bar lights while it shows. The
+    // dimmer stops at the bar, so the eye that opened the preview closes it again.
+    RectOf(preview).Stretch(0.0f, 0.0f, 0.0f, kBarHeight);
+    auto& previewPanel = preview.AddComponent<AnimatedPanel>();
+    AddPanelAnimation(preview, previewPanel);
+    preview.AddComponent<PreviewImageScreen>().panel = &previewPanel;
+    GameObject& eye = left.transform().Find("PreviewButton")->gameObject();
+    auto& previewToggle = eye.AddComponent<PreviewImageButton>();
+    previewToggle._ButtonImage = eye.GetComponent<ui::Image>();
+    previewToggle._ActiveColor = Palette::kAccent;
+    previewToggle._InactiveColor = Palette::kButtonOnBar;
     ui::Button& closePreview =
         TextButton(previewCard, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent, Palette::kLight,
-                   [&preview] { preview.SetActive(false); });
+                   [&previewToggle] { previewToggle.Deactivate(); });
     RectOf(closePreview.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 40.0f}, {420.0f, 110.0f});
-    auto* previewButton = left.transform().Find("PreviewButton")->gameObject().GetComponent<ui::Button>();
+    auto* previewButton = eye.GetComponent<ui::Button>();
     previewButton->onClick.RemoveAllListeners();
-    previewButton->onClick.AddListener([&preview] { preview.SetActive(true); });
+    previewButton->onClick.AddListener([&previewToggle] { previewToggle.OnClick(); });
 
     // --- First-game tutorial ----------------------------------------------------------
     GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 720.0f});

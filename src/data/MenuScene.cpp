@@ -7,6 +7,7 @@
 
 #include "data/LanguageSetup.h"
 #include "data/MenuArt.h"
+#include "data/PanelAnimation.h"
 #include "data/UiKit.h"
 #include "framework/LoadingScreen.h"
 #include "localization/LocalizationComponent.h"
@@ -16,6 +17,7 @@
 #include "menu/ImportPicture.h"
 #include "menu/LinkButtons.h"
 #include "menu/MainMenu.h"
+#include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
 #include "menu/SettingsWidgets.h"
 #include "menu/SoundToggle.h"
@@ -185,11 +187,12 @@ GameObject& MakePictureItem() {
 
 // ---- parts of the screen ----------------------------------------------------------------------
 
-ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& label, Icon icon,
-                ui::ToggleGroup& group) {
+// A browsing tab: its accent pill shows while it is the active one; the label stays light on
+// both looks, so only the pill takes the toggle's colours.
+MenuScrollToggle& Tab(GameObject& parent, const std::string& name, const std::string& label, Icon icon,
+                      GameObject* page) {
     GameObject& o = Node(name, parent);
     ui::Image& background = Panel(o, kTabOff, 56.0f);
-    auto& toggle = o.AddComponent<ui::Toggle>();
     GameObject& on = Node("On", o);
     RectOf(on).Stretch();
     ui::Image& onImage = Panel(on, Palette::kAccent, 56.0f);
@@ -205,9 +208,13 @@ ui::Toggle& Tab(GameObject& parent, const std::string& name, const std::string& 
     ui::Text& text = Label(row, "Label", label, 40, Palette::kLight, ui::TextAnchor::MiddleLeft, true);
     text.wordWrap = false;
     RectOf(text.gameObject()).sizeDelta = {300.0f, 80.0f};
-    toggle.targetGraphic = &background;
-    toggle.graphic = &onImage;
-    toggle.SetGroup(&group);
+    auto& toggle = o.AddComponent<MenuScrollToggle>();
+    toggle.ID = "MenuScroll";
+    toggle.image = &onImage;
+    toggle.activeColor = Palette::kAccent;
+    toggle.inactiveColor = {Palette::kAccent.r, Palette::kAccent.g, Palette::kAccent.b, 0.0f};
+    toggle.objToActivate = page;
+    o.AddComponent<ui::Button>().targetGraphic = &background;
     return toggle;
 }
 
@@ -234,6 +241,12 @@ GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& nam
     populator.startGame = [&menu] { menu.LoadGame(); };
     const SavedCategory category = imported ? SavedCategory::Imported : SavedCategory::InProgress;
     populator.itemTemplate = [category]() -> GameObject& { return SavedItem(category); };
+    if (imported) {
+        // The player's own pictures come in here: the button sits in the room under the pages.
+        ui::Button& choose = TextButton(page, "OpenGallery", "Choose a picture", {640.0f, 130.0f},
+                                        Palette::kAccent, Palette::kLight, [&menu] { menu.OpenGallery(); });
+        RectOf(choose.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f - kBottom}, {640.0f, 130.0f});
+    }
     page.SetActive(false);
     return page;
 }
@@ -310,31 +323,11 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     RectOf(tabs).sizeDelta = {std::min(CanvasWidth() - 60.0f, 1400.0f), kTabs - 30.0f};
     RectOf(tabs).anchoredPosition = {0.0f, -10.0f};
     Panel(tabs, kSurface, 60.0f).raycastTarget = false;
-    auto& group = tabs.AddComponent<ui::ToggleGroup>();
     auto& tabRow = tabs.AddComponent<ui::HorizontalLayoutGroup>();
     tabRow.padding = {8, 8, 8, 8};
     tabRow.spacing = 8.0f;
     tabRow.childControlWidth = true;
     tabRow.childControlHeight = true;
-    menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, group);
-    menu.InProgressButton = &Tab(tabs, "ActivateInProgressTab", "In progress", Icon::Save, group);
-    menu.ImportButton = &Tab(tabs, "ActivateImportedTab", "Imported", Icon::Camera, group);
-    menu.CatalogueButton->SetIsOnWithoutNotify(true);
-    menu.CatalogueButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateCatalogueTab(false);
-        }
-    });
-    menu.InProgressButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateInProgressTab();
-        }
-    });
-    menu.ImportButton->onValueChanged.AddListener([&menu](bool on) {
-        if (on) {
-            menu.ActivateImportedTab();
-        }
-    });
 
     GameObject& pages = Node("Pages", browse);
     RectOf(pages).Stretch(0.0f, 0.0f, 0.0f, kTabs);
@@ -425,6 +418,22 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
 
     menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false);
     menu.importedPage = &SavedPage(pages, menu, "Imported", true);
+
+    // The three tabs: one toggle group, the catalogue's active at first.
+    menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, &catalogue);
+    menu.InProgressButton =
+        &Tab(tabs, "ActivateInProgressTab", "In progress", Icon::Save, menu.inProgressPage);
+    menu.ImportButton = &Tab(tabs, "ActivateImportedTab", "Imported", Icon::Camera, menu.importedPage);
+    menu.CatalogueButton->activeOnStart = true;
+    const auto bind = [](MenuScrollToggle& tab, std::function<void()> show) {
+        tab.gameObject().GetComponent<ui::Button>()->onClick.AddListener([&tab, show = std::move(show)] {
+            tab.OnClick();
+            show();
+        });
+    };
+    bind(*menu.CatalogueButton, [&menu] { menu.ActivateCatalogueTab(false); });
+    bind(*menu.InProgressButton, [&menu] { menu.ActivateInProgressTab(); });
+    bind(*menu.ImportButton, [&menu] { menu.ActivateImportedTab(); });
 }
 
 void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
@@ -556,13 +565,11 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
     cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
     cells.constraintCount = wide ? 4 : 2;
     cells.childAlignment = ui::TextAnchor::UpperCenter;
-    auto& group = shapes.AddComponent<ui::ToggleGroup>();
     PersistantData* data = PersistantData::Instance();
     const int chosen = data ? std::clamp(data->puzzleType, 0, 3) : 0;
     for (int i = 0; i < 4; ++i) {
         GameObject& o = Node("SetPuzzleType" + std::to_string(i), shapes);
         ui::Image& background = Panel(o, Palette::kAccentSoft, 36.0f);
-        auto& toggle = o.AddComponent<ui::Toggle>();
         GameObject& ring = Node("Chosen", o);
         RectOf(ring).Stretch();
         auto& ringImage = ring.AddComponent<ui::Image>();
@@ -573,15 +580,17 @@ void BuildPuzzleTypePanel(GameObject& safe, MainMenu& menu) {
         ui::Image& piece = Picture(o, "Piece");
         piece.sprite = MenuArt::ShapeIcon(i, {46, 163, 153, 255}, 256);
         RectOf(piece.gameObject()).Stretch(50.0f, 40.0f, 50.0f, 40.0f);
-        toggle.targetGraphic = &background;
-        toggle.graphic = &ringImage;
-        toggle.SetGroup(&group);
-        toggle.SetIsOnWithoutNotify(i == chosen);
-        toggle.onValueChanged.AddListener([&menu, i](bool on) {
-            if (on) {
-                menu.SetPuzzleType(i);
-            }
-        });
+        // The ring shows on the chosen shape only.
+        auto& toggle = o.AddComponent<PuzzleShapeToggleButton>();
+        toggle.ID = "PuzzleShape";
+        toggle.activeOnStart = i == chosen;
+        toggle._PuzzleShapeIndex = i;
+        toggle._Image = &ringImage;
+        toggle._ActiveColor = Palette::kAccent;
+        toggle._InactiveColor = {Palette::kAccent.r, Palette::kAccent.g, Palette::kAccent.b, 0.0f};
+        auto& button = o.AddComponent<ui::Button>();
+        button.targetGraphic = &background;
+        button.onClick.AddListener([&toggle] { toggle.OnClick(); });
         menu.shapeToggles.push_back(&toggle);
     }
     ui::Toggle& rotation =
@@ -774,26 +783,6 @@ std::vector<BackgroundDataClass> DrawnBackgrounds() {
     return backgrounds;
 }
 
-// An "Open"/"Close" pair on a panel's card: it grows and fades in, and shrinks and fades out,
-// ending with the panel's animation events.
-void AddPanelAnimation(GameObject& overlay, AnimatedPanel& panel) {
-    auto& animator = overlay.AddComponent<ui::Animator>();
-    overlay.AddComponent<ui::CanvasGroup>();
-    ui::AnimClip open{"Open", 0.25f};
-    open.Track(ui::AnimProperty::Alpha, {{0.0f, ui::Scalar(0.0f)}, {0.25f, ui::Scalar(1.0f)}})
-        .Track(ui::AnimProperty::Scale, {{0.0f, ui::Uniform(0.85f)}, {0.25f, ui::Uniform(1.0f)}},
-               ui::Ease::OutBack, "Card")
-        .Event(0.25f, [&panel] { panel.AnimationEvent_DeactivateAnimator(); });
-    ui::AnimClip close{"Close", 0.2f};
-    close.Track(ui::AnimProperty::Alpha, {{0.0f, ui::Scalar(1.0f)}, {0.2f, ui::Scalar(0.0f)}})
-        .Track(ui::AnimProperty::Scale, {{0.0f, ui::Uniform(1.0f)}, {0.2f, ui::Uniform(0.9f)}},
-               ui::Ease::InQuad, "Card")
-        .Event(0.2f, [&panel] { panel.AnimationEvent_DeactivateObject(); });
-    animator.AddClip(std::move(open));
-    animator.AddClip(std::move(close));
-    panel._Anim = &animator;
-}
-
 void BuildBackgroundPanel(GameObject& canvas, GameObject& list) {
     const std::vector<BackgroundDataClass> backgrounds = DrawnBackgrounds();
     InstallBoardBackgrounds(backgrounds);
@@ -922,6 +911,110 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
             refs.ScreenTitle->gameObject().AddComponent<ScreenTitle>()._TextObj = refs.ScreenTitle;
         }
     }
+}
+
+// The picture browser: a card over the whole menu with the folder's name between "up" and close,
+// a grid of folders and pictures, and the notes for an empty, unreadable or very full folder.
+void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
+    const float canvasWidth = CanvasWidth();
+    const bool wide = canvasWidth > 1500.0f;
+    const glm::vec2 cardSize{wide ? std::min(canvasWidth - 200.0f, 2600.0f) : 1000.0f, 1760.0f};
+    GameObject& overlay = Overlay(canvas, "PictureBrowser", cardSize);
+    GameObject& card = CardOf(overlay);
+    auto& browser = overlay.AddComponent<PictureBrowser>();
+    menu.pictureBrowser = &browser;
+
+    ui::Button& up = IconButton(card, "Up", Icon::Back, 110.0f, Palette::kAccentSoft, Palette::kInk,
+                                [&browser] { browser.Up(); });
+    RectOf(up.gameObject()).Pin({0.0f, 1.0f}, {40.0f, -40.0f}, {110.0f, 110.0f});
+    browser.upButton = &up.gameObject();
+    ui::Button& close = IconButton(card, "Close", Icon::Close, 110.0f, Palette::kAccentSoft, Palette::kInk,
+                                   [&browser] { browser.Close(); });
+    RectOf(close.gameObject()).Pin({1.0f, 1.0f}, {-40.0f, -40.0f}, {110.0f, 110.0f});
+    // A folder's own name: shown as it is, in no language.
+    ui::Text& name = ui::MakeText(card, "FolderName", "",
+                                  ui::Place::At({0.5f, 1.0f}, {0.0f, -40.0f}, {cardSize.x - 400.0f, 110.0f}),
+                                  56, ui::TextAnchor::MiddleCenter, Palette::kInk, true);
+    name.wordWrap = false;
+    name.bestFit = true;
+    name.bestFitMinSize = 28;
+    name.bestFitMaxSize = 56;
+    browser.folderName = &name;
+
+    GameObject& grid = Node("Grid", card);
+    RectOf(grid).Stretch(40.0f, 110.0f, 40.0f, 180.0f);
+    grid.AddComponent<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.0f};  // drags anywhere scroll
+    GameObject& viewport = Node("Viewport", grid);
+    RectOf(viewport).Stretch();
+    viewport.AddComponent<ui::RectMask>();
+    GameObject& content = Node("Content", viewport);
+    ui::UiRect& contentRect = RectOf(content);
+    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    contentRect.pivot = {0.5f, 1.0f};
+    contentRect.sizeDelta = {0.0f, 0.0f};
+    const float room = cardSize.x - 80.0f;
+    const float gap = 24.0f;
+    const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));
+    const float cellWidth = (room - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const glm::vec2 cell{cellWidth, cellWidth + 84.0f};
+    // The browser places the tiles itself: only the rows in view have one.
+    browser.cellSize = cell;
+    browser.spacing = {gap, gap};
+    browser.columns = columns;
+    auto& scroll = grid.AddComponent<ui::ScrollRect>();
+    scroll.content = &contentRect;
+    scroll.viewport = &RectOf(viewport);
+    scroll.horizontal = false;
+    browser.content = &content;
+    browser.viewport = &RectOf(viewport);
+    browser.scroll = &scroll;
+
+    ui::Text& note =
+        Label(card, "Note", "No pictures here.", 46, Palette::kMutedInk, ui::TextAnchor::MiddleCenter);
+    RectOf(note.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {cardSize.x - 160.0f, 200.0f});
+    note.gameObject().SetActive(false);
+    browser.note = &note;
+    ui::Text& limit = Label(card, "LimitNote", "Only the first 600 are shown.", 38, Palette::kMutedInk,
+                            ui::TextAnchor::MiddleCenter);
+    RectOf(limit.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 25.0f}, {cardSize.x - 160.0f, 70.0f});
+    limit.gameObject().SetActive(false);
+    browser.limitNote = &limit.gameObject();
+    browser.folderSprite = ui::Art::IconSprite(Icon::Folder, 160.0f);
+    browser.folderColor = Palette::kAccent;
+    browser.waitingSprite = ui::Art::IconSprite(Icon::Gallery, 120.0f);
+    browser.waitingColor = Palette::kMutedInk;
+    browser.unreadableSprite = ui::Art::IconSprite(Icon::Close, 120.0f);
+    browser.unreadableColor = {0.55f, 0.58f, 0.62f, 0.7f};
+
+    // A tile: a soft square with the folder's icon or the picture's thumbnail, its name below.
+    browser.tileTemplate = [cell]() -> GameObject& {
+        GameObject& o = GameObject::Create("Entry");
+        ui::EnsureRect(o).sizeDelta = cell;
+        auto& face = o.AddComponent<ui::Image>();
+        face.color = {0.0f, 0.0f, 0.0f, 0.0f};
+        auto& entry = o.AddComponent<GalleryTile>();
+        GameObject& frame = Node("Frame", o);
+        RectOf(frame).Stretch(0.0f, 84.0f, 0.0f, 0.0f);
+        Panel(frame, Palette::kAccentSoft, 24.0f).raycastTarget = false;
+        GameObject& art = Node("Thumbnail", frame);
+        RectOf(art).Stretch(10.0f, 10.0f, 10.0f, 10.0f);
+        auto& image = art.AddComponent<ui::Image>();
+        image.preserveAspect = true;
+        image.raycastTarget = false;
+        entry.thumbnail = &image;
+        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 80.0f), 36,
+                                       ui::TextAnchor::MiddleCenter, Palette::kInk);
+        label.wordWrap = false;
+        label.bestFit = true;
+        label.bestFitMinSize = 20;
+        label.bestFitMaxSize = 36;
+        label.raycastTarget = false;
+        entry.name = &label;
+        auto& button = o.AddComponent<ui::Button>();
+        button.targetGraphic = &face;
+        entry.button = &button;
+        return o;
+    };
 }
 
 }  // namespace
@@ -1056,6 +1149,7 @@ void BuildMenuScene() {
     loadingScreen.SetActive(false);
 
     BuildDeleteConfirmation(canvasObject);
+    BuildPictureBrowser(canvasObject, menu);
     BuildSettingsScreen(canvasObject, menu, refs);
     AddMenuNotice(canvasObject);
 }

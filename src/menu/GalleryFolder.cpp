@@ -79,17 +79,23 @@ std::filesystem::path PicturesFolderFromEnvironment() {
     return PicturesFolder(home, configDir / "user-dirs.dirs");
 }
 
-GalleryListing ListGalleryFolder(const std::filesystem::path& folder) {
+GalleryListing ListGalleryFolder(const std::filesystem::path& folder, std::size_t maxEntries) {
     GalleryListing listing;
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
-                                           ec);
+    // No skip_permission_denied: with it a folder the player may not read lists as empty, and
+    // the browser could not say it cannot be opened.
+    std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
         listing.error = ec.message();
         return listing;
     }
+    std::size_t scanned = 0;
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
+            break;
+        }
+        if (++scanned > kGalleryMaxScanned) {
+            listing.truncated = true;
             break;
         }
         const std::filesystem::path& path = it->path();
@@ -105,6 +111,14 @@ GalleryListing ListGalleryFolder(const std::filesystem::path& folder) {
     }
     std::sort(listing.folders.begin(), listing.folders.end(), ByName);
     std::sort(listing.pictures.begin(), listing.pictures.end(), ByName);
+    if (listing.folders.size() > maxEntries) {
+        listing.folders.resize(maxEntries);
+        listing.truncated = true;
+    }
+    if (listing.folders.size() + listing.pictures.size() > maxEntries) {
+        listing.pictures.resize(maxEntries - listing.folders.size());
+        listing.truncated = true;
+    }
     return listing;
 }
 

@@ -3,6 +3,7 @@
 // thumbnail, made off the game's thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,9 +25,18 @@ struct GalleryListing {
     std::vector<std::filesystem::path> folders;   // not hidden, by name
     std::vector<std::filesystem::path> pictures;  // .png, .jpg, .jpeg in any case, by name
     std::string error;                            // why the folder cannot be read; empty: it can
+    bool truncated = false;                       // more entries than the listing keeps
 };
 
-[[nodiscard]] GalleryListing ListGalleryFolder(const std::filesystem::path& folder);
+// What one listing keeps, folders first: a folder of thousands of photos still opens at once.
+inline constexpr std::size_t kGalleryMaxEntries = 600;
+// Entries looked at before the listing stops reading the folder at all.
+inline constexpr std::size_t kGalleryMaxScanned = 50000;
+
+// The folders and pictures in `folder`, by name, at most `maxEntries` of them (folders first).
+// Links are followed for what they name; a link that loops or names nothing is left out.
+[[nodiscard]] GalleryListing ListGalleryFolder(const std::filesystem::path& folder,
+                                               std::size_t maxEntries = kGalleryMaxEntries);
 
 // A thumbnail of at most `side` pixels on its longer side; nullopt when the file cannot be read.
 // Safe on a worker thread.

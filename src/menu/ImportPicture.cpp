@@ -7,6 +7,7 @@
 
 #include "board/BoardLayout.h"
 #include "menu/MainMenu.h"
+#include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
 #include "platform/app/StateDump.h"
 #include "platform/core/GameObject.h"
@@ -126,6 +127,10 @@ bool GalleryCallback(MainMenu& menu, const std::optional<std::filesystem::path>&
     if (ui::CanvasGroup* shapes = menu.puzzleTypePanel; shapes && shapes->gameObject().activeSelf()) {
         shapes->alpha = 0.0f;
         shapes->gameObject().SetActive(false);
+    }
+    // A file dropped while the browser shows: the browser gives way to the picture.
+    if (menu.pictureBrowser) {
+        menu.pictureBrowser->Dismiss();
     }
     menu.ActivateSelectedPanel(std::move(sprite));
     return true;

@@ -10,6 +10,8 @@
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
 #include "menu/DificultySlider.h"
+#include "menu/ImportPicture.h"
+#include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -18,7 +20,6 @@
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
-#include "platform/ui/UiSelectable.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
 #include "saves/PersistantData.h"
@@ -139,9 +140,15 @@ void MainMenu::ShowPage(GameObject* page) {
     }
 }
 
+void MainMenu::SelectTab(MenuScrollToggle* tab) {
+    if (tab && ToggleButton::ActiveOf(tab->ID) != tab) {
+        tab->OnClick();
+    }
+}
+
 void MainMenu::ActivateCatalogueTab(bool switchTabGroup) {
-    if (switchTabGroup && CatalogueButton && !CatalogueButton->isOn()) {
-        CatalogueButton->SetIsOnWithoutNotify(true);
+    if (switchTabGroup) {
+        SelectTab(CatalogueButton);
     }
     ShowPage(cataloguePage);
     ReferenceHolder* refs = ReferenceHolder::Instance();
@@ -161,9 +168,7 @@ void MainMenu::ActivateCatalogueTab(bool switchTabGroup) {
 }
 
 void MainMenu::ActivateInProgressTab() {
-    if (InProgressButton && !InProgressButton->isOn()) {
-        InProgressButton->SetIsOnWithoutNotify(true);
-    }
+    SelectTab(InProgressButton);
     ShowPage(inProgressPage);
     if (ReferenceHolder* refs = ReferenceHolder::Instance(); refs && refs->ScreenTitle) {
         ShowLocalized(*refs->ScreenTitle, "In progress");
@@ -175,9 +180,7 @@ void MainMenu::ActivateInProgressTab() {
 }
 
 void MainMenu::ActivateImportedTab() {
-    if (ImportButton && !ImportButton->isOn()) {
-        ImportButton->SetIsOnWithoutNotify(true);
-    }
+    SelectTab(ImportButton);
     ShowPage(importedPage);
     if (ReferenceHolder* refs = ReferenceHolder::Instance(); refs && refs->ScreenTitle) {
         ShowLocalized(*refs->ScreenTitle, "Imported");
@@ -386,6 +389,38 @@ void MainMenu::SetPuzzleType(std::int32_t i) {
 void MainMenu::SetRotation(bool on) {
     if (PersistantData* data = PersistantData::Instance()) {
         data->useRotation = on;
+    }
+}
+
+Routine MainMenu::Delay(std::function<void()> a) {
+    PersistantData* data = PersistantData::Instance();
+    if (GameObject* loading = data ? data->loading.get() : nullptr) {
+        if (auto* group = loading->GetComponent<ui::CanvasGroup>()) {
+            group->alpha = 1.0f;
+        }
+        loading->SetActive(true);
+    }
+    co_await NextFrame{};
+    if (a) {
+        a();
+    }
+}
+
+void MainMenu::OpenGallery() {
+    StartCoroutine(Delay([this] { OpenGalleryFunc(); }));
+}
+
+void MainMenu::OpenGalleryFunc() {
+    // Reading the pictures folder needs no permission on the desktop. The picker takes the
+    // screen, so the overlay goes; without a picker the answer is a denial, which hides it too.
+    PersistantData* data = PersistantData::Instance();
+    if (GameObject* loading = data ? data->loading.get() : nullptr) {
+        loading->SetActive(false);
+    }
+    if (pictureBrowser) {
+        pictureBrowser->Open([this](const std::optional<std::filesystem::path>& path) {
+            return GalleryCallback(*this, path);
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "menu/ToggleButtons.h"
 #include "platform/core/Component.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
@@ -26,6 +27,7 @@ class Toggle;
 
 class CategoryButton;
 class NotEnoguhCoinsPopup;
+class PictureBrowser;
 
 class MainMenu : public Component {
 public:
@@ -46,9 +48,9 @@ public:
     // The vertical template's width / height (the thickness of both kinds of line).
     float verticalDeviderAspect = 0.3f;
     // The three tabs; one toggle group.
-    ui::Toggle* ImportButton = nullptr;
-    ui::Toggle* InProgressButton = nullptr;
-    ui::Toggle* CatalogueButton = nullptr;
+    MenuScrollToggle* ImportButton = nullptr;
+    MenuScrollToggle* InProgressButton = nullptr;
+    MenuScrollToggle* CatalogueButton = nullptr;
     // What each tab's activation shows (the catalogue panel, the two saved lists).
     GameObject* cataloguePage = nullptr;
     GameObject* inProgressPage = nullptr;
@@ -57,8 +59,10 @@ public:
     std::function<void()> fillInProgress;
     std::function<void()> fillImported;
     // The screen title and the shape toggles.
-    std::vector<ui::Toggle*> shapeToggles;
+    std::vector<PuzzleShapeToggleButton*> shapeToggles;
     ui::Toggle* rotationToggle = nullptr;
+    // The desktop's gallery picker: the in-game browser over the player's pictures folder.
+    PictureBrowser* pictureBrowser = nullptr;
     // What ExitApplication does; the desktop shell's quit by default.
     static inline std::function<void()> quitApplication;
 
@@ -87,6 +91,13 @@ public:
     void SetPuzzleType(std::int32_t i);
     void SetRotation(bool on);
 
+    // A gallery import: the loading overlay shows for a frame, then the picker opens; the chosen
+    // picture goes to GalleryCallback.
+    void OpenGallery();
+    void OpenGalleryFunc();
+    // Shows the loading overlay and runs `a` one frame later.
+    Routine Delay(std::function<void()> a);
+
     Routine SwichObjects(ui::CanvasGroup* activate, ui::CanvasGroup* deactivate,
                          std::function<void()> afterFunction);
 
@@ -99,6 +110,8 @@ protected:
 private:
     void Switch(ui::CanvasGroup* activate, ui::CanvasGroup* deactivate, std::function<void()> after = {});
     void ShowPage(GameObject* page);
+    // Makes `tab` its group's active toggle unless it already is.
+    static void SelectTab(MenuScrollToggle* tab);
     bool registered_ = false;
     // The preview's flips only vary its look: they draw from their own generator, so the board's
     // random numbers do not depend on how often the slider moved.

@@ -14,6 +14,7 @@
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
 #include "menu/LinkButtons.h"
+#include "menu/MainMenu.h"
 #include "menu/SettingsWidgets.h"
 #include "menu/SoundToggle.h"
 #include "menu/ToggleButtons.h"
@@ -245,6 +246,38 @@ TEST_F(SettingsScreenTest, TwoToggleGroupsKeepOneActiveToggleEach) {
     for (const Ref<ToggleButton>& entry : ToggleButton::currentActives) {
         EXPECT_TRUE(entry) << "an entry of a destroyed toggle stayed";
     }
+}
+
+// The menu's own groups: the browsing tabs and the shapes, tapped as a player does.
+TEST_F(SettingsScreenTest, TheMenusTabsAndShapesKeepOneActiveToggleEach) {
+    Start();
+    MainMenu& menu = *MainMenu::Instance();
+    ASSERT_EQ(menu.shapeToggles.size(), 4u);
+    EXPECT_EQ(ToggleButton::ActiveOf("MenuScroll"), menu.CatalogueButton);
+    const auto pill = [](MenuScrollToggle* tab) { return tab->image->color.a; };
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+    EXPECT_EQ(ToggleButton::ActiveOf("MenuScroll"), menu.ImportButton);
+    EXPECT_TRUE(menu.importedPage->activeInHierarchy());
+    EXPECT_FALSE(menu.cataloguePage->activeSelf());
+    EXPECT_GT(pill(menu.ImportButton), 0.0f);
+    EXPECT_EQ(pill(menu.CatalogueButton), 0.0f);
+    // The shape panel's group, made when the panel first shows, leaves the tabs' group alone.
+    world->FindByPath("Canvas/SafeArea/PuzzleTypePanel")->SetActive(true);
+    EXPECT_EQ(ToggleButton::ActiveOf("PuzzleShape"), menu.shapeToggles[0]);
+    Tap("Canvas/SafeArea/PuzzleTypePanel/Card/Shapes/SetPuzzleType2");
+    EXPECT_EQ(ToggleButton::ActiveOf("PuzzleShape"), menu.shapeToggles[2]);
+    EXPECT_EQ(PersistantData::Instance()->puzzleType, 2);
+    EXPECT_EQ(menu.shapeToggles[0]->_Image->color.a, 0.0f);
+    EXPECT_EQ(ToggleButton::ActiveOf("MenuScroll"), menu.ImportButton);
+    Tap("Canvas/SafeArea/Browse/Tabs/ActivateCatalogueTab");
+    EXPECT_EQ(ToggleButton::ActiveOf("MenuScroll"), menu.CatalogueButton);
+    EXPECT_EQ(ToggleButton::ActiveOf("PuzzleShape"), menu.shapeToggles[2]);
+    // A menu built again picks the stored shape.
+    world->LoadSceneNow("MainMenu");
+    Run(0.05f);
+    world->FindByPath("Canvas/SafeArea/PuzzleTypePanel")->SetActive(true);
+    EXPECT_EQ(ToggleButton::ActiveOf("PuzzleShape"), MainMenu::Instance()->shapeToggles[2]);
+    EXPECT_GT(MainMenu::Instance()->shapeToggles[2]->_Image->color.a, 0.0f);
 }
 
 TEST_F(SettingsScreenTest, TheLinksOpenTheirConfiguredAddressesAndShareByMail) {

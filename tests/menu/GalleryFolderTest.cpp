@@ -2,6 +2,8 @@
 // thumbnail; and the size an imported picture is brought to.
 #include "menu/GalleryFolder.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,37 @@ TEST(ListGalleryFolder, FoldersAndPicturesByNameWithoutHiddenOrOtherFiles) {
     const GalleryListing missing = ListGalleryFolder(dir / "gone");
     EXPECT_FALSE(missing.error.empty());
     EXPECT_TRUE(missing.folders.empty() && missing.pictures.empty());
+}
+
+TEST(ListGalleryFolder, AFullFolderKeepsItsFirstEntriesByNameFoldersFirst) {
+    const fs::path dir = Scratch("full");
+    for (const char* name : {"d2", "d1"}) {
+        fs::create_directories(dir / name);
+    }
+    for (const char* name : {"c.png", "a.png", "b.png"}) {
+        std::ofstream(dir / name) << "x";
+    }
+    const GalleryListing some = ListGalleryFolder(dir, 3);
+    EXPECT_TRUE(some.truncated);
+    EXPECT_EQ(some.folders, (std::vector<fs::path>{dir / "d1", dir / "d2"}));
+    EXPECT_EQ(some.pictures, (std::vector<fs::path>{dir / "a.png"}));
+    const GalleryListing all = ListGalleryFolder(dir, 5);
+    EXPECT_FALSE(all.truncated);
+    EXPECT_EQ(all.pictures.size(), 3u);
+    EXPECT_EQ(ListGalleryFolder(dir, 1).folders, (std::vector<fs::path>{dir / "d1"}));
+    EXPECT_TRUE(ListGalleryFolder(dir, 1).pictures.empty());
+}
+
+TEST(ListGalleryFolder, AFolderThePlayerMayNotReadIsAnErrorNotAnEmptyFolder) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    const fs::path dir = Scratch("locked");
+    std::ofstream(dir / "a.png") << "x";
+    fs::permissions(dir, fs::perms::none);
+    const GalleryListing listing = ListGalleryFolder(dir);
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_FALSE(listing.error.empty());
 }
 
 TEST(MakeGalleryThumbnail, ShrinksAReadablePictureAndRefusesAnUnreadableOne) {

@@ -412,6 +412,13 @@ void DrawIcon(cairo_t* cr, Icon icon) {
             cairo_fill(cr);
             Paint(cr);
             break;
+        case Icon::Folder:
+            // A tab on the upper left, the folder's body below it.
+            RoundedRectPath(cr, 2.5, 5.0, 8.5, 4.0, 1.2);
+            cairo_fill(cr);
+            RoundedRectPath(cr, 2.5, 7.0, 19.0, 12.5, 1.8);
+            cairo_fill(cr);
+            break;
     }
 }
 
@@ -577,6 +584,8 @@ const char* IconName(Icon icon) {
             return "Menu";
         case Icon::Home:
             return "Home";
+        case Icon::Folder:
+            return "Folder";
     }
     return "Icon";
 }
