@@ -9,6 +9,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "play/GameManager.h"
+#include "play/SortingHelps.h"
 
 namespace pm {
 
@@ -26,9 +27,19 @@ void AddGameDumpSections() {
         if (!gm) {
             return nullptr;
         }
-        return {{"columns", gm->width},    {"rows", gm->height},     {"blockInput", gm->blockInput},
-                {"minutes", gm->minutes},  {"seconds", gm->seconds}, {"stars", gm->ratedStars()},
-                {"complete", gm->skipSave}};
+        const SortingHelps* helps = SortingHelps::Instance();
+        return {{"columns", gm->width},
+                {"rows", gm->height},
+                {"blockInput", gm->blockInput},
+                {"minutes", gm->minutes},
+                {"seconds", gm->seconds},
+                {"stars", gm->ratedStars()},
+                {"complete", gm->skipSave},
+                {"paused", gm->paused()},
+                {"playedTime", gm->playedTime()},
+                {"edgesOnly", helps && helps->edgesOnly()},
+                {"ghost", helps && helps->ghost()},
+                {"gathering", helps && helps->gathering()}};
     });
     StateDump::AddSection("pieces", []() -> nlohmann::json {
         GameManager* gm = GameManager::Instance();
@@ -56,7 +67,8 @@ void AddGameDumpSections() {
                             {"root", root ? root->id : p->id},
                             {"sortingOrder", p->sortingOrder()},
                             {"states", states},
-                            {"joined", p->connectedDirections.size()}});
+                            {"joined", p->connectedDirections.size()},
+                            {"shown", p->gameObject().activeSelf()}});
         }
         return list;
     });

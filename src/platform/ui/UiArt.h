@@ -53,6 +53,7 @@ enum class Icon {
     Share,
     Menu,  // three bars
     Home,
+    Pause,  // two bars
 };
 const char* IconName(Icon icon);
 // An icon filling a `size` × `size` square (canvas units).
