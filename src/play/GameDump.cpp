@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "play/CameraController.h"
 #include "play/GameManager.h"
 #include "play/SortingHelps.h"
 
@@ -20,7 +21,14 @@ void AddGameDumpSections() {
             return nullptr;
         }
         const glm::vec3 p = cam->transform().position();
-        return {{"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}, {"aspect", cam->aspect()}};
+        nlohmann::json out = {
+            {"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}, {"aspect", cam->aspect()}};
+        if (const CameraController* view = CameraController::Instance(); view && view->limitsReady()) {
+            out["minSize"] = view->minZoom;
+            out["maxSize"] = view->maxZoom;
+            out["locked"] = view->BlockMovement;
+        }
+        return out;
     });
     StateDump::AddSection("board", []() -> nlohmann::json {
         GameManager* gm = GameManager::Instance();
