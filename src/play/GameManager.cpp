@@ -105,7 +105,7 @@ void GameManager::Resume() {
 
 bool GameManager::keysReachBoard() const {
     const auto open = [](const GameObject* panel) { return panel && panel->activeInHierarchy(); };
-    return !paused() && !blockInput && !open(ExitPanel) && !open(notEnoughSpacePopup) &&
+    return !paused() && !blockInput && !open(ExitPanel) && !open(tutorial) && !open(notEnoughSpacePopup) &&
            !open(notEnoughSpacePopupNoBack) && !AdManager::IsShowingAd();
 }
 

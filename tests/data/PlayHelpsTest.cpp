@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "GameSceneFixture.h"
 #include "board/BoardLayout.h"
@@ -65,6 +67,15 @@ struct PlayHelpsTest : GameSceneFixture {
         Root(Piece(right)).transform().SetPosition(Piece(left)->transform().position() + glm::vec3(1, 0, 0));
         Piece(right)->CheckConnections();
         ASSERT_EQ(&Root(Piece(left)), &Root(Piece(right))) << left << " and " << right;
+    }
+
+    // The save's write runs on a worker: frames run until it has come back.
+    void SettleSave() {
+        for (int i = 0; i < 3000 && gm->saving(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            world->Frame(kDt);
+        }
+        ASSERT_FALSE(gm->saving());
     }
 
     void Key(const std::string& name, bool ctrl = false) {
@@ -400,9 +411,7 @@ TEST_F(PlayHelpsTest, HAsksAHintAndCtrlSSavesThroughTheButtonsPaths) {
     EXPECT_TRUE(data->recordFile.empty());
     Key("S", true);
     EXPECT_TRUE(gm->saving());
-    for (int i = 0; i < 3000 && gm->saving(); ++i) {
-        world->Frame(kDt);
-    }
+    SettleSave();
     ASSERT_FALSE(data->recordFile.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(data->recordFile));
 }
@@ -414,9 +423,7 @@ TEST_F(PlayHelpsTest, TogglesAreStoredUnderTheRecordsIdentity) {
     helps->SetEdgesOnly(true);
     helps->SetGhost(true);
     gm->SaveButton();
-    for (int i = 0; i < 3000 && gm->saving(); ++i) {
-        world->Frame(kDt);
-    }
+    SettleSave();
     const std::string id = data->saveStruct.ID;
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(Preferences::Instance().GetInt(SortingHelps::PreferenceKey(id), 0), 3);
