@@ -60,11 +60,15 @@ struct PlayHelpsTest : GameSceneFixture {
     }
     static GameObject& Root(PuzzlePiece* p) { return PuzzlePiece::GetParent(p->gameObject()); }
 
-    // Puts piece `right` beside `left` (its left neighbour) and joins them as a drop does.
-    void JoinBeside(int left, int right) {
-        Root(Piece(left)).transform().SetRotation(glm::quat(1, 0, 0, 0));
-        Root(Piece(right)).transform().SetRotation(glm::quat(1, 0, 0, 0));
-        Root(Piece(right)).transform().SetPosition(Piece(left)->transform().position() + glm::vec3(1, 0, 0));
+    // Puts piece `left` at `spot`, on the empty board's area, where no other piece can be its
+    // neighbour, and `right` (its right neighbour) beside it, and joins them as a drop does.
+    void JoinBeside(int left, int right, glm::vec2 spot) {
+        GameObject& a = Root(Piece(left));
+        GameObject& b = Root(Piece(right));
+        a.transform().SetRotation(glm::quat(1, 0, 0, 0));
+        b.transform().SetRotation(glm::quat(1, 0, 0, 0));
+        a.transform().SetPosition({spot.x, spot.y, a.transform().position().z});
+        b.transform().SetPosition(Piece(left)->transform().position() + glm::vec3(1, 0, 0));
         Piece(right)->CheckConnections();
         ASSERT_EQ(&Root(Piece(left)), &Root(Piece(right))) << left << " and " << right;
     }
@@ -106,7 +110,7 @@ TEST_F(PlayHelpsTest, EdgesOnlyLeavesExactlyTheBorderPiecesAndEveryGroupPickable
     Start();
     ASSERT_EQ(gm->width, 4);
     ASSERT_EQ(gm->height, 4);
-    JoinBeside(9, 10);
+    JoinBeside(9, 10, {-1.5f, 1.2f});
     const std::set<int> inner = {5, 6, 9, 10};
     const std::set<int> grouped = {9, 10};
     TapWidget(*world, std::string(kTab) + "SortButton");
@@ -132,7 +136,7 @@ TEST_F(PlayHelpsTest, EdgesOnlyLeavesExactlyTheBorderPiecesAndEveryGroupPickable
     Run(0.1f);
 
     // Joined to a border piece, a hidden piece shows with its group at once.
-    JoinBeside(4, 5);
+    JoinBeside(4, 5, {-1.5f, -1.2f});
     world->Frame(kDt);
     EXPECT_TRUE(hidden->gameObject().activeInHierarchy());
 
@@ -184,8 +188,8 @@ TEST_F(PlayHelpsTest, HintsWithTheEdgeFilterOnFlyHiddenNeighboursInAndFinishTheB
 // each group stays exactly where it was, to the bit.
 TEST_F(PlayHelpsTest, GatherMovesOnlyLoosePiecesIntoTheBandsAndKeepsGroupsWhereTheyAre) {
     Start();
-    JoinBeside(0, 1);
-    JoinBeside(9, 10);
+    JoinBeside(0, 1, {-1.5f, -1.2f});
+    JoinBeside(9, 10, {-1.5f, 1.2f});
     std::map<int, glm::vec3> groupBefore;
     for (int id : {0, 1, 9, 10}) {
         groupBefore[id] = Piece(id)->transform().position();
@@ -346,7 +350,7 @@ TEST_F(PlayHelpsTest, ZoomAndPanKeysStayWithinTheLimitsAndRespectTheLock) {
 // about the point under the pointer; the wheel with Ctrl does not zoom then.
 TEST_F(PlayHelpsTest, RAndCtrlWheelTurnTheHeldGroupAboutThePointer) {
     Start(true);
-    JoinBeside(0, 1);
+    JoinBeside(0, 1, {-0.5f, 0.0f});
     world->Frame(kDt);
     PuzzlePiece* held = Piece(1);
     GameObject& root = Root(held);
@@ -406,9 +410,10 @@ TEST_F(PlayHelpsTest, HAsksAHintAndCtrlSSavesThroughTheButtonsPaths) {
     EXPECT_TRUE(gm->blockHintExecution);
     Run(0.8f);
 
-    Key("S");
+    Key("S");  // also the development key that switches to Serbian
     EXPECT_FALSE(gm->saving());
     EXPECT_TRUE(data->recordFile.empty());
+    Key("E");  // back to English, for the tests after this one
     Key("S", true);
     EXPECT_TRUE(gm->saving());
     SettleSave();
