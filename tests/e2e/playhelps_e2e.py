@@ -4,7 +4,8 @@ with "Edges only" on, a drag from every piece's centre moves exactly the border 
 moves only the loose pieces, into the bands, and leaves a joined group where it was; the timer
 stands while the pause panel is open and while the window is unfocused or minimised; + and -
 zoom no further than the camera's limits and only with the lock open; R and Ctrl with the wheel
-turn a held piece. Screenshots go to $PM_SHOTS if set.
+turn a held piece; the settings list the shortcuts, and the back key closes that list first.
+Screenshots go to $PM_SHOTS if set.
 
 usage: playhelps_e2e.py PIECEMERE_BINARY
 """
@@ -158,11 +159,32 @@ def keys(binary, work):
     check(game.load("back")["camera"]["size"] == cam["size"], "Ctrl with the wheel does not zoom")
 
 
+def shortcuts(binary, work):
+    """The settings list the shortcuts; the back key closes that list before the settings."""
+    game = Game(binary, work / "shortcuts", window=(360, 640))
+    settings = "Canvas/SettingsScreen"
+    panel = settings + "/ShortcutsPanel"
+    game.run(["wait 1", "tap Canvas/SafeArea/TopBar/SettingsButton", "wait 1",
+              f"tap {settings}/Card/Rows/ShortcutsRow/ShowShortcuts", "wait 0.3", f"dump {game.dump_path('open')}"]
+             + shots("shortcuts_360x640.png")
+             + ["key Escape", "wait 0.5", f"dump {game.dump_path('back1')}",
+                "key Escape", "wait 1", f"dump {game.dump_path('back2')}"])
+
+    def active(name):
+        return {o["path"] for o in game.load(name)["objects"]}
+
+    texts = {o["path"]: o.get("text") for o in game.load("open")["objects"]}
+    check(panel in active("open"), "the shortcuts panel opens")
+    check(any(t and "Ctrl + S" in t for t in texts.values()), "the list names Ctrl + S")
+    check(panel not in active("back1") and settings in active("back1"), "the back key closes the list first")
+    check(settings not in active("back2"), "then the settings")
+
+
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="pm-helps-") as tmp:
         work = Path(tmp)
-        for part in (edge_filter, gather, pause, keys):
+        for part in (edge_filter, gather, pause, keys, shortcuts):
             part(binary, work)
     if failures:
         print(f"{len(failures)} failure(s)", file=sys.stderr)
