@@ -46,8 +46,7 @@ void CardText(GameObject& card, const std::string& title, const std::string& mes
 
 // The pause and the sorting helps: a small tab at the middle of the right edge, where neither
 // the scatter's bands nor the board lie, with the sort and the pause buttons; the sort button
-// opens a tray of the three helps beside it. The pause panel covers the whole screen, so the
-// board cannot be studied while the clock stands.
+// opens a tray of the three helps beside it. Built before every card, which all draw over it.
 void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe) {
     constexpr float kTabButton = 80.0f;
     constexpr float kTabGap = 14.0f;
@@ -102,8 +101,10 @@ void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe
     auto* sort = tab.transform().Find("SortButton")->gameObject().GetComponent<ui::Button>();
     sort->onClick.RemoveAllListeners();
     sort->onClick.AddListener([&tray] { tray.SetActive(!tray.activeSelf()); });
+}
 
-    // The pause panel: opaque, and wider than the safe area, so no edge of the board shows.
+// The pause panel: opaque, and wider than the safe area, so no edge of the board shows.
+void BuildPausePanel(GameManager& manager, GameObject& safe) {
     GameObject& pause = Overlay(safe, "PausePanel", {900.0f, 560.0f});
     RectOf(pause).Stretch(-2000.0f, -2000.0f, -2000.0f, -2000.0f);
     pause.GetComponent<ui::Image>()->color = Palette::kBoard;
@@ -132,6 +133,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& safe = Node("SafeArea", canvasObject);
     RectOf(safe).Stretch();
     safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
+
+    BuildPlayHelps(manager, cutter, safe);
 
     // --- Top bar: exit, preview | timer | coins, save, lock (the hint's slot kept) -----------
     GameObject& bar = Node("TopBar", safe);
@@ -255,7 +258,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     RectOf(lockOk.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     cameraControl._LockScreenTutorial = &lockTutorial;
 
-    BuildPlayHelps(manager, cutter, safe);
+    BuildPausePanel(manager, safe);
 
     // --- End screen -------------------------------------------------------------------
     GameObject& gameOver = Node("GameOver", safe);
