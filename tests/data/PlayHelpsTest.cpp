@@ -14,11 +14,13 @@
 #include "board/BoardLayout.h"
 #include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/io/Preferences.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Camera.h"
 #include "play/BoardView.h"
 #include "play/CameraController.h"
+#include "play/ContinuePuzzle.h"
 #include "play/GameManager.h"
 #include "play/Hint.h"
 #include "play/SortingHelps.h"
@@ -40,6 +42,7 @@ struct PlayHelpsTest : GameSceneFixture {
     SortingHelps* helps = nullptr;
 
     void Start(bool rotate = false) {
+        Random::Global().Seed(7);  // the same board whatever ran before (60 seeds were tried)
         Preferences::Instance().SetInt("FirstGame", 1);
         Play(Picture(), 4, rotate);
         Run(3.5f);  // scattered
@@ -60,8 +63,9 @@ struct PlayHelpsTest : GameSceneFixture {
     }
     static GameObject& Root(PuzzlePiece* p) { return PuzzlePiece::GetParent(p->gameObject()); }
 
-    // Puts piece `left` at `spot`, on the empty board's area, where no other piece can be its
-    // neighbour, and `right` (its right neighbour) beside it, and joins them as a drop does.
+    // Puts piece `left` at `spot`, on the empty board's area and more than a row from the bands,
+    // where no other piece can be its neighbour, and `right` (its right neighbour) beside it, and joins them
+    // as a drop does.
     void JoinBeside(int left, int right, glm::vec2 spot) {
         GameObject& a = Root(Piece(left));
         GameObject& b = Root(Piece(right));
@@ -110,7 +114,7 @@ TEST_F(PlayHelpsTest, EdgesOnlyLeavesExactlyTheBorderPiecesAndEveryGroupPickable
     Start();
     ASSERT_EQ(gm->width, 4);
     ASSERT_EQ(gm->height, 4);
-    JoinBeside(9, 10, {-1.5f, 1.2f});
+    JoinBeside(9, 10, {-1.8f, 0.6f});
     const std::set<int> inner = {5, 6, 9, 10};
     const std::set<int> grouped = {9, 10};
     TapWidget(*world, std::string(kTab) + "SortButton");
@@ -136,7 +140,7 @@ TEST_F(PlayHelpsTest, EdgesOnlyLeavesExactlyTheBorderPiecesAndEveryGroupPickable
     Run(0.1f);
 
     // Joined to a border piece, a hidden piece shows with its group at once.
-    JoinBeside(4, 5, {-1.5f, -1.2f});
+    JoinBeside(4, 5, {-1.8f, -0.8f});
     world->Frame(kDt);
     EXPECT_TRUE(hidden->gameObject().activeInHierarchy());
 
@@ -188,8 +192,8 @@ TEST_F(PlayHelpsTest, HintsWithTheEdgeFilterOnFlyHiddenNeighboursInAndFinishTheB
 // each group stays exactly where it was, to the bit.
 TEST_F(PlayHelpsTest, GatherMovesOnlyLoosePiecesIntoTheBandsAndKeepsGroupsWhereTheyAre) {
     Start();
-    JoinBeside(0, 1, {-1.5f, -1.2f});
-    JoinBeside(9, 10, {-1.5f, 1.2f});
+    JoinBeside(0, 1, {-1.8f, -0.8f});
+    JoinBeside(9, 10, {-1.8f, 0.6f});
     std::map<int, glm::vec3> groupBefore;
     for (int id : {0, 1, 9, 10}) {
         groupBefore[id] = Piece(id)->transform().position();
@@ -240,6 +244,7 @@ TEST_F(PlayHelpsTest, GatherMovesOnlyLoosePiecesIntoTheBandsAndKeepsGroupsWhereT
 }
 
 TEST_F(PlayHelpsTest, GatherIsRefusedDuringTheScatterAndWhileAGroupIsHeld) {
+    Random::Global().Seed(7);
     Preferences::Instance().SetInt("FirstGame", 1);
     Play(Picture(), 4, false);
     Run(0.5f);
@@ -425,6 +430,7 @@ TEST_F(PlayHelpsTest, HAsksAHintAndCtrlSSavesThroughTheButtonsPaths) {
 // when it is continued; a puzzle saved with both off leaves no key behind.
 TEST_F(PlayHelpsTest, TogglesAreStoredUnderTheRecordsIdentity) {
     Start();
+    JoinBeside(9, 10, {-1.8f, 0.6f});  // two inner pieces: the filter must not hide them from the rejoin
     helps->SetEdgesOnly(true);
     helps->SetGhost(true);
     gm->SaveButton();
@@ -434,12 +440,25 @@ TEST_F(PlayHelpsTest, TogglesAreStoredUnderTheRecordsIdentity) {
     EXPECT_EQ(Preferences::Instance().GetInt(SortingHelps::PreferenceKey(id), 0), 3);
     EXPECT_TRUE(world->FindByPath("Ghost")->activeSelf());
 
-    world->LoadScene("GameScene");  // continues the saved puzzle: useLoadedData is set
+    std::string error;
+    ASSERT_TRUE(ContinueSavedPuzzle(data->recordFile, CategoryOfRecordFile(data->recordFile), &error))
+        << error;
+    world->LoadScene("GameScene");
     Run(1.0f);
     helps = SortingHelps::Instance();
     ASSERT_NE(helps, nullptr);
     EXPECT_TRUE(helps->edgesOnly());
     EXPECT_TRUE(helps->ghost());
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->puzzlePieces.size(), 16u) << "the saved board";
+    EXPECT_EQ(&Root(Piece(9)), &Root(Piece(10))) << "the saved group stands again";
+    EXPECT_TRUE(Piece(9)->gameObject().activeInHierarchy());
+    EXPECT_TRUE(Piece(10)->gameObject().activeInHierarchy());
+    for (PuzzlePiece* p : gm->puzzlePieces) {
+        EXPECT_EQ(p->gameObject().activeInHierarchy(), IsEdgePiece(*p) || !IsLoosePiece(*p))
+            << "piece " << p->id;
+    }
     helps->SetEdgesOnly(false);
     helps->SetGhost(false);
     helps->StoreFor(id);
