@@ -146,7 +146,7 @@ Routine PuzzlePiece::Move() {
     const float lift = LiftDistance();
     root.transform().SetPosition(root.transform().position() + glm::vec3(-1.0f, 1.0f, 0.0f) * lift);
     Shadow(root, true);
-    const glm::vec3 offset = root.transform().position() - GetWorldPost_NoZ(FirstTouchPosition());
+    dragOffset_ = root.transform().position() - GetWorldPost_NoZ(FirstTouchPosition());
     StartCoroutine(ClickCheck());
     for (;;) {
         const glm::vec3 touch = FirstTouchPosition();
@@ -154,7 +154,7 @@ Routine PuzzlePiece::Move() {
             co_return;
         }
         if (GameObject* r = rootRef.get()) {
-            r->transform().SetPosition(GetWorldPost_NoZ(touch) + offset);
+            r->transform().SetPosition(GetWorldPost_NoZ(touch) + dragOffset_);
         }
         co_await NextFrame{};
     }
@@ -182,6 +182,23 @@ void PuzzlePiece::Rotate() {
     GameObject& root = GetParent(gameObject());
     const float a = std::fmod(root.transform().angleZDeg() + 90.0f, 360.0f);
     root.transform().SetRotation(Transform::AngleZ(a));
+    IsRotated = a != 0.0f;
+}
+
+void PuzzlePiece::TurnWhileHeld(int quarterTurns) {
+    if (!UseRotation() || quarterTurns % 4 == 0) {
+        return;
+    }
+    GameObject& root = GetParent(gameObject());
+    const float turn = 90.0f * static_cast<float>(quarterTurns % 4);
+    const float a = std::fmod(root.transform().angleZDeg() + turn + 360.0f, 360.0f);
+    // The group swings about the point under the pointer, so that point stays under it: the
+    // root's offset from the pointer turns with the group.
+    const glm::vec3 here = root.transform().position();
+    const glm::vec3 arm = Transform::AngleZ(turn) * glm::vec3(dragOffset_.x, dragOffset_.y, 0.0f);
+    root.transform().SetRotation(Transform::AngleZ(a));
+    root.transform().SetPosition({here.x - dragOffset_.x + arm.x, here.y - dragOffset_.y + arm.y, here.z});
+    dragOffset_ = {arm.x, arm.y, dragOffset_.z};
     IsRotated = a != 0.0f;
 }
 

@@ -46,6 +46,9 @@ public:
     void Select();
     void Deselect();
     void Rotate();
+    // While this piece's group is held: turns the group a quarter turn (+1 counter-clockwise,
+    // -1 clockwise) about this piece, which stays under the pointer.
+    void TurnWhileHeld(int quarterTurns);
     void Click() { Rotate(); }
     glm::vec3 GetWorldPost_NoZ(const glm::vec3& input) const;
     static GameObject& GetParent(GameObject& obj);
@@ -73,6 +76,7 @@ protected:
 
 private:
     Routine Move();
+    glm::vec3 dragOffset_{0.0f};  // the held group's root from the pointer, in world units
     Routine ClickCheck();
     Collider2D* collider() const;
 };

@@ -9,6 +9,7 @@
 #include "menu/SettingsWidgets.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
@@ -20,6 +21,7 @@
 #include "play/CameraController.h"
 #include "play/GameManager.h"
 #include "play/GameOverPresentation.h"
+#include "play/SortingHelps.h"
 
 namespace pm {
 namespace {
@@ -46,6 +48,78 @@ void CardText(GameObject& card, const std::string& title, const std::string& mes
     RectOf(m.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
 }
 
+// The pause and the sorting helps: a small tab at the middle of the right edge, where neither
+// the scatter's bands nor the board lie, with the sort and the pause buttons; the sort button
+// opens a tray of the three helps beside it. Built before every card, which all draw over it.
+void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe) {
+    constexpr float kTabButton = 80.0f;
+    constexpr float kTabGap = 14.0f;
+    constexpr float kTrayButtonWidth = 260.0f;
+    GameObject& tab = Node("PlayHelps", safe);
+    const glm::vec2 tabSize{kTabButton + 2 * kTabGap, 2 * kTabButton + 3 * kTabGap};
+    RectOf(tab).Pin({1.0f, 0.5f}, {-16.0f, 0.0f}, tabSize);
+    Panel(tab, Palette::kBar, 28.0f);
+    IconButton(tab, "SortButton", Icon::Menu, kTabButton, Palette::kButtonOnBar, Palette::kLight, nullptr);
+    IconButton(tab, "PauseButton", Icon::Pause, kTabButton, Palette::kButtonOnBar, Palette::kLight,
+               [&manager] { manager.Pause(); });
+    RectOf(tab.transform().Find("SortButton")->gameObject())
+        .Pin({0.5f, 1.0f}, {0.0f, -kTabGap}, {kTabButton, kTabButton});
+    RectOf(tab.transform().Find("PauseButton")->gameObject())
+        .Pin({0.5f, 0.0f}, {0.0f, kTabGap}, {kTabButton, kTabButton});
+
+    // The tray, a column left of the tab, level with the sort button's top.
+    GameObject& tray = Node("SortTray", tab);
+    const glm::vec2 traySize{kTrayButtonWidth + 2 * kTabGap, 3 * kTabButton + 4 * kTabGap};
+    RectOf(tray).Pin({0.0f, 1.0f}, {-kTabGap * 0.5f, 0.0f}, traySize);
+    RectOf(tray).pivot = {1.0f, 1.0f};
+    Panel(tray, Palette::kBar, 28.0f);
+    auto& row = tray.AddComponent<ui::VerticalLayoutGroup>();
+    row.padding = {static_cast<int>(kTabGap), static_cast<int>(kTabGap), static_cast<int>(kTabGap),
+                   static_cast<int>(kTabGap)};
+    row.spacing = kTabGap;
+    row.childAlignment = ui::TextAnchor::MiddleCenter;
+    GameObject& helpsObject = GameObject::Create("SortingHelps");
+    auto& helps = helpsObject.AddComponent<SortingHelps>();
+    const glm::vec2 trayButton{kTrayButtonWidth, kTabButton};
+    ui::Button& edges = TextButton(tray, "EdgesOnlyToggle", "Edges only", trayButton, Palette::kAccentSoft,
+                                   Palette::kInk, [&helps] { helps.ToggleEdgesOnly(); });
+    TextButton(tray, "GatherButton", "Gather", trayButton, Palette::kAccentSoft, Palette::kInk,
+               [&helps] { helps.Gather(); });
+    ui::Button& ghost = TextButton(tray, "GhostToggle", "Ghost", trayButton, Palette::kAccentSoft,
+                                   Palette::kInk, [&helps] { helps.ToggleGhost(); });
+    helps.edgesOnlyImage = edges.gameObject().GetComponent<ui::Image>();
+    helps.ghostImage = ghost.gameObject().GetComponent<ui::Image>();
+    if (cutter.upperRight) {
+        helps.topBand = cutter.upperRight->GetComponent<ViewAnchor>();
+    }
+    if (cutter.lowerLeft) {
+        helps.bottomBand = cutter.lowerLeft->GetComponent<ViewAnchor>();
+    }
+    GameObject& ghostObject = GameObject::Create("Ghost");
+    // Above the board's frame, under the whole picture and every piece.
+    ghostObject.AddComponent<SpriteRenderer>().sortingOrder = -5;
+    ghostObject.SetActive(false);
+    helps.ghostObject = &ghostObject;
+    helps.controls = &tab;
+    Hide(tray);
+    auto* sort = tab.transform().Find("SortButton")->gameObject().GetComponent<ui::Button>();
+    sort->onClick.RemoveAllListeners();
+    sort->onClick.AddListener([&tray] { tray.SetActive(!tray.activeSelf()); });
+}
+
+// The pause panel: opaque, and wider than the safe area, so no edge of the board shows.
+void BuildPausePanel(GameManager& manager, GameObject& safe) {
+    GameObject& pause = Overlay(safe, "PausePanel", {900.0f, 560.0f});
+    RectOf(pause).Stretch(-2000.0f, -2000.0f, -2000.0f, -2000.0f);
+    pause.GetComponent<ui::Image>()->color = Palette::kBoard;
+    GameObject& pauseCard = CardOf(pause);
+    CardText(pauseCard, "Paused", "The timer waits while the game is paused.");
+    ui::Button& resume = TextButton(pauseCard, "ResumeButton", "Resume", {420.0f, 116.0f}, Palette::kAccent,
+                                    Palette::kLight, [&manager] { manager.Resume(); });
+    RectOf(resume.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
+    manager.pausePanel = &pause;
+}
+
 }  // namespace
 
 void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& cameraObject) {
@@ -63,6 +137,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     GameObject& safe = Node("SafeArea", canvasObject);
     RectOf(safe).Stretch();
     safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
+
+    BuildPlayHelps(manager, cutter, safe);
 
     // --- Top bar: exit, preview | timer | coins, save, lock (the hint's slot kept) -----------
     GameObject& bar = Node("TopBar", safe);
@@ -202,6 +278,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                                     Palette::kLight, [&lockTutorial] { lockTutorial.SetActive(false); });
     RectOf(lockOk.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     cameraControl._LockScreenTutorial = &lockTutorial;
+
+    BuildPausePanel(manager, safe);
 
     // --- End screen -------------------------------------------------------------------
     GameObject& gameOver = Node("GameOver", safe);

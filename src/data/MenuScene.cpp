@@ -862,6 +862,59 @@ void BuildLinks(GameObject& list) {
                [] { PrivacyPolicyButton::PrivacyPolicy(); });
 }
 
+// The keyboard and mouse shortcuts of the game: a settings row that opens their list over the
+// settings card. While the list shows, the back key closes it first.
+void BuildShortcutsRow(GameObject& screen, GameObject& list, MainMenu& menu) {
+    static constexpr const char* kLines[] = {
+        "R or Ctrl + wheel: turn the piece you hold",
+        "+ and -: zoom in and out",
+        "Arrow keys: move the board",
+        "H: ask for a hint",
+        "Ctrl + S: save the puzzle",
+        "Moving and zooming work while the lock is open.",
+    };
+    GameObject& overlay = Overlay(screen, "ShortcutsPanel", {960.0f, 1000.0f});
+    GameObject& card = CardOf(overlay);
+    ui::Text& title =
+        Label(card, "Title", "Keyboard and mouse", 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
+    RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 100.0f});
+    GameObject& lines = Node("Lines", card);
+    RectOf(lines).Stretch(70.0f, 190.0f, 70.0f, 170.0f);
+    auto& column = lines.AddComponent<ui::VerticalLayoutGroup>();
+    column.spacing = 16.0f;
+    column.childAlignment = ui::TextAnchor::UpperLeft;
+    column.childForceExpandHeight = false;
+    int n = 0;
+    for (const char* line : kLines) {
+        ui::Text& text =
+            Label(lines, "Line" + std::to_string(++n), line, 42, Palette::kInk, ui::TextAnchor::MiddleLeft);
+        RectOf(text.gameObject()).sizeDelta = {820.0f, 96.0f};
+    }
+    auto previous = std::make_shared<std::function<void()>>();
+    auto close = [&overlay, &menu, previous] {
+        overlay.SetActive(false);
+        if (*previous) {
+            menu.backButtonAction = *previous;
+            *previous = nullptr;
+        }
+    };
+    ui::Button& closeButton = TextButton(card, "CloseShortcuts", "Close", {420.0f, 110.0f}, Palette::kAccent,
+                                         Palette::kLight, close);
+    RectOf(closeButton.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
+    GameObject& row = SettingsRow(list, "ShortcutsRow", "Keyboard and mouse");
+    RectOf(row).sizeDelta = {820.0f, 110.0f};  // the card holds one more row only this tall
+    ui::Button& show = TextButton(row, "ShowShortcuts", "Show", {240.0f, 90.0f}, Palette::kAccentSoft,
+                                  Palette::kInk, [&overlay, &menu, previous, close] {
+                                      if (overlay.activeSelf()) {
+                                          return;
+                                      }
+                                      overlay.SetActive(true);
+                                      *previous = menu.backButtonAction;
+                                      menu.backButtonAction = close;
+                                  });
+    RectOf(show.gameObject()).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {240.0f, 90.0f});
+}
+
 // The settings screen, opened from the top bar's gear ("SettingsButton"): a dimmed page with a
 // card of rows, opened and closed by animation.
 void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& refs) {
@@ -882,6 +935,7 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
     BuildRotationRow(list);
     BuildLanguageRow(list, canvas, menu);
     BuildBackgroundPanel(canvas, list);
+    BuildShortcutsRow(screen, list, menu);
     BuildLinks(list);
     // The gear is a top-bar toggle: while the screen shows, the back key closes it.
     Transform* safe = canvas.transform().Find("SafeArea");

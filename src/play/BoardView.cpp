@@ -11,17 +11,18 @@
 
 namespace pm {
 
+float ViewAnchor::YFor(float cameraY, float size) const {
+    return fromTop ? cameraY + size - viewFraction * 2.0f * size - marginUnits
+                   : cameraY - size + viewFraction * 2.0f * size + marginUnits;
+}
+
 void ViewAnchor::Place() {
     Camera* cam = Camera::main();
     if (!cam) {
         return;
     }
-    const glm::vec3 c = cam->transform().position();
-    const float size = cam->orthographicSize;
-    const float y = fromTop ? c.y + size - viewFraction * 2.0f * size - marginUnits
-                            : c.y - size + viewFraction * 2.0f * size + marginUnits;
     glm::vec3 p = transform().position();
-    p.y = y;
+    p.y = YFor(cam->transform().position().y, cam->orthographicSize);
     transform().SetPosition(p);
 }
 

@@ -14,6 +14,9 @@ public:
     float viewFraction = 0.0f;  // of the whole view height
     float marginUnits = 0.0f;
 
+    // The world y this anchor takes for a camera at `cameraY` showing `size` units above its centre.
+    float YFor(float cameraY, float size) const;
+
 protected:
     void Start() override { Place(); }
     void Update() override { Place(); }

@@ -9,6 +9,7 @@
 #include "platform/io/Preferences.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Camera.h"
+#include "play/GameManager.h"
 #include "play/UiBridge.h"
 
 namespace pm {
@@ -131,24 +132,73 @@ void CameraController::PinchZoom() {
 
 void CameraController::DesktopControls() {
     const Input& input = World::Current().input();
-    // Wheel: zoom about the cursor, so the point under it stays put.
-    if (const float wheel = input.mouseScrollDelta(); wheel != 0.0f && !IsPointerOverUIObject()) {
+    // Wheel: zoom about the cursor, so the point under it stays put. With Ctrl it turns a held
+    // group instead.
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    const float wheel =
+        input.mouseScrollDelta() - (board && board->blockCamera ? input.ctrlScrollDelta() : 0.0f);
+    if (wheel != 0.0f && !IsPointerOverUIObject()) {
         const glm::vec2 m = input.mousePosition();
         const glm::vec3 before = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
         cameraComponent->orthographicSize =
             std::clamp(cameraComponent->orthographicSize - wheel * wheelZoomStep, minZoom, maxZoom);
         const glm::vec3 after = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
-        glm::vec3 pos = transform().position() + (before - after);
-        const glm::vec3 ur = upperRight->transform().position();
-        const glm::vec3 ll = lowerLeft->transform().position();
-        pos.x = std::clamp(pos.x, ll.x, ur.x);
-        pos.y = std::clamp(pos.y, ll.y, ur.y);
-        transform().SetPosition(pos);
+        MoveClamped(transform().position() + (before - after));
     }
     // Right-drag: the board follows the cursor, as under a finger.
     if (const glm::vec2 d = input.rightDragDelta(); d != glm::vec2(0.0f)) {
         zoomSpeed = UnitsPerPixel(cameraComponent->orthographicSize, World::Current().screenHeight());
         Pan(d);
+    }
+    KeyboardControls();
+}
+
+void CameraController::MoveClamped(glm::vec3 pos) {
+    const glm::vec3 ur = upperRight->transform().position();
+    const glm::vec3 ll = lowerLeft->transform().position();
+    pos.x = std::clamp(pos.x, ll.x, ur.x);
+    pos.y = std::clamp(pos.y, ll.y, ur.y);
+    transform().SetPosition(pos);
+}
+
+void CameraController::ZoomBy(float units) {
+    cameraComponent->orthographicSize =
+        std::clamp(cameraComponent->orthographicSize + units, minZoom, maxZoom);
+}
+
+void CameraController::KeyboardControls() {
+    const GameManager* gm = GameManager::Instance();
+    if (gm && !gm->keysReachBoard()) {
+        return;
+    }
+    const Input& input = World::Current().input();
+    const auto any = [&input](std::initializer_list<const char*> names) {
+        return std::any_of(names.begin(), names.end(),
+                           [&input](const char* n) { return input.GetKeyDown(n); });
+    };
+    // + sits on the = key of many layouts; the keypad has its own.
+    if (any({"=", "+", "Keypad +"})) {
+        ZoomBy(-wheelZoomStep);
+    }
+    if (any({"-", "Keypad -"})) {
+        ZoomBy(wheelZoomStep);
+    }
+    const float step = keyPanFraction * 2.0f * cameraComponent->orthographicSize;
+    glm::vec3 move(0.0f);
+    if (input.GetKeyDown("Left")) {
+        move.x -= step;
+    }
+    if (input.GetKeyDown("Right")) {
+        move.x += step;
+    }
+    if (input.GetKeyDown("Up")) {
+        move.y += step;
+    }
+    if (input.GetKeyDown("Down")) {
+        move.y -= step;
+    }
+    if (move != glm::vec3(0.0f)) {
+        MoveClamped(transform().position() + move);
     }
 }
 

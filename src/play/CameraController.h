@@ -1,6 +1,7 @@
 // The board camera: one-finger pan and two-finger pinch zoom within limits taken from the board
 // size, frozen while the lock is on. On the desktop the mouse wheel zooms at the cursor and a
-// right-drag pans, within the same limits and only when unlocked.
+// right-drag pans, + and - zoom and the arrow keys move the view, within the same limits and only
+// when unlocked.
 #pragma once
 
 #include <algorithm>
@@ -32,8 +33,10 @@ public:
     GameObject* lowerLeft = nullptr;
     GameObject* _LockScreenTutorial = nullptr;
     bool _lockScreenFinished = false;
-    // World units of zoom per wheel step on the desktop.
+    // World units of zoom per wheel step on the desktop, and per press of + or -.
     float wheelZoomStep = 0.8f;
+    // How far an arrow key moves the view, as a fraction of its height.
+    float keyPanFraction = 0.125f;
 
     bool IsPointerOverUIObject() const;
     bool limitsReady() const { return upperRight && lowerLeft; }
@@ -63,6 +66,9 @@ private:
     void Pan(glm::vec2 delta);
     void PinchZoom();
     void DesktopControls();
+    void KeyboardControls();
+    void ZoomBy(float units);
+    void MoveClamped(glm::vec3 position);
 };
 
 // The lock button: a tap toggles whether the camera may move.

@@ -8,7 +8,9 @@
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "play/CameraController.h"
 #include "play/GameManager.h"
+#include "play/SortingHelps.h"
 
 namespace pm {
 
@@ -19,16 +21,33 @@ void AddGameDumpSections() {
             return nullptr;
         }
         const glm::vec3 p = cam->transform().position();
-        return {{"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}, {"aspect", cam->aspect()}};
+        nlohmann::json out = {
+            {"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}, {"aspect", cam->aspect()}};
+        if (const CameraController* view = CameraController::Instance(); view && view->limitsReady()) {
+            out["minSize"] = view->minZoom;
+            out["maxSize"] = view->maxZoom;
+            out["locked"] = view->BlockMovement;
+        }
+        return out;
     });
     StateDump::AddSection("board", []() -> nlohmann::json {
         GameManager* gm = GameManager::Instance();
         if (!gm) {
             return nullptr;
         }
-        return {{"columns", gm->width},    {"rows", gm->height},     {"blockInput", gm->blockInput},
-                {"minutes", gm->minutes},  {"seconds", gm->seconds}, {"stars", gm->ratedStars()},
-                {"complete", gm->skipSave}};
+        const SortingHelps* helps = SortingHelps::Instance();
+        return {{"columns", gm->width},
+                {"rows", gm->height},
+                {"blockInput", gm->blockInput},
+                {"minutes", gm->minutes},
+                {"seconds", gm->seconds},
+                {"stars", gm->ratedStars()},
+                {"complete", gm->skipSave},
+                {"paused", gm->paused()},
+                {"playedTime", gm->playedTime()},
+                {"edgesOnly", helps && helps->edgesOnly()},
+                {"ghost", helps && helps->ghost()},
+                {"gathering", helps && helps->gathering()}};
     });
     StateDump::AddSection("pieces", []() -> nlohmann::json {
         GameManager* gm = GameManager::Instance();
@@ -56,7 +75,8 @@ void AddGameDumpSections() {
                             {"root", root ? root->id : p->id},
                             {"sortingOrder", p->sortingOrder()},
                             {"states", states},
-                            {"joined", p->connectedDirections.size()}});
+                            {"joined", p->connectedDirections.size()},
+                            {"shown", p->gameObject().activeSelf()}});
         }
         return list;
     });

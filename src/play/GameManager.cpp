@@ -83,10 +83,44 @@ Routine GameManager::ShowTutorial() {
     Preferences::Instance().Save();
 }
 
+double GameManager::playedTime() const {
+    return World::Current().time() - pausedSeconds_;
+}
+
+bool GameManager::paused() const {
+    return (pausePanel && pausePanel->activeSelf()) || !World::Current().input().windowActive();
+}
+
+void GameManager::Pause() {
+    if (pausePanel && !skipSave) {
+        pausePanel->SetActive(true);
+    }
+}
+
+void GameManager::Resume() {
+    if (pausePanel) {
+        pausePanel->SetActive(false);
+    }
+}
+
+bool GameManager::keysReachBoard() const {
+    const auto open = [](const GameObject* panel) { return panel && panel->activeInHierarchy(); };
+    return !paused() && !blockInput && !open(ExitPanel) && !open(tutorial) && !open(notEnoughSpacePopup) &&
+           !open(notEnoughSpacePopupNoBack) && !AdManager::IsShowingAd();
+}
+
+namespace {
+// Waits for `durationSec` of play: like Seconds, but on the played clock.
+WaitUntil PlayFor(const GameManager& gm, double durationSec) {
+    const double until = gm.playedTime() + durationSec;
+    return WaitUntil{[&gm, until] { return gm.playedTime() + 1e-9 >= until; }};
+}
+}  // namespace
+
 Routine GameManager::TimerRoutine() {
-    co_await Seconds{2.0f};
+    co_await PlayFor(*this, 2.0);
     for (;;) {
-        co_await Seconds{1.0f};
+        co_await PlayFor(*this, 1.0);
         if (seconds == 59) {
             ++minutes;
             seconds = 0;
@@ -104,10 +138,13 @@ bool GameManager::IsPointerOverUIObject() const {
 }
 
 void GameManager::Update() {
+    Input& input = World::Current().input();
+    if (paused()) {
+        pausedSeconds_ += static_cast<double>(Time::deltaTime());
+    }
     if (blockInput) {
         return;
     }
-    Input& input = World::Current().input();
     if (input.GetMouseButtonDown(0) && !IsPointerOverUIObject()) {
         Camera* cam = Camera::main();
         const glm::vec2 screen = input.mousePosition();
@@ -132,7 +169,35 @@ void GameManager::Update() {
         piece->Deselect();
     }
     if (input.GetKeyDown("Escape") && !AdManager::IsShowingAd()) {
-        BackButton();
+        // The back key closes the topmost panel: the pause panel before asking to leave.
+        if (pausePanel && pausePanel->activeSelf() && !(ExitPanel && ExitPanel->activeSelf())) {
+            Resume();
+        } else {
+            BackButton();
+        }
+    }
+    KeyboardPlay(input);
+}
+
+void GameManager::KeyboardPlay(const Input& input) {
+    if (!keysReachBoard()) {
+        return;
+    }
+    if (selectedPiece) {
+        // A held group turns, about the point under the pointer.
+        if (input.GetKeyDown("R")) {
+            selectedPiece->TurnWhileHeld(1);
+        }
+        if (const float wheel = input.ctrlScrollDelta(); wheel != 0.0f) {
+            selectedPiece->TurnWhileHeld(wheel > 0.0f ? 1 : -1);
+        }
+        return;  // as with the buttons, no hint or save while a group is in the hand
+    }
+    if (input.GetKeyDown("H")) {
+        Hint();
+    }
+    if (input.GetKeyDownWithCtrl("S")) {
+        SaveButton();
     }
 }
 

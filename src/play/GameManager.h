@@ -19,6 +19,7 @@
 namespace pm {
 
 class GameObject;
+class Input;
 class PuzzlePiece;
 class SpriteRenderer;
 class Star;
@@ -46,6 +47,7 @@ public:
     RoutineHandle timerRoutine;
     std::vector<Star*> stars;
     GameObject* ExitPanel = nullptr;
+    GameObject* pausePanel = nullptr;  // hides the board while the game is paused
     ui::Image* BackgroundImage = nullptr;
     // Run at the controller's start to apply the chosen board background (set by the menu).
     static inline std::function<void(GameManager&)> applyBackground;
@@ -76,6 +78,16 @@ public:
 
     bool IsPointerOverUIObject() const;
     void BackButton();
+
+    // --- The fair pause: the timer counts only time played -----------------------------
+    void Pause();
+    void Resume();
+    // The pause panel is open, or the window is minimised or has lost the focus.
+    bool paused() const;
+    // Game time that counted as play: the world's time less every paused frame.
+    double playedTime() const;
+    // The keyboard acts on the board: no panel over it, not paused.
+    bool keysReachBoard() const;
     void CheckForEndGame() override;
     void SetRating();
     void AssignCoins();
@@ -103,6 +115,8 @@ private:
     Routine DelayCoinEffect(int coinscore);
     Routine ShowPreviewNextFrame();
     Routine SaveAndLeave();
+    void KeyboardPlay(const Input& input);
+    double pausedSeconds_ = 0.0;
     int ratedStars_ = 0;
     bool saving_ = false;
     bool registered_ = false;

@@ -14,6 +14,7 @@
 #include "platform/io/Preferences.h"
 #include "platform/ui/UiText.h"
 #include "play/GameManager.h"
+#include "play/SortingHelps.h"
 
 namespace pm {
 
@@ -52,8 +53,12 @@ void GameManager::Hint() {
     if (blockHintExecution) {
         return;
     }
-    auto unfinished = std::find_if(puzzlePieces.begin(), puzzlePieces.end(),
-                                   [](PuzzlePiece* p) { return !p->IsFullyConnected(); });
+    // With the edge filter on, the hint starts from a piece on view; the neighbour it flies in
+    // shows from the start of its flight and stays, joined.
+    SortingHelps* helps = SortingHelps::Instance();
+    auto unfinished = std::find_if(puzzlePieces.begin(), puzzlePieces.end(), [helps](PuzzlePiece* p) {
+        return !p->IsFullyConnected() && (!helps || helps->Shown(*p));
+    });
     if (unfinished == puzzlePieces.end()) {
         return;  // the picture is whole: nothing to hint, nothing spent
     }
@@ -78,6 +83,9 @@ void GameManager::Hint() {
     glm::vec3 local = connector->transform().localPosition();
     local.y = -local.y;
     connector->transform().SetLocalPosition(local);
+    if (helps) {
+        helps->KeepShown(**target);
+    }
     StartCoroutine(ConnectPieces(*target, connector));
     StartCoroutine(MovePieceCloserToConnect(piece));
     prefs.SetInt(kHintsKey, std::max(n - 1, 0));

@@ -12,6 +12,7 @@
 #include "platform/render/TextureScale.h"
 #include "platform/ui/UiText.h"
 #include "play/GameManager.h"
+#include "play/SortingHelps.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
@@ -99,6 +100,9 @@ Routine GameManager::SaveAndLeave() {
             }
         }
         data->recordFile.clear();
+    }
+    if (data && data->useLoadedData) {
+        SortingHelps::Forget(data->saveStruct.ID);
     }
     Back_To_Menu_WithoutSave();
 }
@@ -196,6 +200,10 @@ Routine GameManager::Save(bool backToMenu) {
     data->useLoadedData = true;
     data->saveStruct.ID = id;
     data->recordFile = path;
+    // What the record has no place for goes to the preferences, under the record's identity.
+    if (SortingHelps* helps = SortingHelps::Instance()) {
+        helps->StoreFor(id);
+    }
     if (backToMenu) {
         Back_To_Menu_WithoutSave();
     } else {

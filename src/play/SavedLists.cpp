@@ -7,6 +7,7 @@
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiImage.h"
 #include "play/ContinuePuzzle.h"
+#include "play/SortingHelps.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 
@@ -61,7 +62,9 @@ void ImportedScrollImage::DeleteImage() {
     }
     const std::filesystem::path target = file;
     Ref<GameObject> item(&gameObject());
-    confirm->Open([target, item] {
+    const std::string id = gameObject().name();  // items are named after their record's identity
+    confirm->Open([target, item, id] {
+        SortingHelps::Forget(id);
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) {
             std::filesystem::remove(target, ec);

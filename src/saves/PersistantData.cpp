@@ -47,7 +47,7 @@ void PersistantData::Start() {
 
 void PersistantData::Update() {
     Input& input = World::Current().input();
-    if (input.GetKeyDown("S")) {
+    if (input.GetKeyDown("S") && !input.GetKeyDownWithCtrl("S")) {  // Ctrl+S saves the puzzle
         Localization::SetLanguage("sr");
     } else if (input.GetKeyDown("E")) {
         Localization::SetLanguage("en");

@@ -103,6 +103,43 @@ TEST_F(TranslatorTest, LosingFocusCancelsEveryTouchAndForgetsTheButtons) {
     EXPECT_EQ(Frame(), (Touches{{0, TouchPhase::Began}}));
 }
 
+// The window is active until the system says otherwise; focus and minimising are separate, so
+// a window restored while another has the focus stays inactive.
+TEST_F(TranslatorTest, TheWindowIsActiveOnlyWhileFocusedAndNotMinimised) {
+    Frame();
+    EXPECT_TRUE(input.windowActive());
+    translator.FocusLost();
+    Frame();
+    EXPECT_FALSE(input.windowActive());
+    translator.Minimised(true);
+    translator.FocusGained();
+    Frame();
+    EXPECT_FALSE(input.windowActive()) << "focused but minimised";
+    translator.Minimised(false);
+    Frame();
+    EXPECT_TRUE(input.windowActive());
+}
+
+// Ctrl travels with each key press and wheel step, so Ctrl+S and a plain S in one frame are
+// told apart, and nothing carries into the next frame.
+TEST_F(TranslatorTest, CtrlIsKeptWithEachKeyAndWheelStep) {
+    translator.Key("S", true);
+    translator.Key("H");
+    translator.MouseWheel(1.0f, true);
+    translator.MouseWheel(-3.0f);
+    Frame();
+    EXPECT_TRUE(input.GetKeyDown("S"));
+    EXPECT_TRUE(input.GetKeyDownWithCtrl("S"));
+    EXPECT_TRUE(input.GetKeyDown("H"));
+    EXPECT_FALSE(input.GetKeyDownWithCtrl("H"));
+    EXPECT_FLOAT_EQ(input.mouseScrollDelta(), -2.0f);
+    EXPECT_FLOAT_EQ(input.ctrlScrollDelta(), 1.0f);
+    Frame();
+    EXPECT_FALSE(input.GetKeyDown("S"));
+    EXPECT_FALSE(input.GetKeyDownWithCtrl("S"));
+    EXPECT_FLOAT_EQ(input.ctrlScrollDelta(), 0.0f);
+}
+
 TEST_F(TranslatorTest, TouchesBeyondTheLimitAreIgnoredUntilOneLifts) {
     for (int f = 0; f < InputTranslator::kMaxTouches + 2; ++f) {
         translator.FingerDown(1, f, {1, 1});

@@ -56,6 +56,13 @@ TEST(ScriptParse, MistakesNameTheFileAndTheLine) {
         {"dump", "dump is missing its argument"},
         {"key NoSuchKey", "unknown key NoSuchKey"},
         {"key Esc ape", "unknown key Esc ape"},
+        {"key Ctrl+Nope", "unknown key Nope"},
+        {"wheel", "wheel is missing its argument"},
+        {"wheel 0", "wheel wants a number of steps"},
+        {"wheel Ctrl", "wheel wants a number of steps"},
+        {"wheel Shift 1", "wheel wants a number of steps"},
+        {"focus maybe", "focus wants on or off"},
+        {"minimise now", "minimise takes nothing"},
     };
     for (const Case& c : cases) {
         // Comments, blank lines and good actions before the mistake still count as lines.
@@ -100,6 +107,30 @@ TEST(ScriptParse, ReadsEveryActionWithItsArguments) {
     EXPECT_EQ(a[9].text, "Escape") << "named as the window's key events name it";
     EXPECT_EQ(a[10].text, "out dir/shot.png");
     EXPECT_EQ(a[11].text, "state.json");
+}
+
+TEST(ScriptParse, ReadsTheModifierAndWindowActions) {
+    std::string error;
+    const std::optional<Script> script = ParseScript(
+        "key Ctrl+s\nkey +\nwheel -2\nwheel Ctrl 1.5\nfocus off\nfocus on\nminimise\nrestore\n", "s", &error);
+    ASSERT_TRUE(script) << error;
+    const std::vector<Kind> kinds = {Kind::Key,   Kind::Key,   Kind::Wheel,    Kind::Wheel,
+                                     Kind::Focus, Kind::Focus, Kind::Minimise, Kind::Restore};
+    ASSERT_EQ(script->actions.size(), kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(script->actions[i].kind, kinds[i]) << "action " << i;
+    }
+    const auto& a = script->actions;
+    EXPECT_EQ(a[0].text, "S");
+    EXPECT_TRUE(a[0].ctrl);
+    EXPECT_EQ(a[1].text, "+");
+    EXPECT_FALSE(a[1].ctrl) << "a lone + is the key, not a modifier";
+    EXPECT_FLOAT_EQ(a[2].steps, -2.0f);
+    EXPECT_FALSE(a[2].ctrl);
+    EXPECT_FLOAT_EQ(a[3].steps, 1.5f);
+    EXPECT_TRUE(a[3].ctrl);
+    EXPECT_FALSE(a[4].on);
+    EXPECT_TRUE(a[5].on);
 }
 
 TEST(ScriptParse, WhatIsNotAScriptFileIsNamedForWhatItIs) {
@@ -217,6 +248,24 @@ TEST_F(ScriptRunTest, EachPressMoveAndReleaseIsSeenInAFrameOfItsOwn) {
         EXPECT_EQ(g_seen[i].phase, want[i].phase);
         EXPECT_EQ(g_seen[i].position, want[i].position);
     }
+}
+
+// Focus loss cancels the finger that was down, so the script may press again; the window's state
+// follows focus and minimising.
+TEST_F(ScriptRunTest, FocusAndMinimiseReachTheInputAndFocusLossLiftsTheFingers) {
+    auto result = Run("press 10 20\nfocus off\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(world.input().windowActive());
+    ASSERT_FALSE(g_seen.empty());
+    EXPECT_EQ(g_seen.back().phase, TouchPhase::Canceled);
+    result = Run("press 10 20\nfocus off\nfocus on\npress 30 40\nrelease\n");
+    ASSERT_TRUE(result.ok) << "the cancelled finger is up again: " << result.message;
+    EXPECT_TRUE(world.input().windowActive());
+    result = Run("minimise\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_FALSE(world.input().windowActive());
+    ASSERT_TRUE(Run("restore\n").ok);
+    EXPECT_TRUE(world.input().windowActive());
 }
 
 TEST_F(ScriptRunTest, WaitRunsFramesUntilThatMuchGameTimePassed) {

@@ -152,6 +152,12 @@ struct App::Impl final : ScriptHost {
                         UpdateSize(w);
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         translator->FocusLost();
+                    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        translator->FocusGained();
+                    } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                        translator->Minimised(true);
+                    } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                        translator->Minimised(false);
                     } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                         quit = true;
                     }
@@ -176,8 +182,8 @@ struct App::Impl final : ScriptHost {
                 case SDL_MOUSEWHEEL:
                     if (e.wheel.which != SDL_TOUCH_MOUSEID) {
                         const float amount = e.wheel.preciseY;
-                        translator->MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -amount
-                                                                                           : amount);
+                        translator->MouseWheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -amount : amount,
+                                               (SDL_GetModState() & KMOD_CTRL) != 0);
                     }
                     break;
                 case SDL_FINGERDOWN:
@@ -202,7 +208,7 @@ struct App::Impl final : ScriptHost {
                     if (e.key.keysym.sym == SDLK_F11 && !options.headless) {
                         ToggleFullscreen();
                     }
-                    translator->Key(SDL_GetKeyName(e.key.keysym.sym));
+                    translator->Key(SDL_GetKeyName(e.key.keysym.sym), (e.key.keysym.mod & KMOD_CTRL) != 0);
                     break;
                 case SDL_DROPFILE:
                     if (e.drop.file != nullptr && fileDropped) {

@@ -3,6 +3,7 @@
 #include <SDL_keyboard.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -77,7 +78,11 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"release2", {K::Release2, Args::None, "release2"}},
         {"tap", {K::Tap, Args::Rest, "tap OBJECT/PATH"}},
         {"waitfor", {K::WaitFor, Args::Rest, "waitfor OBJECT/PATH"}},
-        {"key", {K::Key, Args::Rest, "key NAME"}},
+        {"key", {K::Key, Args::Rest, "key NAME or key Ctrl+NAME"}},
+        {"wheel", {K::Wheel, Args::Rest, "wheel [Ctrl] STEPS"}},
+        {"focus", {K::Focus, Args::Rest, "focus off|on"}},
+        {"minimise", {K::Minimise, Args::None, "minimise"}},
+        {"restore", {K::Restore, Args::None, "restore"}},
         {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
         {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
     };
@@ -135,7 +140,29 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
                 return std::string(name) + " is missing its argument (" + usage + ")";
             }
             action.text = std::string(rest);
+            if (spec.kind == ScriptAction::Kind::Wheel) {
+                action.ctrl = words.size() == 2 && words[0] == "Ctrl";
+                const auto steps =
+                    words.size() == (action.ctrl ? 2u : 1u) ? ParseFiniteDouble(words.back()) : std::nullopt;
+                if (!steps || *steps == 0.0 || std::abs(*steps) > 100.0) {
+                    return "wheel wants a number of steps from -100 to 100, not 0 (" + usage + ")";
+                }
+                action.steps = static_cast<float>(*steps);
+                break;
+            }
+            if (spec.kind == ScriptAction::Kind::Focus) {
+                if (action.text != "on" && action.text != "off") {
+                    return "focus wants on or off (" + usage + ")";
+                }
+                action.on = action.text == "on";
+                break;
+            }
             if (spec.kind == ScriptAction::Kind::Key) {
+                constexpr std::string_view kCtrl = "Ctrl+";
+                if (action.text.size() > kCtrl.size() && action.text.starts_with(kCtrl)) {
+                    action.ctrl = true;
+                    action.text.erase(0, kCtrl.size());
+                }
                 // Checked here, so a misspelt key stops the run before it starts instead of
                 // pressing nothing. Stored the way the window's key events name it ("escape"
                 // becomes "Escape"), which is what game code compares with.
@@ -366,7 +393,26 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
             return {};
         }
         case K::Key:
-            input_.Key(action.text);
+            input_.Key(action.text, action.ctrl);
+            Frames(1);
+            return {};
+        case K::Wheel:
+            input_.MouseWheel(action.steps, action.ctrl);
+            Frames(1);
+            return {};
+        case K::Focus:
+            if (action.on) {
+                input_.FocusGained();
+            } else {
+                input_.FocusLost();  // cancels every touch: the fingers are up afterwards
+                finger0Down_ = false;
+                finger1Down_ = false;
+            }
+            Frames(1);
+            return {};
+        case K::Minimise:
+        case K::Restore:
+            input_.Minimised(action.kind == K::Minimise);
             Frames(1);
             return {};
         case K::Screenshot: {

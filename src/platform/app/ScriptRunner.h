@@ -11,7 +11,10 @@
 //   tap OBJECT/PATH     press at the centre of the object's screen rectangle, a frame, release,
 //                       a frame
 //   key NAME            a key press (SDL key names: Escape, F11, Space, Return, A; an unknown name
-//                       is a mistake in the script), then one frame
+//                       is a mistake in the script), then one frame; `key Ctrl+S` holds Ctrl
+//   wheel [Ctrl] STEPS  the mouse wheel turns STEPS (up is positive) at the pointer, then a frame
+//   focus off|on        the window loses or regains the focus, then one frame
+//   minimise / restore  the window is minimised or restored, then one frame
 //   screenshot FILE     the screen as PNG
 //   dump FILE           the state as JSON (StateDump)
 //
@@ -49,6 +52,10 @@ struct ScriptAction {
         Tap,
         WaitFor,  // frames until an object is active, at most kWaitForSec of real time
         Key,
+        Wheel,
+        Focus,
+        Minimise,
+        Restore,
         Screenshot,
         Dump
     };
@@ -59,6 +66,9 @@ struct ScriptAction {
     std::uint64_t count = 0;  // Frames
     glm::vec2 point{0.0f};    // Press, Move, Press2, Move2: top-left window pixels
     std::string text;         // Tap: object path; Key: key name; Screenshot, Dump: file
+    bool ctrl = false;        // Key, Wheel: with Ctrl held
+    bool on = false;          // Focus: gained (true) or lost
+    float steps = 0.0f;       // Wheel
 };
 
 struct Script {

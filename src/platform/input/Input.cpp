@@ -19,11 +19,17 @@ void Input::RightButton(bool down, glm::vec2 position) {
 void Input::MouseMove(glm::vec2 position) {
     queue_.push_back({Event::Kind::Hover, 0, position, 0.0f, {}});
 }
-void Input::Scroll(float amount) {
-    queue_.push_back({Event::Kind::Scroll, 0, {}, amount, {}});
+void Input::Scroll(float amount, bool ctrl) {
+    queue_.push_back({Event::Kind::Scroll, 0, {}, amount, {}, ctrl});
 }
-void Input::KeyDown(const std::string& key) {
-    queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key});
+void Input::KeyDown(const std::string& key, bool ctrl) {
+    queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key, ctrl});
+}
+void Input::WindowFocus(bool focused) {
+    queue_.push_back({Event::Kind::Focus, 0, {}, 0.0f, {}, focused});
+}
+void Input::WindowMinimised(bool minimised) {
+    queue_.push_back({Event::Kind::Minimise, 0, {}, 0.0f, {}, minimised});
 }
 void Input::CancelAll() {
     queue_.push_back({Event::Kind::Cancel, 0, {}, 0.0f, {}});
@@ -51,7 +57,9 @@ void Input::BeginFrame() {
     rightDown_ = rightUp_ = false;
     rightDelta_ = {0.0f, 0.0f};
     scroll_ = 0.0f;
+    ctrlScroll_ = 0.0f;
     keysDown_.clear();
+    ctrlKeysDown_.clear();
 
     std::set<int> began;  // fingers that went down this frame: their release waits
     while (!queue_.empty()) {
@@ -137,9 +145,21 @@ void Input::BeginFrame() {
                 break;
             case Event::Kind::Scroll:
                 scroll_ += e.amount;
+                if (e.flag) {
+                    ctrlScroll_ += e.amount;
+                }
                 break;
             case Event::Kind::Key:
                 keysDown_.insert(e.key);
+                if (e.flag) {
+                    ctrlKeysDown_.insert(e.key);
+                }
+                break;
+            case Event::Kind::Focus:
+                focused_ = e.flag;
+                break;
+            case Event::Kind::Minimise:
+                minimised_ = e.flag;
                 break;
         }
         if (hold) {

@@ -43,6 +43,14 @@ public:
     glm::vec2 rightDragDelta() const { return rightDelta_; }
 
     bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) != 0; }
+    // Pressed this frame while Ctrl was held (GetKeyDown is true for it too).
+    bool GetKeyDownWithCtrl(const std::string& key) const { return ctrlKeysDown_.count(key) != 0; }
+    // The part of mouseScrollDelta() that came while Ctrl was held.
+    float ctrlScrollDelta() const { return ctrlScroll_; }
+
+    // The window has the focus and is not minimised. A window the system never said anything
+    // about counts as active.
+    bool windowActive() const { return focused_ && !minimised_; }
 
     // --- Fed by the platform layer (positions bottom-left origin) -----------------------
     void PointerDown(int fingerId, glm::vec2 position);
@@ -50,8 +58,10 @@ public:
     void PointerUp(int fingerId);
     void RightButton(bool down, glm::vec2 position);
     void MouseMove(glm::vec2 position);  // hover, with no button down
-    void Scroll(float amount);
-    void KeyDown(const std::string& key);
+    void Scroll(float amount, bool ctrl = false);
+    void KeyDown(const std::string& key, bool ctrl = false);
+    void WindowFocus(bool focused);
+    void WindowMinimised(bool minimised);
     // Ends every touch as Canceled in the next frame: focus loss, scene loads.
     void CancelAll();
 
@@ -60,11 +70,24 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Move, Up, Cancel, RightDown, RightUp, Hover, Scroll, Key } kind;
+        enum class Kind {
+            Down,
+            Move,
+            Up,
+            Cancel,
+            RightDown,
+            RightUp,
+            Hover,
+            Scroll,
+            Key,
+            Focus,
+            Minimise
+        } kind;
         int finger = 0;
         glm::vec2 position{0.0f};
         float amount = 0.0f;
         std::string key;
+        bool flag = false;  // Ctrl held (Key, Scroll); focused (Focus); minimised (Minimise)
     };
 
     Touch* Find(int fingerId);
@@ -77,7 +100,11 @@ private:
     glm::vec2 rightLast_{0.0f};
     glm::vec2 rightDelta_{0.0f};
     float scroll_ = 0.0f;
+    float ctrlScroll_ = 0.0f;
     std::set<std::string> keysDown_;
+    std::set<std::string> ctrlKeysDown_;
+    bool focused_ = true;
+    bool minimised_ = false;
 };
 
 }  // namespace pm

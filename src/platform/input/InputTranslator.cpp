@@ -30,9 +30,9 @@ void InputTranslator::MouseMotion(glm::vec2 topLeft) {
     }
 }
 
-void InputTranslator::MouseWheel(float amount) {
+void InputTranslator::MouseWheel(float amount, bool ctrl) {
     if (amount != 0.0f) {
-        input_.Scroll(amount);
+        input_.Scroll(amount, ctrl);
     }
 }
 
@@ -76,9 +76,9 @@ void InputTranslator::FingerUp(std::int64_t device, std::int64_t finger) {
     }
 }
 
-void InputTranslator::Key(const std::string& name) {
+void InputTranslator::Key(const std::string& name, bool ctrl) {
     if (!name.empty()) {
-        input_.KeyDown(name);
+        input_.KeyDown(name, ctrl);
     }
 }
 
@@ -90,6 +90,15 @@ void InputTranslator::FocusLost() {
     rightDown_ = false;
     fingers_.clear();
     input_.CancelAll();
+    input_.WindowFocus(false);
+}
+
+void InputTranslator::FocusGained() {
+    input_.WindowFocus(true);
+}
+
+void InputTranslator::Minimised(bool minimised) {
+    input_.WindowMinimised(minimised);
 }
 
 }  // namespace pm

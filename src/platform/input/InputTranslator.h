@@ -39,7 +39,8 @@ public:
     // motion with the left button down moves touch 0, otherwise it hovers.
     void MouseButtonEvent(MouseButton button, bool down, glm::vec2 topLeft);
     void MouseMotion(glm::vec2 topLeft);
-    void MouseWheel(float amount);
+    // `ctrl`: the Ctrl key was held (Ctrl with the wheel turns a held group).
+    void MouseWheel(float amount, bool ctrl = false);
     bool mouseTouchDown() const { return mouseTouch_; }
 
     // Real touch fingers, by the window system's (touch device, finger) id pair. A finger takes
@@ -49,11 +50,14 @@ public:
     void FingerMotion(std::int64_t device, std::int64_t finger, glm::vec2 topLeft);
     void FingerUp(std::int64_t device, std::int64_t finger);
 
-    void Key(const std::string& name);
+    void Key(const std::string& name, bool ctrl = false);
 
     // The window lost focus: every touch ends as Canceled and held buttons are forgotten, so the
-    // next press starts a fresh sequence.
+    // next press starts a fresh sequence. Input::windowActive() reads false until FocusGained.
     void FocusLost();
+    void FocusGained();
+    // The window was minimised (true) or restored (false).
+    void Minimised(bool minimised);
 
 private:
     bool IdInUse(int id) const;

@@ -284,6 +284,12 @@ void DrawIcon(cairo_t* cr, Icon icon) {
             cairo_rectangle(cr, 12.5, 6.2, 1.8, 2.6);
             cairo_fill(cr);
             break;
+        case Icon::Pause:
+            RoundedRectPath(cr, 6.5, 5.0, 3.8, 14.0, 1.2);
+            cairo_fill(cr);
+            RoundedRectPath(cr, 13.7, 5.0, 3.8, 14.0, 1.2);
+            cairo_fill(cr);
+            break;
         case Icon::Play:
             cairo_move_to(cr, 8.0, 5.0);
             cairo_line_to(cr, 19.5, 12.0);
@@ -586,6 +592,8 @@ const char* IconName(Icon icon) {
             return "Home";
         case Icon::Folder:
             return "Folder";
+        case Icon::Pause:
+            return "Pause";
     }
     return "Icon";
 }

@@ -54,6 +54,7 @@ enum class Icon {
     Menu,  // three bars
     Home,
     Folder,
+    Pause,  // two bars
 };
 const char* IconName(Icon icon);
 // An icon filling a `size` × `size` square (canvas units).
