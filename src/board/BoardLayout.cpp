@@ -10,7 +10,7 @@
 
 namespace pm {
 
-static_assert(kMaxBoardPieces == kMaxDevision * kMaxBoardRows,
+static_assert(MaxBoardPieces(false) == 784 && MaxBoardPieces(true) == 2240,
               "the piece cap: the widest board, at its most rows");
 
 // Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
@@ -112,7 +112,7 @@ BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, 
     return grid;
 }
 
-std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision) {
+std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision, bool desktop) {
     const std::string across = std::to_string(devision) + " pieces across";
     const std::string needed = ", and at least " + std::to_string(kMinCellPixels) + " are needed.";
     if (devision < 1 || pictureWidth < 1 || pictureHeight < 1) {
@@ -133,15 +133,21 @@ std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int
                std::to_string(kMaxBoardRows) + " can be played.";
     }
     const long long pieces = static_cast<long long>(devision) * grid.devisionHeight;
-    if (pieces > kMaxBoardPieces) {
+    if (pieces > MaxBoardPieces(desktop)) {
         return "The picture cannot be cut " + across + ": it gives " + std::to_string(pieces) +
-               " pieces, and at most " + std::to_string(kMaxBoardPieces) + " can be played.";
+               " pieces, and at most " + std::to_string(MaxBoardPieces(desktop)) + " can be played.";
     }
     if (grid.cellPixelHeight < kMinCellPixels) {
         return "The picture is too small to cut " + across + ": its pieces would be " +
                std::to_string(grid.cellPixelHeight) + " pixels high" + needed;
     }
     return std::nullopt;
+}
+
+int BoardPieceCount(int pictureWidth, int pictureHeight, int devision) {
+    // The rows do not depend on the camera.
+    const BoardGrid grid = CalculateDevisions(pictureWidth, pictureHeight, devision, 1.0f);
+    return grid.devisionHeight >= 1 ? devision * grid.devisionHeight : 0;
 }
 
 glm::vec2 CellCentre(const BoardGrid& grid, int column, int row) {

@@ -93,6 +93,45 @@ TEST(BoardRefusal, BoardsThatCannotBePlayedAreRefusedWithTheReason) {
     }
 }
 
+TEST(BoardRefusal, PhonesKeepTheirWidthsAndTheDesktopPlaysBigBoards) {
+    EXPECT_TRUE(kDesktopBoards);  // this build is the desktop's
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        const int widest = desktop ? 40 : 14;
+        EXPECT_EQ(MaxOfferedDevision(desktop), widest);
+        EXPECT_FALSE(IsOfferedDevision(kMinDevision - 1, desktop));
+        EXPECT_TRUE(IsOfferedDevision(kMinDevision, desktop));
+        EXPECT_TRUE(IsOfferedDevision(widest, desktop));
+        EXPECT_FALSE(IsOfferedDevision(widest + 1, desktop));
+        EXPECT_EQ(MaxBoardPieces(desktop), widest * kMaxBoardRows);
+    }
+    struct Case {
+        int width, height, devision;
+        bool phone, desktop;  // playable on each
+    };
+    const Case cases[] = {
+        {4000, 3000, 40, false, true},   // a photograph at 40 across: 40 x 30 = 1,200 pieces
+        {3000, 4000, 40, false, true},   // the same standing up: 40 x 53 = 2,120
+        {1400, 5600, 14, true, true},    // 14 x 56 = 784, the most a phone plays
+        {2800, 5600, 28, false, true},   // 28 x 56 = 1,568
+        {4000, 5600, 40, false, true},   // 40 x 56 = 2,240, the most the desktop plays
+        {4000, 5700, 40, false, false},  // 57 rows
+        {4096, 4096, 56, false, false},  // 56 x 56 = 3,136, past both caps
+        {1024, 1024, 40, false, true},   // 25-pixel cells, 41 rows: 1,640 pieces
+        {300, 300, 40, false, false},    // 7-pixel cells
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.devision);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision, false), c.phone);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision, true), c.desktop);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision), c.desktop);  // the build's own rule
+    }
+    EXPECT_EQ(BoardPieceCount(4000, 3000, 40), 1200);
+    EXPECT_EQ(BoardPieceCount(3000, 4000, 40), 2120);
+    EXPECT_EQ(BoardPieceCount(1024, 1024, 10), 110);
+    EXPECT_EQ(BoardPieceCount(4000, 10, 8), 0);
+}
+
 TEST(BoardRefusal, SweepOfSmallSquarePicturesAcrossEveryCut) {
     // Without the rule, square pictures of 6 to 27 pixels give pieces 0 pixels high at 36 pairs
     // of size and cut; every one of them, and every board the grid gives no row, is refused.

@@ -75,7 +75,8 @@ def back_to_the_same_place(workdir, binary):
     if not shown(sel, slider):
         return
     x, y, w, h = objects(sel)[slider]["rect"]
-    # Press the track three quarters along: the slider takes that value (4 + 0.75 × 10 → 12).
+    # Press the track three quarters along: the slider takes that value (4 + 0.75 × 36 → 31 on the
+    # desktop, whose slider runs from 4 to 40 across).
     road = opened + swipe + [f"tap {picked}", "wait 0.5", f"press {x + w * 0.75:.1f} {y + h / 2:.1f}", "frames 1",
                              "release", "frames 1", f"tap {SELECT}ActivatePickAPuzzleType", "wait 0.5",
                              f"tap {SHAPES}Shapes/SetPuzzleType1", f"tap {SHAPES}StartGameButton", "wait 1",
@@ -85,7 +86,7 @@ def back_to_the_same_place(workdir, binary):
     game.run(road)
     played = game.load("game")
     check(played["scene"] == "GameScene", f"the game did not start ({played['scene']})")
-    check(played["board"]["columns"] == 12, f"the board is {played['board']['columns']} across, expected 12")
+    check(played["board"]["columns"] == 31, f"the board is {played['board']['columns']} across, expected 31")
     back = game.load("back")
     check(back["scene"] == "MainMenu", "not back in the menu")
     check(shown(back, picked), f"{picked} is not on screen back in the menu")
