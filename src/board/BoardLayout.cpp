@@ -1,5 +1,6 @@
 #include "board/BoardLayout.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -150,6 +151,14 @@ int BoardPieceCount(int pictureWidth, int pictureHeight, int devision) {
     return grid.devisionHeight >= 1 ? devision * grid.devisionHeight : 0;
 }
 
+glm::vec2 PieceHome(int columns, int rows, int id) {
+    if (columns < 1) {
+        return {0.0f, 0.0f};
+    }
+    return {0.5f - static_cast<float>(columns) * 0.5f + static_cast<float>(id % columns),
+            0.5f - static_cast<float>(rows) * 0.5f + static_cast<float>(id / columns)};
+}
+
 glm::vec2 CellCentre(const BoardGrid& grid, int column, int row) {
     return {grid.startPoint.x + static_cast<float>(column), grid.startPoint.y + static_cast<float>(row)};
 }
@@ -182,6 +191,13 @@ BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixe
     return {column * cellPixelWidth - margins[kSideLeft], row * cellPixelHeight - margins[kSideDown],
             cellPixelWidth + margins[kSideRight] + margins[kSideLeft],
             cellPixelHeight + margins[kSideUp] + margins[kSideDown]};
+}
+
+BandStarts ScatterBandStarts(float orthoSize, float cameraY) {
+    const float top = orthoSize - kTopBandFraction * 2.0f * orthoSize - kBandMargin;
+    const float bottom = -orthoSize + kBottomBandFraction * 2.0f * orthoSize + kBandMargin;
+    return {cameraY + std::min(top, orthoSize - kScatteredPieceReach),
+            cameraY + std::max(bottom, kScatteredPieceReach - orthoSize)};
 }
 
 std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop,

@@ -78,6 +78,10 @@ inline constexpr int kMaxBoardRows = 56;  // rows of pieces
 // Pieces of a board `devision` across the picture (columns x rows; 0 with no rows).
 [[nodiscard]] int BoardPieceCount(int pictureWidth, int pictureHeight, int devision);
 
+// World centre of the cell of piece `id` (row * columns + column) on a board of `columns` x
+// `rows` centred on the origin: where the piece lies in the assembled picture.
+[[nodiscard]] glm::vec2 PieceHome(int columns, int rows, int id);
+
 // World centre of cell (column, row): the start point moved by whole cells.
 [[nodiscard]] glm::vec2 CellCentre(const BoardGrid& grid, int column, int row);
 
@@ -110,6 +114,25 @@ struct BlockRect {
 // The pixels a piece's texture block is copied from: its cell grown by its margins.
 [[nodiscard]] BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
                                          const std::array<int, kSideCount>& margins);
+
+// The scatter bands' first rows sit below the game's top bar and above the bottom edge, kept at
+// these fractions of the view height, less a margin in world units (the scene's ViewAnchor
+// markers).
+inline constexpr float kTopBandFraction = 0.085f;
+inline constexpr float kBottomBandFraction = 0.03f;
+inline constexpr float kBandMargin = 0.6f;
+// A scattered piece reaches this far from its centre, world units: half its cell and the longest
+// tab (8 of the cell's 30 base units), either way at every quarter turn. A view so short that the
+// rule above would put a first row closer to the edge than this (a one-row board in a very wide
+// window) has it moved in, so the whole piece shows.
+inline constexpr float kScatteredPieceReach = 0.5f + 8.0f / 30.0f;
+
+// The world y of the two bands' first rows for a camera of half height `orthoSize` at `cameraY`.
+struct BandStarts {
+    float yTop = 0.0f;
+    float yBottom = 0.0f;
+};
+[[nodiscard]] BandStarts ScatterBandStarts(float orthoSize, float cameraY = 0.0f);
 
 // Scatter slots for `pieceCount` pieces, in the order the scatter hands them out: the first
 // pieceCount / 2 fill the top band in rows going down from `yTop`, the rest the bottom band in

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "board/BoardWidths.h"
 #include "board/ConnectEffect.h"
 #include "board/PuzzleBoard.h"
 #include "platform/core/GameObject.h"
@@ -205,6 +206,20 @@ void PuzzlePiece::Deselect() {
     }
 }
 
+void PuzzlePiece::DropGroupAt(glm::vec2 position) {
+    GameObject& root = GetParent(gameObject());
+    SetOnTopChildren(root);
+    Transform& t = root.transform();
+    t.SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    ForEachPieceBelow(root, [](PuzzlePiece& p) { p.IsRotated = false; });
+    const glm::vec3 here = transform().position();
+    t.SetPosition(t.position() + glm::vec3(position.x - here.x, position.y - here.y, 0.0f));
+    CheckChildren(root);
+    if (PuzzleBoard* board = PuzzleBoard::Current()) {
+        board->CheckForEndGame();
+    }
+}
+
 // --- Drawing order -----------------------------------------------------------------------
 
 void PuzzlePiece::SetOnTop() {
@@ -319,7 +334,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
         transform().SetParent(&other->transform());
         connectedDirections.push_back(side);
         other->connectedDirections.push_back(inv * -dir);
-        PlayConnectEffectOnAllChildren(GetParent(gameObject()));
+        PlayJoinEffect(*other);
         SetOnTopChildren(other->gameObject());
         CheckConnections();
     }
@@ -359,6 +374,22 @@ void PuzzlePiece::Shadow(GameObject& obj, bool enable) {
             p.shadow->sortingOrder = lowest - 1;
         }
     });
+}
+
+void PuzzlePiece::PlayJoinEffect(PuzzlePiece& other) {
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    if (board && board->width > kMaxDevision) {
+        // A big board's groups run to a thousand pieces: a sparkle on each of them at every join
+        // would draw thousands of dots for half a second after each drop. The two pieces that met
+        // sparkle, which shows the seam that closed.
+        for (PuzzlePiece* p : {this, &other}) {
+            if (p->connectEffect) {
+                p->connectEffect->Play();
+            }
+        }
+        return;
+    }
+    PlayConnectEffectOnAllChildren(GetParent(gameObject()));
 }
 
 void PuzzlePiece::PlayConnectEffectOnAllChildren(GameObject& parent) {

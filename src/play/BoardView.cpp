@@ -18,8 +18,9 @@ void ViewAnchor::Place() {
     }
     const glm::vec3 c = cam->transform().position();
     const float size = cam->orthographicSize;
-    const float y = fromTop ? c.y + size - viewFraction * 2.0f * size - marginUnits
-                            : c.y - size + viewFraction * 2.0f * size + marginUnits;
+    const float y =
+        fromTop ? c.y + std::min(size - viewFraction * 2.0f * size - marginUnits, size - minInsetUnits)
+                : c.y + std::max(-size + viewFraction * 2.0f * size + marginUnits, minInsetUnits - size);
     glm::vec3 p = transform().position();
     p.y = y;
     transform().SetPosition(p);

@@ -13,6 +13,7 @@ public:
     bool fromTop = true;
     float viewFraction = 0.0f;  // of the whole view height
     float marginUnits = 0.0f;
+    float minInsetUnits = 0.0f;  // never closer to its edge than this (a very short view)
 
 protected:
     void Start() override { Place(); }

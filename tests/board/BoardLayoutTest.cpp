@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -274,6 +276,53 @@ TEST(ScatterSlots, OddCountPutsTheExtraPieceInTheBottomBand) {
         top += s.y > 0.0f ? 1 : 0;
     }
     EXPECT_EQ(top, 3);
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+// Every piece of a fresh scatter lies whole inside the view the board opens with (the camera at
+// the origin at the board's size, which its limits always reach), at every width from 4 to 40, turned or not,
+// on phone and desktop window shapes and on pictures from a tall strip to a panorama.
+TEST(ScatterSlots, EveryPieceLandsInViewAtEveryWidth) {
+    float reach = 0.0f;  // how far a tab reaches past its cell, in cells (the piece is 1 unit)
+    for (const MarginFactors& f : kRecommendedFactors) {
+        reach = std::max({reach, f.outerFactor - 1.0f, f.innerFactor - 1.0f});
+    }
+    const float half = 0.5f + reach;  // a quarter turn keeps the same square bound
+    EXPECT_LE(half, kScatteredPieceReach + 1e-6f);
+    const int windows[][2] = {{360, 640}, {540, 960}, {1280, 720}, {800, 600}, {1000, 1000}, {2560, 1080}};
+    const int pictures[][2] = {{4000, 3000}, {3000, 4000}, {1000, 700},
+                               {1024, 1024}, {1400, 5600}, {4000, 1500}};
+    int boards = 0;
+    for (const auto& window : windows) {
+        const float aspect = static_cast<float>(window[0]) / static_cast<float>(window[1]);
+        for (const auto& picture : pictures) {
+            for (int devision = kMinDevision; devision <= kMaxDesktopDevision; ++devision) {
+                if (BoardRefusal(picture[0], picture[1], devision)) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << picture[0] << "x" << picture[1] << " cut " << devision
+                                                << " at " << window[0] << "x" << window[1]);
+                const BoardGrid grid = CalculateDevisions(picture[0], picture[1], devision, aspect);
+                const int n = devision * grid.devisionHeight;
+                const float size = grid.orthographicSize;
+                const BandStarts bands = ScatterBandStarts(size);
+                const std::vector<glm::vec2> slots = ScatterSlots(size, aspect, n, bands.yTop, bands.yBottom);
+                ASSERT_EQ(static_cast<int>(slots.size()), n);
+                int outside = 0;
+                for (const glm::vec2& s : slots) {
+                    outside += std::fabs(s.x) + half > size * aspect || std::fabs(s.y) + half > size ? 1 : 0;
+                }
+                EXPECT_EQ(outside, 0);
+                ++boards;
+            }
+        }
+    }
+    EXPECT_GT(boards, 6 * 6 * 20);
 }
 
 }  // namespace
