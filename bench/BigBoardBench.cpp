@@ -13,10 +13,13 @@
 //   BigBoard_DragGroup       a group of 200 pieces (the bottom five rows, joined) held and moved
 //                            a few pixels every frame; `x_over_still` against a still frame of
 //                            the same board
-//   BigBoard_CompletingDrop  the drop that completes the board, through the player's drop (the
-//                            join cascade and the end-of-game check): the last single piece into
-//                            its hole (`ms_last_piece`), and the top half dropped onto the bottom
-//                            half (`ms_last_half`, 600 pieces that each check their sides)
+//   BigBoard_CompletingDrop  the drop that completes the board, through the player's drop: the
+//                            join cascade (every piece of the dropped group checks its sides,
+//                            joins cascade) and, apart, the end-of-game check that follows it; for
+//                            the last single piece into its hole (`ms_cascade_last_piece`) and
+//                            for the top half dropped onto the bottom half (`ms_cascade_last_half`,
+//                            600 pieces). `ms_raise_last_half` is raising that half to the top of
+//                            the drawing order as it is picked up
 //   BigBoard_PeakMemory      a fresh process (this program run with --peak-memory-child) makes the
 //                            photograph, builds the board and plays the scatter out; its peak
 //                            resident set (getrusage ru_maxrss) in `mib_peak`, the target
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -342,35 +346,51 @@ void BM_BigBoard_DragGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_BigBoard_DragGroup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Times the drop of `piece`'s group at `position`: {raise and carry, join cascade, end check}.
+std::array<double, 3> TimedDrop(PuzzlePiece& piece, glm::vec2 position) {
+    auto t0 = Clock::now();
+    piece.CarryGroupTo(position);
+    const double carry = Since(t0);
+    t0 = Clock::now();
+    PuzzlePiece::CheckChildren(PuzzlePiece::GetParent(piece.gameObject()));
+    const double cascade = Since(t0);
+    t0 = Clock::now();
+    GameManager::Instance()->CheckForEndGame();
+    return {carry, cascade, Since(t0)};
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 void BM_BigBoard_CompletingDrop(benchmark::State& state) {
     Game game;
     if (!game.device) {
         state.SkipWithError("no software renderer");
         return;
     }
-    std::vector<double> lastPiece, lastHalf;
+    std::vector<double> pieceCascade, pieceEnd, halfCascade, halfEnd, halfRaise;
     for (auto _ : state) {
-        state.PauseTiming();
         // The last single piece into its hole.
         if (!game.Playing(kAcross)) {
             state.SkipWithError("the board was not built");
             return;
         }
         const int n = static_cast<int>(GameManager::Instance()->puzzlePieces.size());
+        const int rows = n / kAcross;
         Game::Place(0, n - 1);
         game.Frame();
-        PuzzlePiece* last = Game::ById()[static_cast<std::size_t>(n - 1)];
-        const glm::vec2 home = PieceHome(kAcross, n / kAcross, n - 1);
-        state.ResumeTiming();
-        auto t0 = Clock::now();
-        last->DropGroupAt(home);
-        lastPiece.push_back(Since(t0));
-        state.PauseTiming();
+        const std::array<double, 3> one =
+            TimedDrop(*Game::ById()[static_cast<std::size_t>(n - 1)], PieceHome(kAcross, rows, n - 1));
         if (!GameManager::Instance()->blockInput) {
             state.SkipWithError("the last drop did not complete the board");
             return;
         }
-        // The top half dropped onto the bottom half: each half is joined first, apart.
+        pieceCascade.push_back(one[1]);
+        pieceEnd.push_back(one[2]);
+
+        // The top half dropped onto the bottom half: each half joined first, apart.
         if (!game.Playing(kAcross)) {
             state.SkipWithError("the board was not built");
             return;
@@ -378,28 +398,26 @@ void BM_BigBoard_CompletingDrop(benchmark::State& state) {
         const int half = n / 2;
         Game::Place(0, half);
         const std::vector<PuzzlePiece*> pieces = Game::ById();
-        GameManager* gm = GameManager::Instance();
-        for (int id = half; id < n; ++id) {  // the top half laid out joined, 3 units to the right
-            const glm::vec2 h = PieceHome(gm->width, gm->height, id);
-            pieces[static_cast<std::size_t>(id)]->DropGroupAt(h + glm::vec2(3.0f, 0.0f));
+        for (int id = half; id < n; ++id) {  // laid out joined, 3 units to the right
+            pieces[static_cast<std::size_t>(id)]->DropGroupAt(PieceHome(kAcross, rows, id) +
+                                                              glm::vec2(3.0f, 0.0f));
         }
         game.Frame();
-        PuzzlePiece* top = pieces[static_cast<std::size_t>(half)];
-        state.ResumeTiming();
-        t0 = Clock::now();
-        top->DropGroupAt(PieceHome(gm->width, gm->height, half));
-        lastHalf.push_back(Since(t0));
-        state.PauseTiming();
+        const std::array<double, 3> halves =
+            TimedDrop(*pieces[static_cast<std::size_t>(half)], PieceHome(kAcross, rows, half));
         if (!GameManager::Instance()->blockInput) {
             state.SkipWithError("the halves did not complete the board");
             return;
         }
-        state.ResumeTiming();
+        halfRaise.push_back(halves[0]);
+        halfCascade.push_back(halves[1]);
+        halfEnd.push_back(halves[2]);
     }
-    std::sort(lastPiece.begin(), lastPiece.end());
-    std::sort(lastHalf.begin(), lastHalf.end());
-    state.counters["ms_last_piece"] = lastPiece[lastPiece.size() / 2] * 1e3;
-    state.counters["ms_last_half"] = lastHalf[lastHalf.size() / 2] * 1e3;
+    state.counters["ms_cascade_last_piece"] = Median(pieceCascade) * 1e3;
+    state.counters["ms_end_check_last_piece"] = Median(pieceEnd) * 1e3;
+    state.counters["ms_cascade_last_half"] = Median(halfCascade) * 1e3;
+    state.counters["ms_end_check_last_half"] = Median(halfEnd) * 1e3;
+    state.counters["ms_raise_last_half"] = Median(halfRaise) * 1e3;
 }
 BENCHMARK(BM_BigBoard_CompletingDrop)->Unit(benchmark::kMillisecond)->Iterations(5);
 

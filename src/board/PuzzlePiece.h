@@ -69,6 +69,11 @@ public:
     // drop's join check and the end-of-game check run. Scripted solves and benchmarks place
     // pieces with it.
     void DropGroupAt(glm::vec2 position);
+    // Its two halves: the group carried there (on top, upright, this piece at `position`), then
+    // the drop's join check of the group's every piece (`CheckChildren` of the root; joins
+    // cascade) and the end-of-game check.
+    void CarryGroupTo(glm::vec2 position);
+    void LetGo();
 
     // The lift of a held group, in world units: the shadow's local x offset.
     float LiftDistance() const;
