@@ -24,6 +24,8 @@
 //                            photograph, builds the board and plays the scatter out; its peak
 //                            resident set (getrusage ru_maxrss) in `mib_peak`, the target
 //                            (3 × the picture's bytes + 80 MiB) in `mib_target`
+//
+// `BigBoardBench --write-photo FILE.jpg` writes the photograph, to play the same board.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,6 +51,7 @@
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ImageCodec.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
 #include "play/GameManager.h"
@@ -471,6 +474,10 @@ BENCHMARK(BM_BigBoard_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--peak-memory-child") == 0) {
         return pm::PeakMemoryChild();
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--write-photo") == 0) {
+        // The benchmark's photograph as a file, to play it: --picture FILE --across 40.
+        return pm::WriteJpegFile(argv[2], *pm::Photo()) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -9,6 +9,7 @@ is stopped.
 
 usage: board_e2e.py PIECEMERE_BINARY
 """
+import math
 import signal
 import sys
 import tempfile
@@ -289,6 +290,43 @@ def test_big_board_solved_by_script(binary):
     check("still scattering" in err, f"{label}: solve during the scatter said: {err[-300:]}")
 
 
+def test_big_board_saves_and_continues(binary):
+    # A 40-across game is saved in the same record as any other and continues as it was.
+    label = "40 across, saved"
+    game = Game(binary, workdir("big-save"), ["--picture", str(MOSAIC), "--across", "40", "--rotate"],
+                window=(1280, 720))
+    d = scatter_dump(game)
+    pieces = pieces_by_id(d)
+    pair = next((k, k + 1) for k in sorted(pieces) if k % 40 < 39 and pieces[k]["angle"] == pieces[k + 1]["angle"])
+    a, b = pieces[pair[0]], pieces[pair[1]]
+    turn = math.radians(a["angle"])
+    save = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 2", "waitfor Canvas/SafeArea/TopBar/Left/ExitButton"]
+    game.run([f"wait {SCATTERED}"] + drag(d, (b["x"], b["y"]), (a["x"] + math.cos(turn), a["y"] + math.sin(turn)))
+             + save + [f"dump {game.dump_path('saved')}"])
+    saved = pieces_by_id(game.load("saved"))
+    check(saved[pair[0]]["root"] == saved[pair[1]]["root"], f"{label}: pieces {pair} did not join before the save")
+    folder = game.data_dir / "SavedPictures"
+    files = sorted(folder.iterdir()) if folder.is_dir() else []
+    if not check(len(files) == 1, f"{label}: the save left {len(files)} files"):
+        return
+    again = Game(binary, game.workdir, ["--continue", str(files[0])], window=(1280, 720))
+    again.run(["frames 3", f"dump {game.dump_path('continued')}"])
+    c = game.load("continued")
+    check(c["board"]["columns"] == 40 and len(c["pieces"]) == 1120,
+          f"{label}: continued as {c['board']['columns']} across, {len(c['pieces'])} pieces")
+    cp = pieces_by_id(c)
+    # A continued board runs every piece's join check, so two true neighbours that the scatter
+    # happened to lay side by side in the bands, at one angle, snap together (a short move);
+    # every other piece is exactly where it was saved.
+    moved = [k for k in saved if abs(saved[k]["x"] - cp[k]["x"]) > 1e-4 or abs(saved[k]["y"] - cp[k]["y"]) > 1e-4
+             or saved[k]["angle"] != cp[k]["angle"]]
+    wrong = [k for k in moved if cp[k]["joined"] <= saved[k]["joined"] or saved[k]["angle"] != cp[k]["angle"]
+             or math.hypot(saved[k]["x"] - cp[k]["x"], saved[k]["y"] - cp[k]["y"]) > 0.25]
+    check(not wrong, f"{label}: pieces {wrong[:5]} are not where they were saved")
+    check(len(moved) < 20, f"{label}: {len(moved)} pieces moved on continuing")
+    check(cp[pair[0]]["root"] == cp[pair[1]]["root"], f"{label}: pieces {pair} are not joined again")
+
+
 def main():
     global workroot
     binary = sys.argv[1]
@@ -300,7 +338,7 @@ def main():
         for test in (test_scatter_properties_in_every_window, test_scatter_worked_examples,
                      test_scatter_keeps_input_blocked_until_it_ends, test_true_neighbour_joins_and_others_do_not,
                      test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game,
-                     test_big_board_solved_by_script):
+                     test_big_board_solved_by_script, test_big_board_saves_and_continues):
             print("==", test.__name__, flush=True)
             try:
                 test(binary)
