@@ -87,6 +87,12 @@ def back_to_the_same_place(workdir, binary):
     played = game.load("game")
     check(played["scene"] == "GameScene", f"the game did not start ({played['scene']})")
     check(played["board"]["columns"] == 31, f"the board is {played['board']['columns']} across, expected 31")
+    # Under the slider: the cut's columns × rows = pieces, as the board then has them.
+    pressed = next(i for i, line in enumerate(road) if line.startswith("press ") and i > len(opened + swipe))
+    game.run(road[:pressed + 4] + [f"dump {game.dump_path('count')}"])
+    rows = played["board"]["rows"]
+    count = objects(game.load("count")).get(SELECT + "PieceCount", {}).get("text")
+    check(count == f"31 \u00d7 {rows} = {31 * rows}", f"the piece count under the slider reads {count!r}")
     back = game.load("back")
     check(back["scene"] == "MainMenu", "not back in the menu")
     check(shown(back, picked), f"{picked} is not on screen back in the menu")
