@@ -23,6 +23,7 @@
 #include "platform/io/Preferences.h"
 #include "play/CommandLineStart.h"
 #include "play/GameDump.h"
+#include "play/ScriptSolve.h"
 
 int main(int argc, char** argv) {
     using namespace pm;
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The whole script is read before the window opens, so a mistake in it costs no run.
+    AddSolveScriptAction();
     std::optional<Script> script;
     if (options->script) {
         script = LoadScript(*options->script, &error);

@@ -3,16 +3,10 @@
 // asked for on the command line is held to them (play/CommandLineStart.h).
 #pragma once
 
+#include "board/BoardWidths.h"
 #include "board/PieceShapes.h"
 
 namespace pm {
-
-inline constexpr int kMinDevision = 4;
-inline constexpr int kMaxDevision = 14;
-
-[[nodiscard]] constexpr bool IsOfferedDevision(int devision) {
-    return devision >= kMinDevision && devision <= kMaxDevision;
-}
 
 [[nodiscard]] constexpr bool IsOfferedPuzzleType(int puzzleType) {
     return puzzleType >= 0 && puzzleType < kPuzzleVariantCount;

@@ -1,5 +1,6 @@
 #include "board/BoardLayout.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -10,7 +11,7 @@
 
 namespace pm {
 
-static_assert(kMaxBoardPieces == kMaxDevision * kMaxBoardRows,
+static_assert(MaxBoardPieces(false) == 784 && MaxBoardPieces(true) == 2240,
               "the piece cap: the widest board, at its most rows");
 
 // Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
@@ -112,7 +113,7 @@ BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, 
     return grid;
 }
 
-std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision) {
+std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision, bool desktop) {
     const std::string across = std::to_string(devision) + " pieces across";
     const std::string needed = ", and at least " + std::to_string(kMinCellPixels) + " are needed.";
     if (devision < 1 || pictureWidth < 1 || pictureHeight < 1) {
@@ -133,15 +134,29 @@ std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int
                std::to_string(kMaxBoardRows) + " can be played.";
     }
     const long long pieces = static_cast<long long>(devision) * grid.devisionHeight;
-    if (pieces > kMaxBoardPieces) {
+    if (pieces > MaxBoardPieces(desktop)) {
         return "The picture cannot be cut " + across + ": it gives " + std::to_string(pieces) +
-               " pieces, and at most " + std::to_string(kMaxBoardPieces) + " can be played.";
+               " pieces, and at most " + std::to_string(MaxBoardPieces(desktop)) + " can be played.";
     }
     if (grid.cellPixelHeight < kMinCellPixels) {
         return "The picture is too small to cut " + across + ": its pieces would be " +
                std::to_string(grid.cellPixelHeight) + " pixels high" + needed;
     }
     return std::nullopt;
+}
+
+int BoardPieceCount(int pictureWidth, int pictureHeight, int devision) {
+    // The rows do not depend on the camera.
+    const BoardGrid grid = CalculateDevisions(pictureWidth, pictureHeight, devision, 1.0f);
+    return grid.devisionHeight >= 1 ? devision * grid.devisionHeight : 0;
+}
+
+glm::vec2 PieceHome(int columns, int rows, int id) {
+    if (columns < 1) {
+        return {0.0f, 0.0f};
+    }
+    return {0.5f - static_cast<float>(columns) * 0.5f + static_cast<float>(id % columns),
+            0.5f - static_cast<float>(rows) * 0.5f + static_cast<float>(id / columns)};
 }
 
 glm::vec2 CellCentre(const BoardGrid& grid, int column, int row) {
@@ -176,6 +191,13 @@ BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixe
     return {column * cellPixelWidth - margins[kSideLeft], row * cellPixelHeight - margins[kSideDown],
             cellPixelWidth + margins[kSideRight] + margins[kSideLeft],
             cellPixelHeight + margins[kSideUp] + margins[kSideDown]};
+}
+
+BandStarts ScatterBandStarts(float orthoSize, float cameraY) {
+    const float top = orthoSize - kTopBandFraction * 2.0f * orthoSize - kBandMargin;
+    const float bottom = -orthoSize + kBottomBandFraction * 2.0f * orthoSize + kBandMargin;
+    return {cameraY + std::min(top, orthoSize - kScatteredPieceReach),
+            cameraY + std::max(bottom, kScatteredPieceReach - orthoSize)};
 }
 
 std::vector<glm::vec2> ScatterSlots(float orthoSize, float aspect, int pieceCount, float yTop,

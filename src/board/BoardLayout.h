@@ -12,6 +12,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "board/BoardWidths.h"
 #include "platform/core/Random.h"
 #include "platform/render/Color.h"
 #include "saves/SaveStruct.h"
@@ -57,17 +58,29 @@ inline constexpr Color32 kPictureBackdrop{128, 128, 128, 255};
 
 // What a board must be for the game to play it; one rule for the menu, the command line and the
 // builder. Pieces need picture pixels to show: a cell of a pixel or two (or none, which the grid
-// arithmetic gives for small pictures) draws an empty or unrecognisable board. The game is played
-// 4 to 14 across on photographs; a picture four times as tall as wide at 14 across gives 56 rows,
-// and anything past that (a 14 x 8192 strip makes 114,688 pieces) takes minutes and gigabytes to
-// build and cannot be played on a screen.
-inline constexpr int kMinCellPixels = 8;         // smallest piece, in picture pixels, either way
-inline constexpr int kMaxBoardRows = 56;         // rows of pieces
-inline constexpr int kMaxBoardPieces = 14 * 56;  // columns x rows (BoardLayout.cpp checks the 14)
+// arithmetic gives for small pictures) draws an empty or unrecognisable board. A picture four
+// times as tall as wide at 14 across gives 56 rows, and anything past that (a 14 x 8192 strip
+// makes 114,688 pieces) takes minutes and gigabytes to build and cannot be played on a screen.
+// The piece cap is the widest board offered at its most rows: 14 x 56 = 784 on a phone,
+// 40 x 56 = 2,240 on the desktop (a photograph at 40 across has 1,200 pieces, a portrait one 2,120).
+inline constexpr int kMinCellPixels = 8;  // smallest piece, in picture pixels, either way
+inline constexpr int kMaxBoardRows = 56;  // rows of pieces
+
+[[nodiscard]] constexpr int MaxBoardPieces(bool desktop = kDesktopBoards) {
+    return MaxOfferedDevision(desktop) * kMaxBoardRows;
+}
 
 // Empty when `devision` across a pictureWidth x pictureHeight picture gives a board within the
 // limits above; otherwise the reason, in words for the player (what is wrong and the limit).
-[[nodiscard]] std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision);
+[[nodiscard]] std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision,
+                                                      bool desktop = kDesktopBoards);
+
+// Pieces of a board `devision` across the picture (columns x rows; 0 with no rows).
+[[nodiscard]] int BoardPieceCount(int pictureWidth, int pictureHeight, int devision);
+
+// World centre of the cell of piece `id` (row * columns + column) on a board of `columns` x
+// `rows` centred on the origin: where the piece lies in the assembled picture.
+[[nodiscard]] glm::vec2 PieceHome(int columns, int rows, int id);
 
 // World centre of cell (column, row): the start point moved by whole cells.
 [[nodiscard]] glm::vec2 CellCentre(const BoardGrid& grid, int column, int row);
@@ -101,6 +114,25 @@ struct BlockRect {
 // The pixels a piece's texture block is copied from: its cell grown by its margins.
 [[nodiscard]] BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
                                          const std::array<int, kSideCount>& margins);
+
+// The scatter bands' first rows sit below the game's top bar and above the bottom edge, kept at
+// these fractions of the view height, less a margin in world units (the scene's ViewAnchor
+// markers).
+inline constexpr float kTopBandFraction = 0.085f;
+inline constexpr float kBottomBandFraction = 0.03f;
+inline constexpr float kBandMargin = 0.6f;
+// A scattered piece reaches this far from its centre, world units: half its cell and the longest
+// tab (8 of the cell's 30 base units), either way at every quarter turn. A view so short that the
+// rule above would put a first row closer to the edge than this (a one-row board in a very wide
+// window) has it moved in, so the whole piece shows.
+inline constexpr float kScatteredPieceReach = 0.5f + 8.0f / 30.0f;
+
+// The world y of the two bands' first rows for a camera of half height `orthoSize` at `cameraY`.
+struct BandStarts {
+    float yTop = 0.0f;
+    float yBottom = 0.0f;
+};
+[[nodiscard]] BandStarts ScatterBandStarts(float orthoSize, float cameraY = 0.0f);
 
 // Scatter slots for `pieceCount` pieces, in the order the scatter hands them out: the first
 // pieceCount / 2 fill the top band in rows going down from `yTop`, the rest the bottom band in

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
+#include <vector>
 
+#include "board/BoardWidths.h"
 #include "board/ConnectEffect.h"
 #include "board/PuzzleBoard.h"
 #include "platform/core/GameObject.h"
@@ -222,6 +225,28 @@ void PuzzlePiece::Deselect() {
     }
 }
 
+void PuzzlePiece::DropGroupAt(glm::vec2 position) {
+    CarryGroupTo(position);
+    LetGo();
+}
+
+void PuzzlePiece::CarryGroupTo(glm::vec2 position) {
+    GameObject& root = GetParent(gameObject());
+    SetOnTopChildren(root);
+    Transform& t = root.transform();
+    t.SetRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    ForEachPieceBelow(root, [](PuzzlePiece& p) { p.IsRotated = false; });
+    const glm::vec3 here = transform().position();
+    t.SetPosition(t.position() + glm::vec3(position.x - here.x, position.y - here.y, 0.0f));
+}
+
+void PuzzlePiece::LetGo() {
+    CheckChildren(GetParent(gameObject()));
+    if (PuzzleBoard* board = PuzzleBoard::Current()) {
+        board->CheckForEndGame();
+    }
+}
+
 // --- Drawing order -----------------------------------------------------------------------
 
 void PuzzlePiece::SetOnTop() {
@@ -248,13 +273,65 @@ void PuzzlePiece::SetOnTop() {
     list.push_back(this);
 }
 
-void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+namespace {
+
+// The pieces SetOnTopChildren raises, in the order it raises them: the object's piece, then each
+// child piece followed by its own subtree (so a child is raised twice).
+void RaiseOrder(GameObject& obj, std::vector<PuzzlePiece*>& out) {
     if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        p->SetOnTop();
+        out.push_back(p);
     }
     for (PuzzlePiece* child : ChildPieces(obj)) {
-        child->SetOnTop();
-        SetOnTopChildren(child->gameObject());
+        out.push_back(child);
+        RaiseOrder(child->gameObject(), out);
+    }
+}
+
+}  // namespace
+
+void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board || board->puzzlePieces.empty()) {
+        return;
+    }
+    // Raising the pieces one by one (SetOnTop each) costs a pass over the list per piece, which
+    // for a big board's group of a thousand is a million steps. The list it leaves is made in one
+    // pass: the pieces not raised keep their order, then the raised ones follow in the order of
+    // their last raise; every place keeps the sorting order it had.
+    std::vector<PuzzlePiece*> order;
+    RaiseOrder(obj, order);
+    std::unordered_set<const PuzzlePiece*> raised;
+    std::vector<PuzzlePiece*> last;  // last raises, found from the end, so reversed
+    last.reserve(order.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (raised.insert(*it).second) {
+            last.push_back(*it);
+        }
+    }
+    auto& list = board->puzzlePieces;
+    std::vector<int> orders;
+    orders.reserve(list.size());
+    std::vector<PuzzlePiece*> kept;
+    kept.reserve(list.size());
+    std::unordered_set<const PuzzlePiece*> listed;
+    for (PuzzlePiece* p : list) {
+        orders.push_back(p->sortingOrder());
+        if (raised.count(p) == 0) {
+            kept.push_back(p);
+        } else {
+            listed.insert(p);
+        }
+    }
+    for (auto it = last.rbegin(); it != last.rend(); ++it) {
+        if (listed.count(*it) != 0) {  // a piece outside the list is not drawn by it
+            kept.push_back(*it);
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (list[i] != kept[i]) {
+            list[i] = kept[i];
+            list[i]->SetSortingOrder(orders[i]);
+        }
     }
 }
 
@@ -265,6 +342,11 @@ GameObject& PuzzlePiece::GetParent(GameObject& obj) {
 // --- Joining -----------------------------------------------------------------------------
 
 void PuzzlePiece::CheckConnections() {
+    if (IsFullyConnected()) {
+        // Every side has joined: nothing to look for. A drop of a big group passes here for each
+        // of its pieces, and only those at its edges go on to look.
+        return;
+    }
     Collider2D* own = collider();
     if (own) {
         own->SetEnabled(false);
@@ -336,7 +418,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
         transform().SetParent(&other->transform());
         connectedDirections.push_back(side);
         other->connectedDirections.push_back(inv * -dir);
-        PlayConnectEffectOnAllChildren(GetParent(gameObject()));
+        PlayJoinEffect(*other);
         SetOnTopChildren(other->gameObject());
         CheckConnections();
     }
@@ -376,6 +458,22 @@ void PuzzlePiece::Shadow(GameObject& obj, bool enable) {
             p.shadow->sortingOrder = lowest - 1;
         }
     });
+}
+
+void PuzzlePiece::PlayJoinEffect(PuzzlePiece& other) {
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    if (board && board->width > kMaxDevision) {
+        // A big board's groups run to a thousand pieces: a sparkle on each of them at every join
+        // would draw thousands of dots for half a second after each drop. The two pieces that met
+        // sparkle, which shows the seam that closed.
+        for (PuzzlePiece* p : {this, &other}) {
+            if (p->connectEffect) {
+                p->connectEffect->Play();
+            }
+        }
+        return;
+    }
+    PlayConnectEffectOnAllChildren(GetParent(gameObject()));
 }
 
 void PuzzlePiece::PlayConnectEffectOnAllChildren(GameObject& parent) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/core/Component.h"
@@ -60,8 +61,22 @@ public:
     static void CheckChildren(GameObject& obj);
     static void Shadow(GameObject& obj, bool enable);
     static void PlayConnectEffectOnAllChildren(GameObject& parent);
+    // The sparkle of a join with `other`: on every piece of the grown group, or on a board wider
+    // than a phone's only on the two pieces that met.
+    void PlayJoinEffect(PuzzlePiece& other);
     bool IsFullyConnected() const;
     GameObject* GetEmptyConnection() const;
+
+    // Puts this piece's group down upright with this piece's centre at `position`, as a player
+    // who carried it there and let go: the group goes on top of the drawing order, then the
+    // drop's join check and the end-of-game check run. Scripted solves and benchmarks place
+    // pieces with it.
+    void DropGroupAt(glm::vec2 position);
+    // Its two halves: the group carried there (on top, upright, this piece at `position`), then
+    // the drop's join check of the group's every piece (`CheckChildren` of the root; joins
+    // cascade) and the end-of-game check.
+    void CarryGroupTo(glm::vec2 position);
+    void LetGo();
 
     // The lift of a held group, in world units: the shadow's local x offset.
     float LiftDistance() const;

@@ -1,5 +1,6 @@
 #include "data/GameScene.h"
 
+#include "board/BoardLayout.h"
 #include "board/PieceShapes.h"
 #include "board/PuzzleCutter.h"
 #include "board/PuzzleType.h"
@@ -19,10 +20,7 @@ namespace {
 // Scene values of the board builder.
 constexpr float kScrambleSpeed = 1.25f;  // the slide takes 0.8 s
 constexpr float kRotationSpeed = 1.5f;   // the turn takes about 0.67 s
-// The bands start below the top bar and above the bottom edge, as fractions of the view height.
-constexpr float kTopBandFraction = 0.085f;
-constexpr float kBottomBandFraction = 0.03f;
-constexpr float kBandMargin = 0.6f;
+// The bands start below the top bar and above the bottom edge: board/BoardLayout.h's fractions.
 
 template <class T>
 T& AddVariant(GameObject& parent, const char* name, int index) {
@@ -65,11 +63,13 @@ void BuildGameScene() {
     top.fromTop = true;
     top.viewFraction = kTopBandFraction;
     top.marginUnits = kBandMargin;
+    top.minInsetUnits = kScatteredPieceReach;
     GameObject& lowerLeft = GameObject::Create("LowerLeft");
     auto& bottom = lowerLeft.AddComponent<ViewAnchor>();
     bottom.fromTop = false;
     bottom.viewFraction = kBottomBandFraction;
     bottom.marginUnits = kBandMargin;
+    bottom.minInsetUnits = kScatteredPieceReach;
 
     GameObject& cutterObject = GameObject::Create("PuzzleCutter");
     auto& cutter = cutterObject.AddComponent<PuzzleCutter>();

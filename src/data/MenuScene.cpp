@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "board/BoardChoices.h"
 #include "data/LanguageSetup.h"
 #include "data/MenuArt.h"
 #include "data/PanelAnimation.h"
@@ -504,15 +505,16 @@ void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     knob.sprite = ui::Art::Circle(90.0f);
     knob.color = Palette::kAccent;
     auto& slider = sliderObject.AddComponent<DificultySlider>();
-    slider.minValue = 4.0f;
-    slider.maxValue = 14.0f;
+    slider.minValue = static_cast<float>(kMinDevision);
+    slider.maxValue = static_cast<float>(MaxOfferedDevision());
     slider.wholeNumbers = true;
     slider._FillImage = &fillImage;
     slider._Handle = &handleRect;
     slider.handleRect = &handleRect;
     slider.targetGraphic = &knob;
     PersistantData* data = PersistantData::Instance();
-    slider.SetValueWithoutNotify(static_cast<float>(std::clamp(data ? data->devision : 8, 4, 14)));
+    slider.SetValueWithoutNotify(
+        static_cast<float>(std::clamp(data ? data->devision : 8, kMinDevision, MaxOfferedDevision())));
     slider.onValueChanged.AddListener([&menu, &slider](float) { menu.DifficultySlider(slider); });
     refs.DifficultySlider = &slider;
     // Steps of one, for a finger that finds the slider fiddly.
@@ -535,6 +537,16 @@ void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     RectOf(hint.gameObject()).pivot = {0.5f, 1.0f};
     RectOf(hint.gameObject()).sizeDelta = {-120.0f, 80.0f};
     RectOf(hint.gameObject()).anchoredPosition = {0.0f, -320.0f};
+    // The board the slider's cut gives: columns, rows and pieces (numbers only, in every language).
+    ui::Text& count = ui::MakeText(controls, "PieceCount", "", ui::Place::Center({100.0f, 100.0f}), 40,
+                                   ui::TextAnchor::MiddleCenter, Palette::kInk, true);
+    count.bestFit = true;
+    count.wordWrap = false;
+    RectOf(count.gameObject()).SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    RectOf(count.gameObject()).pivot = {0.5f, 1.0f};
+    RectOf(count.gameObject()).sizeDelta = {-120.0f, 70.0f};
+    RectOf(count.gameObject()).anchoredPosition = {0.0f, -400.0f};
+    refs.PieceCountText = &count;
     ui::Button& next =
         TextButton(controls, "ActivatePickAPuzzleType", "Next", {560.0f, 150.0f}, Palette::kAccent,
                    Palette::kLight, [&menu] { menu.ActivatePickAPuzzleType(); });

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "board/BoardLayout.h"
 #include "localization/Localization.h"
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
@@ -310,6 +311,13 @@ void MainMenu::DifficultySlider(ui::Slider& slider) {
     if (data && data->texutre) {
         width = data->texutre->width();
         height = data->texutre->height();
+    }
+    if (refs->PieceCountText) {
+        const int across = static_cast<int>(v);
+        const int pieces = BoardPieceCount(width, height, across);
+        refs->PieceCountText->text = std::to_string(across) + " \u00d7 " +
+                                     std::to_string(across > 0 ? pieces / across : 0) + " = " +
+                                     std::to_string(pieces);
     }
     const std::vector<CutLine> lines = CutPreviewLines(
         width, height, static_cast<int>(v), widget->rect().size(), verticalDeviderAspect, previewRandom_);

@@ -23,6 +23,7 @@ public:
     ui::Image* SelectedImage = nullptr;
     GameObject* SelectedImageBox = nullptr;  // the area the selected picture is fitted into
     ui::Text* DifficultyText = nullptr;
+    ui::Text* PieceCountText = nullptr;  // "columns × rows = pieces" of the slider's cut
     DificultySlider* DifficultySlider = nullptr;
     GameObject* DevisionMask = nullptr;
     GameObject* SettingsScreen = nullptr;

@@ -12,8 +12,9 @@
 namespace pm {
 
 float ViewAnchor::YFor(float cameraY, float size) const {
-    return fromTop ? cameraY + size - viewFraction * 2.0f * size - marginUnits
-                   : cameraY - size + viewFraction * 2.0f * size + marginUnits;
+    return fromTop
+               ? cameraY + std::min(size - viewFraction * 2.0f * size - marginUnits, size - minInsetUnits)
+               : cameraY + std::max(-size + viewFraction * 2.0f * size + marginUnits, minInsetUnits - size);
 }
 
 void ViewAnchor::Place() {

@@ -13,6 +13,7 @@ public:
     bool fromTop = true;
     float viewFraction = 0.0f;  // of the whole view height
     float marginUnits = 0.0f;
+    float minInsetUnits = 0.0f;  // never closer to its edge than this (a very short view)
 
     // The world y this anchor takes for a camera at `cameraY` showing `size` units above its centre.
     float YFor(float cameraY, float size) const;

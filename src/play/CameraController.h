@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "board/BoardWidths.h"
 #include "framework/SceneSingleton.h"
 #include "platform/core/Routine.h"
 
@@ -46,10 +47,18 @@ public:
     // on a pinch); a board camera already closer than this is not pushed away.
     static constexpr float kMinZoomFloor = 1.0f;
 
+    // A board wider than a phone's starts far away (40 across in a 540 x 960 window: 57 units
+    // above the centre), where the rule below would stop the zoom with pieces 15 pixels wide; it
+    // may come as close as this, about 80 pixels a piece in that window.
+    static constexpr float kBigBoardClosest = 6.0f;
+
     // Limits from a board camera size and the pieces across (also used by tests).
     static float MaxZoomFor(float originalSize) { return originalSize + 4.0f; }
     static float MinZoomFor(float originalSize, int width) {
-        const float rule = originalSize - static_cast<float>((2 * width) / 3);
+        float rule = originalSize - static_cast<float>((2 * width) / 3);
+        if (width > kMaxDevision) {
+            rule = std::min(rule, kBigBoardClosest);
+        }
         return std::max(rule, std::min(kMinZoomFloor, originalSize));
     }
     // World units per window pixel of the camera's current view.

@@ -67,7 +67,7 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
 std::string LaunchChoiceProblem(const LaunchOptions& options) {
     if (options.across && !IsOfferedDevision(*options.across)) {
         return "--across wants a piece count from " + std::to_string(kMinDevision) + " to " +
-               std::to_string(kMaxDevision) + " (got " + std::to_string(*options.across) + ")";
+               std::to_string(MaxOfferedDevision()) + " (got " + std::to_string(*options.across) + ")";
     }
     if (options.shape && !IsOfferedPuzzleType(*options.shape)) {
         return "--shape wants a shape from 0 to " + std::to_string(kPuzzleVariantCount - 1) + " (got " +

@@ -1,7 +1,9 @@
 #include "play/Rating.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace pm {
 
@@ -9,16 +11,30 @@ float RatingTime(std::int32_t minutes, std::int32_t seconds) {
     return static_cast<float>(minutes) + static_cast<float>(seconds) / 100.0f;
 }
 
+std::optional<StarThresholds> StarThresholdsFor(const std::array<float, 12>& starRatings, int width) {
+    constexpr int kTableWidest = 4 + static_cast<int>(std::tuple_size_v<std::array<float, 12>>) - 2;  // 14
+    if (width < 4) {
+        return std::nullopt;
+    }
+    if (width <= kTableWidest) {
+        return StarThresholds{starRatings[static_cast<std::size_t>(width - 4)],
+                              starRatings[static_cast<std::size_t>(width - 3)]};
+    }
+    const float growth = static_cast<float>(width) * static_cast<float>(width) /
+                         static_cast<float>(kTableWidest * kTableWidest);
+    const StarThresholds widest = *StarThresholdsFor(starRatings, kTableWidest);
+    return StarThresholds{std::round(widest.three * growth), std::round(widest.two * growth)};
+}
+
 int StarsFor(const std::array<float, 12>& starRatings, int width, float ratingTime) {
-    const int first = width - 4;
-    const int second = width - 3;
-    if (first < 0 || second >= static_cast<int>(starRatings.size())) {
+    const std::optional<StarThresholds> limits = StarThresholdsFor(starRatings, width);
+    if (!limits) {
         return 1;
     }
-    if (ratingTime < starRatings[static_cast<std::size_t>(first)]) {
+    if (ratingTime < limits->three) {
         return 3;
     }
-    if (ratingTime < starRatings[static_cast<std::size_t>(second)]) {
+    if (ratingTime < limits->two) {
         return 2;
     }
     return 1;

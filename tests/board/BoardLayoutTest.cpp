@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -91,6 +93,45 @@ TEST(BoardRefusal, BoardsThatCannotBePlayedAreRefusedWithTheReason) {
             EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
         }
     }
+}
+
+TEST(BoardRefusal, PhonesKeepTheirWidthsAndTheDesktopPlaysBigBoards) {
+    EXPECT_TRUE(kDesktopBoards);  // this build is the desktop's
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        const int widest = desktop ? 40 : 14;
+        EXPECT_EQ(MaxOfferedDevision(desktop), widest);
+        EXPECT_FALSE(IsOfferedDevision(kMinDevision - 1, desktop));
+        EXPECT_TRUE(IsOfferedDevision(kMinDevision, desktop));
+        EXPECT_TRUE(IsOfferedDevision(widest, desktop));
+        EXPECT_FALSE(IsOfferedDevision(widest + 1, desktop));
+        EXPECT_EQ(MaxBoardPieces(desktop), widest * kMaxBoardRows);
+    }
+    struct Case {
+        int width, height, devision;
+        bool phone, desktop;  // playable on each
+    };
+    const Case cases[] = {
+        {4000, 3000, 40, false, true},   // a photograph at 40 across: 40 x 30 = 1,200 pieces
+        {3000, 4000, 40, false, true},   // the same standing up: 40 x 53 = 2,120
+        {1400, 5600, 14, true, true},    // 14 x 56 = 784, the most a phone plays
+        {2800, 5600, 28, false, true},   // 28 x 56 = 1,568
+        {4000, 5600, 40, false, true},   // 40 x 56 = 2,240, the most the desktop plays
+        {4000, 5700, 40, false, false},  // 57 rows
+        {4096, 4096, 56, false, false},  // 56 x 56 = 3,136, past both caps
+        {1024, 1024, 40, false, true},   // 25-pixel cells, 41 rows: 1,640 pieces
+        {300, 300, 40, false, false},    // 7-pixel cells
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " cut " << c.devision);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision, false), c.phone);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision, true), c.desktop);
+        EXPECT_EQ(!BoardRefusal(c.width, c.height, c.devision), c.desktop);  // the build's own rule
+    }
+    EXPECT_EQ(BoardPieceCount(4000, 3000, 40), 1200);
+    EXPECT_EQ(BoardPieceCount(3000, 4000, 40), 2120);
+    EXPECT_EQ(BoardPieceCount(1024, 1024, 10), 110);
+    EXPECT_EQ(BoardPieceCount(4000, 10, 8), 0);
 }
 
 TEST(BoardRefusal, SweepOfSmallSquarePicturesAcrossEveryCut) {
@@ -235,6 +276,53 @@ TEST(ScatterSlots, OddCountPutsTheExtraPieceInTheBottomBand) {
         top += s.y > 0.0f ? 1 : 0;
     }
     EXPECT_EQ(top, 3);
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+// Every piece of a fresh scatter lies whole inside the view the board opens with (the camera at
+// the origin at the board's size, which its limits always reach), at every width from 4 to 40, turned or not,
+// on phone and desktop window shapes and on pictures from a tall strip to a panorama.
+TEST(ScatterSlots, EveryPieceLandsInViewAtEveryWidth) {
+    float reach = 0.0f;  // how far a tab reaches past its cell, in cells (the piece is 1 unit)
+    for (const MarginFactors& f : kRecommendedFactors) {
+        reach = std::max({reach, f.outerFactor - 1.0f, f.innerFactor - 1.0f});
+    }
+    const float half = 0.5f + reach;  // a quarter turn keeps the same square bound
+    EXPECT_LE(half, kScatteredPieceReach + 1e-6f);
+    const int windows[][2] = {{360, 640}, {540, 960}, {1280, 720}, {800, 600}, {1000, 1000}, {2560, 1080}};
+    const int pictures[][2] = {{4000, 3000}, {3000, 4000}, {1000, 700},
+                               {1024, 1024}, {1400, 5600}, {4000, 1500}};
+    int boards = 0;
+    for (const auto& window : windows) {
+        const float aspect = static_cast<float>(window[0]) / static_cast<float>(window[1]);
+        for (const auto& picture : pictures) {
+            for (int devision = kMinDevision; devision <= kMaxDesktopDevision; ++devision) {
+                if (BoardRefusal(picture[0], picture[1], devision)) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << picture[0] << "x" << picture[1] << " cut " << devision
+                                                << " at " << window[0] << "x" << window[1]);
+                const BoardGrid grid = CalculateDevisions(picture[0], picture[1], devision, aspect);
+                const int n = devision * grid.devisionHeight;
+                const float size = grid.orthographicSize;
+                const BandStarts bands = ScatterBandStarts(size);
+                const std::vector<glm::vec2> slots = ScatterSlots(size, aspect, n, bands.yTop, bands.yBottom);
+                ASSERT_EQ(static_cast<int>(slots.size()), n);
+                int outside = 0;
+                for (const glm::vec2& s : slots) {
+                    outside += std::fabs(s.x) + half > size * aspect || std::fabs(s.y) + half > size ? 1 : 0;
+                }
+                EXPECT_EQ(outside, 0);
+                ++boards;
+            }
+        }
+    }
+    EXPECT_GT(boards, 6 * 6 * 20);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // search as the oracle for which groups a set of drops must form, and the drawing order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -215,6 +216,49 @@ TEST_F(JoinFixture, RaisingGroupsKeepsSortingOrderTwiceTheListPosition) {
             ASSERT_EQ(at->sortingOrder(), static_cast<int>(2 * k)) << "round " << round << ", position " << k;
             for (SpriteRenderer* h : at->highlights) {
                 ASSERT_EQ(h->sortingOrder, at->sortingOrder() + 1);
+            }
+        }
+    }
+}
+
+// Raising a joined group leaves the list exactly as raising its pieces one at a time does: the
+// group's root, then each child followed by its own subtree, each moved to the top in turn.
+TEST_F(JoinFixture, RaisingAJoinedGroupGivesTheOrderOfOneByOneRaises) {
+    for (int seed = 1; seed <= 8; ++seed) {
+        Build(5, 4);
+        Random random(static_cast<std::uint64_t>(seed));
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (random.Range(0, 4) != 0) {  // most pieces on the board, the rest far away
+                Place(static_cast<int>(i), {0, 0}, 0);
+            }
+        }
+        for (int i = static_cast<int>(pieces.size()); i-- > 0;) {  // joins in an order that nests deeply
+            pieces[static_cast<std::size_t>(i)]->CheckConnections();
+        }
+        for (int round = 0; round < 6; ++round) {
+            PuzzlePiece* p =
+                pieces[static_cast<std::size_t>(random.Range(0, static_cast<int>(pieces.size())))];
+            GameObject& root = PuzzlePiece::GetParent(p->gameObject());
+            std::vector<PuzzlePiece*> expected = board->puzzlePieces;
+            const auto raise = [&expected](PuzzlePiece* piece) {
+                expected.erase(std::find(expected.begin(), expected.end(), piece));
+                expected.push_back(piece);
+            };
+            std::function<void(GameObject&)> raiseBelow = [&](GameObject& obj) {
+                for (Transform* child : obj.transform().children()) {
+                    if (auto* c = child->gameObject().GetComponent<PuzzlePiece>()) {
+                        raise(c);
+                        raise(c);  // once for the child, once as its subtree's own piece
+                        raiseBelow(c->gameObject());
+                    }
+                }
+            };
+            raise(root.GetComponent<PuzzlePiece>());
+            raiseBelow(root);
+            PuzzlePiece::SetOnTopChildren(root);
+            ASSERT_EQ(board->puzzlePieces, expected) << "seed " << seed << ", round " << round;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                ASSERT_EQ(expected[k]->sortingOrder(), static_cast<int>(2 * k)) << "seed " << seed;
             }
         }
     }

@@ -9,6 +9,7 @@ is stopped.
 
 usage: board_e2e.py PIECEMERE_BINARY
 """
+import math
 import signal
 import sys
 import tempfile
@@ -256,6 +257,76 @@ def test_solving_a_board_ends_the_game(binary):
     check(f"+{coins}" in texts, f"the end screen does not read +{coins}")
 
 
+def test_big_board_solved_by_script(binary):
+    # The desktop's widest board, turned: the 1000 x 700 picture cut 40 across (28 rows, 1,120
+    # pieces) at 1280x720. The scatter puts every piece in view; `solve` then drops every piece at
+    # its place through the player's drop, and the joins make one group of the whole picture.
+    label = "40 across"
+    game = Game(binary, workdir("big"), ["--picture", str(MOSAIC), "--across", "40", "--rotate"], window=(1280, 720),
+                prefs={"ints": {"FirstGame": 1, "Coins": 0}, "strings": {}})
+    game.run([f"wait {SCATTERED}", f"dump {game.dump_path('scatter')}", f"screenshot {game.workdir / 'scatter.png'}",
+              "solve 8", f"dump {game.dump_path('solved')}", "wait 6", f"dump {game.dump_path('end')}"])
+    d = game.load("scatter")
+    check(d["board"]["columns"] == 40 and d["board"]["rows"] == 28,
+          f"{label}: the board is {d['board']['columns']} x {d['board']['rows']}")
+    check_scatter(d, label, rotate=True)
+    solved = game.load("solved")
+    pieces = solved["pieces"]
+    check(len(pieces) == 1120, f"{label}: {len(pieces)} pieces")
+    check(solved["board"]["complete"] is True, f"{label}: the completion test did not fire")
+    check(len({p["root"] for p in pieces}) == 1, f"{label}: the solved board is {len({p['root'] for p in pieces})} groups")
+    cols, rows = 40, 28
+    for p in pieces:
+        c, r = p["id"] % cols, p["id"] // cols
+        sides = (c > 0) + (c < cols - 1) + (r > 0) + (r < rows - 1)
+        check(p["joined"] == sides, f"{label}: piece {p['id']} joined on {p['joined']} sides, not {sides}")
+    end = game.load("end")
+    stars = end["board"]["stars"]
+    check(stars == 3, f"{label}: a board solved in seconds rated {stars} stars")
+    check(end["prefs"]["ints"].get("Coins") == 2 * 3 * (40 - 5),
+          f"{label}: Coins {end['prefs']['ints'].get('Coins')}, expected {2 * 3 * 35}")
+    # A solve that cannot start says why and stops the script.
+    code, err = game.run(["frames 3", "solve"], expect_code=2)
+    check("still scattering" in err, f"{label}: solve during the scatter said: {err[-300:]}")
+
+
+def test_big_board_saves_and_continues(binary):
+    # A 40-across game is saved in the same record as any other and continues as it was.
+    label = "40 across, saved"
+    game = Game(binary, workdir("big-save"), ["--picture", str(MOSAIC), "--across", "40", "--rotate"],
+                window=(1280, 720))
+    d = scatter_dump(game)
+    pieces = pieces_by_id(d)
+    pair = next((k, k + 1) for k in sorted(pieces) if k % 40 < 39 and pieces[k]["angle"] == pieces[k + 1]["angle"])
+    a, b = pieces[pair[0]], pieces[pair[1]]
+    turn = math.radians(a["angle"])
+    save = ["tap Canvas/SafeArea/TopBar/Right/SaveButton", "frames 2", "waitfor Canvas/SafeArea/TopBar/Left/ExitButton"]
+    game.run([f"wait {SCATTERED}"] + drag(d, (b["x"], b["y"]), (a["x"] + math.cos(turn), a["y"] + math.sin(turn)))
+             + save + [f"dump {game.dump_path('saved')}"])
+    saved = pieces_by_id(game.load("saved"))
+    check(saved[pair[0]]["root"] == saved[pair[1]]["root"], f"{label}: pieces {pair} did not join before the save")
+    folder = game.data_dir / "SavedPictures"
+    files = sorted(folder.iterdir()) if folder.is_dir() else []
+    if not check(len(files) == 1, f"{label}: the save left {len(files)} files"):
+        return
+    again = Game(binary, game.workdir, ["--continue", str(files[0])], window=(1280, 720))
+    again.run(["frames 3", f"dump {game.dump_path('continued')}"])
+    c = game.load("continued")
+    check(c["board"]["columns"] == 40 and len(c["pieces"]) == 1120,
+          f"{label}: continued as {c['board']['columns']} across, {len(c['pieces'])} pieces")
+    cp = pieces_by_id(c)
+    # A continued board runs every piece's join check, so two true neighbours that the scatter
+    # happened to lay side by side in the bands, at one angle, snap together (a short move);
+    # every other piece is exactly where it was saved.
+    moved = [k for k in saved if abs(saved[k]["x"] - cp[k]["x"]) > 1e-4 or abs(saved[k]["y"] - cp[k]["y"]) > 1e-4
+             or saved[k]["angle"] != cp[k]["angle"]]
+    wrong = [k for k in moved if cp[k]["joined"] <= saved[k]["joined"] or saved[k]["angle"] != cp[k]["angle"]
+             or math.hypot(saved[k]["x"] - cp[k]["x"], saved[k]["y"] - cp[k]["y"]) > 0.25]
+    check(not wrong, f"{label}: pieces {wrong[:5]} are not where they were saved")
+    check(len(moved) < 20, f"{label}: {len(moved)} pieces moved on continuing")
+    check(cp[pair[0]]["root"] == cp[pair[1]]["root"], f"{label}: pieces {pair} are not joined again")
+
+
 def main():
     global workroot
     binary = sys.argv[1]
@@ -266,7 +337,8 @@ def main():
         workroot = root
         for test in (test_scatter_properties_in_every_window, test_scatter_worked_examples,
                      test_scatter_keeps_input_blocked_until_it_ends, test_true_neighbour_joins_and_others_do_not,
-                     test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game):
+                     test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game,
+                     test_big_board_solved_by_script, test_big_board_saves_and_continues):
             print("==", test.__name__, flush=True)
             try:
                 test(binary)

@@ -75,7 +75,8 @@ def back_to_the_same_place(workdir, binary):
     if not shown(sel, slider):
         return
     x, y, w, h = objects(sel)[slider]["rect"]
-    # Press the track three quarters along: the slider takes that value (4 + 0.75 × 10 → 12).
+    # Press the track three quarters along: the slider takes that value (4 + 0.75 × 36 → 31 on the
+    # desktop, whose slider runs from 4 to 40 across).
     road = opened + swipe + [f"tap {picked}", "wait 0.5", f"press {x + w * 0.75:.1f} {y + h / 2:.1f}", "frames 1",
                              "release", "frames 1", f"tap {SELECT}ActivatePickAPuzzleType", "wait 0.5",
                              f"tap {SHAPES}Shapes/SetPuzzleType1", f"tap {SHAPES}StartGameButton", "wait 1",
@@ -85,7 +86,13 @@ def back_to_the_same_place(workdir, binary):
     game.run(road)
     played = game.load("game")
     check(played["scene"] == "GameScene", f"the game did not start ({played['scene']})")
-    check(played["board"]["columns"] == 12, f"the board is {played['board']['columns']} across, expected 12")
+    check(played["board"]["columns"] == 31, f"the board is {played['board']['columns']} across, expected 31")
+    # Under the slider: the cut's columns × rows = pieces, as the board then has them.
+    pressed = next(i for i, line in enumerate(road) if line.startswith("press ") and i > len(opened + swipe))
+    game.run(road[:pressed + 4] + [f"dump {game.dump_path('count')}"])
+    rows = played["board"]["rows"]
+    count = objects(game.load("count")).get(SELECT + "PieceCount", {}).get("text")
+    check(count == f"31 \u00d7 {rows} = {31 * rows}", f"the piece count under the slider reads {count!r}")
     back = game.load("back")
     check(back["scene"] == "MainMenu", "not back in the menu")
     check(shown(back, picked), f"{picked} is not on screen back in the menu")

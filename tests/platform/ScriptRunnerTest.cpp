@@ -410,3 +410,52 @@ TEST_F(ScriptRunTest, AClosingAppEndsTheScriptEarlyWithoutAnError) {
 
 }  // namespace
 }  // namespace pm
+
+namespace pm {
+namespace {
+
+// An action the game adds: read with the script, its step run once a frame until it is done,
+// its words handed over, and its refusals and failures stopping the run at its line.
+TEST_F(ScriptRunTest, AGameActionRunsItsStepOnceAFrameUntilItIsDone) {
+    EXPECT_FALSE(AddScriptAction("press", {"press", [](std::string_view, std::string*) {
+                                               return GameScriptAction::Step{};
+                                           }}));  // a built-in name stays the runner's
+    std::vector<int> stepFrames;
+    std::string words;
+    ASSERT_TRUE(AddScriptAction(
+        "count", {"count [N]", [&](std::string_view w, std::string* error) -> GameScriptAction::Step {
+                      words = std::string(w);
+                      if (w == "bad") {
+                          *error = "wants a number";
+                          return {};
+                      }
+                      auto left = std::make_shared<int>(w.empty() ? 3 : 1);
+                      return [&, left](std::string* why) {
+                          stepFrames.push_back(host().frames);
+                          if (words == "fail" && *left == 1) {
+                              *why = "the count broke";
+                          }
+                          return --*left == 0;
+                      };
+                  }}));
+    auto result = Run("frames 2\ncount\nframes 1\n");
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(stepFrames, (std::vector<int>{2, 3, 4}));  // a frame between steps, none after the last
+    EXPECT_EQ(host().frames, 5);
+    EXPECT_EQ(words, "");
+
+    result = Run("count bad\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "test.script:1: count: wants a number (usage: count [N])");
+    result = Run("frames 1\ncount fail\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "test.script:2: count: the count broke");
+
+    RemoveScriptAction("count");
+    std::string error;
+    EXPECT_FALSE(ParseScript("count\n", "test.script", &error));
+    EXPECT_EQ(error, "test.script:1: unknown action count");
+}
+
+}  // namespace
+}  // namespace pm

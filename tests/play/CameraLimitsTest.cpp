@@ -17,6 +17,26 @@ TEST(CameraLimitsTest, ZoomLimitsFollowTheBoardWidth) {
     EXPECT_FLOAT_EQ(CameraController::MaxZoomFor(12.5f), 16.5f);
 }
 
+// A big board may be zoomed in as close as a small one: 40 across in a 540 x 960 window starts at
+// about 57.4 above the centre, where the rule alone (57.4 - 26) keeps pieces 15 pixels wide.
+TEST(CameraLimitsTest, BigBoardsZoomInAsCloseAsSmallOnes) {
+    const struct {
+        float size;
+        int width;
+        float minZoom;
+    } cases[] = {
+        {57.4f, 40, CameraController::kBigBoardClosest},
+        {34.5f, 40, CameraController::kBigBoardClosest},  // 1280 x 720, a 4000 x 3000 photograph
+        {20.0f, 15, CameraController::kBigBoardClosest},
+        {20.0f, 14, 11.0f},                           // a phone's widest board keeps the rule
+        {5.0f, 20, CameraController::kMinZoomFloor},  // a small view: the rule gives -8, the floor stands
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(CameraController::MinZoomFor(c.size, c.width), c.minZoom)
+            << c.size << ", " << c.width;
+    }
+}
+
 // On a wide window a wide board's camera is small: 1920 × 540, a 1400 × 300 picture 14 across
 // starts at about 8.42 and the rule would allow 8.42 − 9 < 0, where the board vanishes.
 TEST(CameraLimitsTest, SmallestZoomStaysAboveAPositiveFloor) {

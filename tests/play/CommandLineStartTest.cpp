@@ -21,9 +21,12 @@ TEST(CommandLineStartTest, OnlyOfferedPieceCountsAndShapesMakeAGame) {
         {{"--picture", "p.jpg"}, ""},
         {{"--picture", "p.jpg", "--across", "4", "--shape", "0"}, ""},
         {{"--picture", "p.jpg", "--across", "14", "--shape", "3"}, ""},
-        {{"--picture", "p.jpg", "--across", "3"}, "--across wants a piece count from 4 to 14 (got 3)"},
-        {{"--picture", "p.jpg", "--across", "15"}, "--across wants a piece count from 4 to 14 (got 15)"},
-        {{"--picture", "p.jpg", "--across", "-8"}, "--across wants a piece count from 4 to 14 (got -8)"},
+        // The desktop offers big boards, up to 40 across.
+        {{"--picture", "p.jpg", "--across", "15"}, ""},
+        {{"--picture", "p.jpg", "--across", "40", "--rotate"}, ""},
+        {{"--picture", "p.jpg", "--across", "3"}, "--across wants a piece count from 4 to 40 (got 3)"},
+        {{"--picture", "p.jpg", "--across", "41"}, "--across wants a piece count from 4 to 40 (got 41)"},
+        {{"--picture", "p.jpg", "--across", "-8"}, "--across wants a piece count from 4 to 40 (got -8)"},
         {{"--picture", "p.jpg", "--shape", "4"}, "--shape wants a shape from 0 to 3 (got 4)"},
         {{"--picture", "p.jpg", "--shape", "-1"}, "--shape wants a shape from 0 to 3 (got -1)"},
     };

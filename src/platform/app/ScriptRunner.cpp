@@ -89,6 +89,11 @@ const std::map<std::string_view, ActionSpec>& Specs() {
     return specs;
 }
 
+std::map<std::string, GameScriptAction, std::less<>>& GameActions() {
+    static std::map<std::string, GameScriptAction, std::less<>> actions;
+    return actions;
+}
+
 // Empty when `line` parsed into `action`, else the reason.
 std::string ParseLine(std::string_view line, ScriptAction& action) {
     const std::size_t end = line.find_first_of(" \t");
@@ -96,6 +101,12 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
     const std::string_view rest = end == std::string_view::npos ? std::string_view{} : Trim(line.substr(end));
     const auto it = Specs().find(name);
     if (it == Specs().end()) {
+        if (GameActions().find(name) != GameActions().end()) {
+            action.kind = ScriptAction::Kind::Game;
+            action.name = std::string(name);
+            action.text = std::string(rest);
+            return {};
+        }
         return "unknown action " + std::string(name);
     }
     const ActionSpec& spec = it->second;
@@ -180,6 +191,18 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
 }
 
 }  // namespace
+
+bool AddScriptAction(const std::string& name, GameScriptAction action) {
+    if (name.empty() || Specs().count(name) != 0 || !action.start) {
+        return false;
+    }
+    GameActions()[name] = std::move(action);
+    return true;
+}
+
+void RemoveScriptAction(const std::string& name) {
+    GameActions().erase(name);
+}
 
 std::optional<Script> ParseScript(std::string_view text, const std::string& fileName, std::string* error) {
     Script script;
@@ -286,6 +309,29 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
         case K::Frames:
             Frames(action.count);
             return {};
+        case K::Game: {
+            const auto it = GameActions().find(action.name);
+            if (it == GameActions().end()) {
+                return "the action " + action.name + " is no longer there";
+            }
+            std::string why;
+            GameScriptAction::Step step = it->second.start(action.text, &why);
+            if (!step) {
+                return action.name + ": " + (why.empty() ? "cannot start" : why) +
+                       " (usage: " + it->second.usage + ")";
+            }
+            while (!closing_) {
+                const bool done = step(&why);
+                if (!why.empty()) {
+                    return action.name + ": " + why;
+                }
+                if (done) {
+                    return {};
+                }
+                Frames(1);
+            }
+            return {};
+        }
         case K::WaitFor: {
             // Work the game hands to worker threads (a save's file, a download) finishes in real
             // time, which a fixed frame time does not follow: frames run until the object shows,

@@ -17,6 +17,7 @@
 //   minimise / restore  the window is minimised or restored, then one frame
 //   screenshot FILE     the screen as PNG
 //   dump FILE           the state as JSON (StateDump)
+//   NAME [ARGS]         an action the game added (AddScriptAction), e.g. the board's `solve`
 //
 // Positions are window pixels from the top-left corner, as in a screenshot. Blank lines and
 // lines starting with '#' are skipped. Files are relative to the current folder.
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +59,8 @@ struct ScriptAction {
         Minimise,
         Restore,
         Screenshot,
-        Dump
+        Dump,
+        Game  // an action the game added: `name` with its words in `text`
     };
 
     Kind kind = Kind::Frames;
@@ -65,11 +68,26 @@ struct ScriptAction {
     double seconds = 0.0;     // Wait
     std::uint64_t count = 0;  // Frames
     glm::vec2 point{0.0f};    // Press, Move, Press2, Move2: top-left window pixels
-    std::string text;         // Tap: object path; Key: key name; Screenshot, Dump: file
+    std::string text;         // Tap: object path; Key: key name; Screenshot, Dump: file; Game: its words
+    std::string name;         // Game: the action's name
     bool ctrl = false;        // Key, Wheel: with Ctrl held
     bool on = false;          // Focus: gained (true) or lost
     float steps = 0.0f;       // Wheel
 };
+
+// Actions game code adds to scripts, for what the input layer cannot say in a few lines (the
+// board's `solve`: every piece dropped at its place). `start` gets the words after the name and
+// returns the step, or empty with the reason in `error`. The runner then calls the step once a
+// frame until it returns true (done); a step that sets `error` stops the script with it. Added
+// before the script is read (names are checked when it is), replaced by a second add; a built-in
+// name is refused.
+struct GameScriptAction {
+    using Step = std::function<bool(std::string* error)>;
+    std::string usage;  // "solve [DROPS_PER_FRAME]"
+    std::function<Step(std::string_view words, std::string* error)> start;
+};
+[[nodiscard]] bool AddScriptAction(const std::string& name, GameScriptAction action);
+void RemoveScriptAction(const std::string& name);
 
 struct Script {
     std::string fileName;  // as given, for messages
