@@ -20,9 +20,20 @@ void Transform::MarkDirty() {
     }
     dirty_ = true;
     ++changeCount_;
+    for (TransformWatcher* watcher : watchers_) {
+        watcher->TransformMayHaveMoved();
+    }
     for (Transform* child : children_) {
         child->MarkDirty();
     }
+}
+
+void Transform::AddWatcher(TransformWatcher* watcher) {
+    watchers_.push_back(watcher);
+}
+
+void Transform::RemoveWatcher(TransformWatcher* watcher) {
+    std::erase(watchers_, watcher);
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
