@@ -97,6 +97,8 @@ private:
     std::vector<Transform*> children_;
 
     mutable glm::mat4 worldCache_{1.0f};
+    // The world rotation, made with the world matrix: the parent's times the local, normalised.
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty_ = true;
     std::uint64_t changeCount_ = 0;
     std::vector<TransformWatcher*> watchers_;
