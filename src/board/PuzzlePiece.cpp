@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
 
 #include "board/ConnectEffect.h"
 #include "board/PuzzleBoard.h"
@@ -231,14 +232,66 @@ void PuzzlePiece::SetOnTop() {
     list.push_back(this);
 }
 
-void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+namespace {
+
+// The object's piece and the pieces below it, parents before their children.
+void CollectPiecesBelow(GameObject& obj, std::vector<PuzzlePiece*>& out) {
     if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        p->SetOnTop();
+        out.push_back(p);
     }
     for (PuzzlePiece* child : ChildPieces(obj)) {
-        child->SetOnTop();
-        SetOnTopChildren(child->gameObject());
+        CollectPiecesBelow(child->gameObject(), out);
     }
+}
+
+}  // namespace
+
+void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+    // The pieces go on top one after another, parents first, as SetOnTop would put them, in one
+    // pass over the list: a moved piece takes the top's order less two for each one moved after
+    // it, a piece left in place steps down two for each moved piece that was below it.
+    PuzzleBoard* board = PuzzleBoard::Current();
+    if (!board || board->puzzlePieces.empty()) {
+        return;
+    }
+    std::vector<PuzzlePiece*> moved;
+    CollectPiecesBelow(obj, moved);
+    auto& list = board->puzzlePieces;
+    std::unordered_set<PuzzlePiece*> inList(list.begin(), list.end());
+    std::erase_if(moved, [&](PuzzlePiece* p) { return !inList.contains(p); });
+    std::unordered_set<PuzzlePiece*> movedSet(moved.begin(), moved.end());
+    const bool plain =
+        movedSet.size() == moved.size() && inList.size() == list.size() &&
+        std::all_of(list.begin(), list.end(), [](PuzzlePiece* p) { return p->spriteRenderer; });
+    if (!plain || moved.size() <= 1) {
+        // A piece twice, a piece without its sprite (whose order reads 0): one at a time.
+        for (PuzzlePiece* p : moved) {
+            p->SetOnTop();
+        }
+        return;
+    }
+    const int top = list.back()->sortingOrder();
+    // The top piece first in line stays where it is: it is not a move.
+    const std::size_t moves = moved.size() - (moved.front() == list.back() ? 1 : 0);
+    std::vector<PuzzlePiece*> order;
+    order.reserve(list.size());
+    int below = 0;
+    for (PuzzlePiece* p : list) {
+        if (movedSet.contains(p)) {
+            below += p == list.back() && p == moved.front() ? 0 : 1;
+            continue;
+        }
+        if (below > 0) {
+            p->SetSortingOrder(p->sortingOrder() - 2 * below);
+        }
+        order.push_back(p);
+    }
+    for (std::size_t j = 0; j < moved.size(); ++j) {
+        const std::size_t after = moved.size() - 1 - j;
+        moved[j]->SetSortingOrder(top - 2 * static_cast<int>(std::min(after, moves)));
+        order.push_back(moved[j]);
+    }
+    list = std::move(order);
 }
 
 GameObject& PuzzlePiece::GetParent(GameObject& obj) {
