@@ -16,15 +16,56 @@ float Cross(glm::vec2 a, glm::vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
-std::vector<Collider2D*>& registry() {
-    static std::vector<Collider2D*> colliders;
-    return colliders;
+// The active colliders in activation order. A collider switched off leaves a gap, closed up the
+// next time the list is read whole: a piece's check switches its own collider off and on, and
+// closing each gap at once would move the whole list every time.
+struct Registry {
+    std::vector<Collider2D*> colliders;
+    std::vector<std::uint64_t> orders;
+    std::size_t gaps = 0;
+
+    const std::vector<Collider2D*>& Compacted() {
+        if (gaps > 0) {
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < colliders.size(); ++i) {
+                if (colliders[i]) {
+                    colliders[out] = colliders[i];
+                    orders[out] = orders[i];
+                    ++out;
+                }
+            }
+            colliders.resize(out);
+            orders.resize(out);
+            gaps = 0;
+        }
+        return colliders;
+    }
+    void Add(Collider2D* c, std::uint64_t order) {
+        colliders.push_back(c);
+        orders.push_back(order);
+    }
+    void Remove(Collider2D* c, std::uint64_t order) {
+        const auto it = std::lower_bound(orders.begin(), orders.end(), order);
+        const std::size_t at = static_cast<std::size_t>(it - orders.begin());
+        if (at < colliders.size() && colliders[at] == c) {
+            colliders[at] = nullptr;
+            ++gaps;
+            if (gaps > 64 && gaps * 2 > colliders.size()) {
+                Compacted();
+            }
+        }
+    }
+};
+
+Registry& registry() {
+    static Registry* all = new Registry;
+    return *all;
 }
 
 }  // namespace
 
 const std::vector<Collider2D*>& Collider2D::ActiveColliders() {
-    return registry();
+    return registry().Compacted();
 }
 
 namespace {
@@ -256,7 +297,7 @@ namespace {}  // namespace
 Collider2D::~Collider2D() {
     ColliderGrid& grid = ColliderGrid::Get();
     if (order_ != 0) {
-        std::erase(registry(), this);
+        registry().Remove(this, order_);
     }
     grid.Remove(this);
     if (queued_) {
@@ -270,7 +311,7 @@ Collider2D::~Collider2D() {
 void Collider2D::OnEnable() {
     ColliderGrid& grid = ColliderGrid::Get();
     order_ = ++grid.order;
-    registry().push_back(this);
+    registry().Add(this, order_);
     if (!watched_) {
         // Watched from now to the end: a switched-off collider is only queued again.
         watched_ = &transform();
@@ -280,15 +321,7 @@ void Collider2D::OnEnable() {
 }
 
 void Collider2D::OnDisable() {
-    // The registry is in activation order, so the collider is found by its order.
-    std::vector<Collider2D*>& all = registry();
-    auto it = std::lower_bound(all.begin(), all.end(), order_,
-                               [](const Collider2D* c, std::uint64_t order) { return c->order_ < order; });
-    if (it != all.end() && *it == this) {
-        all.erase(it);
-    } else {
-        std::erase(all, this);
-    }
+    registry().Remove(this, order_);
     order_ = 0;
 }
 
