@@ -212,10 +212,9 @@ struct ColliderGrid {
                 if (it == cells.end()) {
                     continue;
                 }
+                // An emptied cell stays for the next collider to come by; they are let go when
+                // they far outnumber the colliders.
                 std::erase(it->second, c);
-                if (it->second.empty()) {
-                    cells.erase(it);
-                }
             }
         }
     }
@@ -237,6 +236,9 @@ struct ColliderGrid {
         }
         c->cellMin_ = lo;
         c->cellMax_ = hi;
+        if (cells.size() > 4096 && cells.size() > 16 * registry().colliders.size()) {
+            std::erase_if(cells, [](const auto& cell) { return cell.second.empty(); });
+        }
         for (int x = lo.x; x <= hi.x; ++x) {
             for (int y = lo.y; y <= hi.y; ++y) {
                 cells[CellKey(x, y)].push_back(c);
