@@ -40,9 +40,30 @@ PuzzlePiece* PieceOf(Transform* t) {
 }
 
 // The child pieces of an object, in child order, as they stand now.
+// Whether `child` is one of the piece's own parts (highlights, shadow, connectors, effect), which
+// are never pieces: a group's walk skips them without looking through their components.
+bool IsPartOf(const PuzzlePiece& piece, const Transform* child) {
+    const GameObject* o = &child->gameObject();
+    if ((piece.shadow && &piece.shadow->gameObject() == o) ||
+        (piece.connectEffect && &piece.connectEffect->gameObject() == o)) {
+        return true;
+    }
+    for (const SpriteRenderer* h : piece.highlights) {
+        if (h && &h->gameObject() == o) {
+            return true;
+        }
+    }
+    return std::find(piece.connectorObjects.begin(), piece.connectorObjects.end(), o) !=
+           piece.connectorObjects.end();
+}
+
 std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
     std::vector<PuzzlePiece*> out;
+    const PuzzlePiece* self = obj.GetComponent<PuzzlePiece>();
     for (Transform* child : obj.transform().children()) {
+        if (self && IsPartOf(*self, child)) {
+            continue;
+        }
         if (PuzzlePiece* p = PieceOf(child)) {
             out.push_back(p);
         }
