@@ -42,9 +42,30 @@ PuzzlePiece* PieceOf(Transform* t) {
 }
 
 // The child pieces of an object, in child order, as they stand now.
+// Whether `child` is one of the piece's own parts (highlights, shadow, connectors, effect), which
+// are never pieces: a group's walk skips them without looking through their components.
+bool IsPartOf(const PuzzlePiece& piece, const Transform* child) {
+    const GameObject* o = &child->gameObject();
+    if ((piece.shadow && &piece.shadow->gameObject() == o) ||
+        (piece.connectEffect && &piece.connectEffect->gameObject() == o)) {
+        return true;
+    }
+    for (const SpriteRenderer* h : piece.highlights) {
+        if (h && &h->gameObject() == o) {
+            return true;
+        }
+    }
+    return std::find(piece.connectorObjects.begin(), piece.connectorObjects.end(), o) !=
+           piece.connectorObjects.end();
+}
+
 std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
     std::vector<PuzzlePiece*> out;
+    const PuzzlePiece* self = obj.GetComponent<PuzzlePiece>();
     for (Transform* child : obj.transform().children()) {
+        if (self && IsPartOf(*self, child)) {
+            continue;
+        }
         if (PuzzlePiece* p = PieceOf(child)) {
             out.push_back(p);
         }
@@ -275,64 +296,64 @@ void PuzzlePiece::SetOnTop() {
 
 namespace {
 
-// The pieces SetOnTopChildren raises, in the order it raises them: the object's piece, then each
-// child piece followed by its own subtree (so a child is raised twice).
-void RaiseOrder(GameObject& obj, std::vector<PuzzlePiece*>& out) {
+// The object's piece and the pieces below it, parents before their children.
+void CollectPiecesBelow(GameObject& obj, std::vector<PuzzlePiece*>& out) {
     if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
         out.push_back(p);
     }
     for (PuzzlePiece* child : ChildPieces(obj)) {
-        out.push_back(child);
-        RaiseOrder(child->gameObject(), out);
+        CollectPiecesBelow(child->gameObject(), out);
     }
 }
 
 }  // namespace
 
 void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
+    // The pieces go on top one after another, parents first, as SetOnTop would put them, in one
+    // pass over the list: a moved piece takes the top's order less two for each one moved after
+    // it, a piece left in place steps down two for each moved piece that was below it.
     PuzzleBoard* board = PuzzleBoard::Current();
     if (!board || board->puzzlePieces.empty()) {
         return;
     }
-    // Raising the pieces one by one (SetOnTop each) costs a pass over the list per piece, which
-    // for a big board's group of a thousand is a million steps. The list it leaves is made in one
-    // pass: the pieces not raised keep their order, then the raised ones follow in the order of
-    // their last raise; every place keeps the sorting order it had.
-    std::vector<PuzzlePiece*> order;
-    RaiseOrder(obj, order);
-    std::unordered_set<const PuzzlePiece*> raised;
-    std::vector<PuzzlePiece*> last;  // last raises, found from the end, so reversed
-    last.reserve(order.size());
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (raised.insert(*it).second) {
-            last.push_back(*it);
-        }
-    }
+    std::vector<PuzzlePiece*> moved;
+    CollectPiecesBelow(obj, moved);
     auto& list = board->puzzlePieces;
-    std::vector<int> orders;
-    orders.reserve(list.size());
-    std::vector<PuzzlePiece*> kept;
-    kept.reserve(list.size());
-    std::unordered_set<const PuzzlePiece*> listed;
+    std::unordered_set<PuzzlePiece*> inList(list.begin(), list.end());
+    std::erase_if(moved, [&](PuzzlePiece* p) { return !inList.contains(p); });
+    std::unordered_set<PuzzlePiece*> movedSet(moved.begin(), moved.end());
+    const bool plain =
+        movedSet.size() == moved.size() && inList.size() == list.size() &&
+        std::all_of(list.begin(), list.end(), [](PuzzlePiece* p) { return p->spriteRenderer; });
+    if (!plain || moved.size() <= 1) {
+        // A piece twice, a piece without its sprite (whose order reads 0): one at a time.
+        for (PuzzlePiece* p : moved) {
+            p->SetOnTop();
+        }
+        return;
+    }
+    const int top = list.back()->sortingOrder();
+    // The top piece first in line stays where it is: it is not a move.
+    const std::size_t moves = moved.size() - (moved.front() == list.back() ? 1 : 0);
+    std::vector<PuzzlePiece*> order;
+    order.reserve(list.size());
+    int below = 0;
     for (PuzzlePiece* p : list) {
-        orders.push_back(p->sortingOrder());
-        if (raised.count(p) == 0) {
-            kept.push_back(p);
-        } else {
-            listed.insert(p);
+        if (movedSet.contains(p)) {
+            below += p == list.back() && p == moved.front() ? 0 : 1;
+            continue;
         }
-    }
-    for (auto it = last.rbegin(); it != last.rend(); ++it) {
-        if (listed.count(*it) != 0) {  // a piece outside the list is not drawn by it
-            kept.push_back(*it);
+        if (below > 0) {
+            p->SetSortingOrder(p->sortingOrder() - 2 * below);
         }
+        order.push_back(p);
     }
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (list[i] != kept[i]) {
-            list[i] = kept[i];
-            list[i]->SetSortingOrder(orders[i]);
-        }
+    for (std::size_t j = 0; j < moved.size(); ++j) {
+        const std::size_t after = moved.size() - 1 - j;
+        moved[j]->SetSortingOrder(top - 2 * static_cast<int>(std::min(after, moves)));
+        order.push_back(moved[j]);
     }
+    list = std::move(order);
 }
 
 GameObject& PuzzlePiece::GetParent(GameObject& obj) {

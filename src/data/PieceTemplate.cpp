@@ -16,7 +16,7 @@ GameObject& BuildPiece() {
     root.AddComponent<SpriteRenderer>();
     auto& piece = root.AddComponent<PuzzlePiece>();
     auto& box = root.AddComponent<BoxCollider2D>();
-    box.size = {kColliderSize, kColliderSize};
+    box.SetSize({kColliderSize, kColliderSize});
 
     // Highlights, list index = side (0 up, 1 right, 2 down, 3 left); placed by the shape.
     for (int side = 0; side < 4; ++side) {

@@ -237,7 +237,7 @@ void GameManager::CheckForEndGame() {
             sr->drawSize = size;
         }
         if (auto* box = fullPicture->GetComponent<BoxCollider2D>()) {
-            box->size = size;
+            box->SetSize(size);
         }
         fullPicture->SetActive(true);
     }

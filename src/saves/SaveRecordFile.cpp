@@ -28,8 +28,8 @@ nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path, const S
 
 namespace {
 
-// The file mapped read-only: the parse reads only the pages it touches. Only a regular file is
-// mapped (a FIFO opens without blocking and is refused; so is a device).
+// The file mapped read-only: without the picture, the parse reads only the pages it touches. Only
+// a regular file is mapped (a FIFO opens without blocking and is refused; so is a device).
 nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool withPicture) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -43,7 +43,8 @@ nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool with
                            ": not a regular file of a record's size"};
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // With the picture, every page is read: they are mapped in one go rather than page by page.
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (withPicture ? MAP_POPULATE : 0), fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
@@ -60,24 +61,9 @@ nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool with
 }  // namespace
 
 nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool withPicture) {
-    if (!withPicture) {
-        return ReadMapped(path, false);
-    }
-    // Whole: one read into memory is cheaper than faulting in a mapping page by page.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " +
-                           (ec ? ec.message() : std::string("not a regular file"))};
-    }
-    const auto bytes = ReadFileBytes(path);
-    if (!bytes) {
-        return nrbf::Error{"cannot read the saved puzzle " + path.string()};
-    }
-    nrbf::Result<SaveStruct> record = DeserializeSaveStruct(*bytes);
-    if (!record) {
-        return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
-    }
-    return record;
+    // Mapped, the picture is copied once, from the file's pages into its own bytes; read into
+    // memory first, it would be copied twice.
+    return ReadMapped(path, withPicture);
 }
 
 std::optional<std::string> RecordPictureProblem(const SaveStruct& record) {

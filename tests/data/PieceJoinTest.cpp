@@ -264,6 +264,80 @@ TEST_F(JoinFixture, RaisingAJoinedGroupGivesTheOrderOfOneByOneRaises) {
     }
 }
 
+// A group raised at once against the same group raised one piece at a time, parents first: the
+// same list and the same orders, whatever orders the pieces had (gaps, ties, below zero), with the
+// top piece in the group or not, and with a piece missing from the list.
+TEST_F(JoinFixture, RaisingAGroupAtOnceMatchesRaisingItsPiecesOneByOne) {
+    Build(6, 5);
+    std::function<void(GameObject&)> oneByOne = [&](GameObject& obj) {
+        if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
+            p->SetOnTop();
+        }
+        for (Transform* child : obj.transform().children()) {
+            if (PuzzlePiece* c = child->gameObject().GetComponent<PuzzlePiece>()) {
+                c->SetOnTop();
+                oneByOne(c->gameObject());
+            }
+        }
+    };
+    struct State {
+        std::vector<PuzzlePiece*> list;
+        std::vector<int> orders;
+        std::vector<int> highlightOrders;
+    };
+    auto take = [&] {
+        State st{board->puzzlePieces, {}, {}};
+        for (PuzzlePiece* p : pieces) {
+            st.orders.push_back(p->sortingOrder());
+            for (SpriteRenderer* h : p->highlights) {
+                st.highlightOrders.push_back(h->sortingOrder);
+            }
+        }
+        return st;
+    };
+    auto put = [&](const State& st) {
+        board->puzzlePieces = st.list;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            pieces[i]->SetSortingOrder(st.orders[i]);
+        }
+    };
+    Random random(21);
+    auto any = [&](std::size_t n) { return static_cast<std::size_t>(random.Range(0, static_cast<int>(n))); };
+    for (int round = 0; round < 60; ++round) {
+        // Groups of random shape: pieces hung below others (never below their own descendants).
+        for (int i = 0; i < 6; ++i) {
+            Transform& child = pieces[any(pieces.size())]->transform();
+            Transform& parent = pieces[any(pieces.size())]->transform();
+            if (!parent.IsChildOf(child)) {
+                child.SetParent(&parent);
+            }
+        }
+        std::vector<PuzzlePiece*> shuffled = pieces;
+        for (std::size_t i = shuffled.size(); i > 1; --i) {
+            std::swap(shuffled[i - 1], shuffled[any(i)]);
+        }
+        board->puzzlePieces = shuffled;
+        for (PuzzlePiece* p : pieces) {
+            p->SetSortingOrder(round % 3 == 0 ? random.Range(-20, 20) : 2 * random.Range(0, 40));
+        }
+        if (round % 10 == 9) {
+            board->puzzlePieces.erase(board->puzzlePieces.begin() + static_cast<long>(any(pieces.size())));
+        }
+        // Every fifth round raises the group of the piece on top.
+        GameObject& root = PuzzlePiece::GetParent(
+            (round % 5 == 0 ? board->puzzlePieces.back() : pieces[any(pieces.size())])->gameObject());
+        const State before = take();
+        oneByOne(root);
+        const State want = take();
+        put(before);
+        PuzzlePiece::SetOnTopChildren(root);
+        const State got = take();
+        ASSERT_EQ(got.list, want.list) << "round " << round;
+        ASSERT_EQ(got.orders, want.orders) << "round " << round;
+        ASSERT_EQ(got.highlightOrders, want.highlightOrders) << "round " << round;
+    }
+}
+
 TEST_F(JoinFixture, TapTurnsTheWholeGroupAboutItsRootAndFourTapsComeBack) {
     Build(3, 3);
     Place(0, {0, 0}, 0);

@@ -99,12 +99,12 @@ TEST(Physics2DTest, QueriesMatchABruteForceOracleThroughMovesTurnsAndEdits) {
         o.transform().SetLocalScale({uni(0.2f, 1.5f) * (i % 7 == 0 ? -1.0f : 1.0f), uni(0.2f, 1.5f), 1});
         if (i % 3 == 0) {
             auto& poly = o.AddComponent<PolygonCollider2D>();
-            poly.points = {{-0.5f, -0.4f}, {0.6f, -0.5f}, {0.3f, 0.7f}, {-0.2f, 0.3f}};
+            poly.SetPoints({{-0.5f, -0.4f}, {0.6f, -0.5f}, {0.3f, 0.7f}, {-0.2f, 0.3f}});
             all.push_back(&poly);
         } else {
             auto& box = o.AddComponent<BoxCollider2D>();
-            box.size = {uni(0.3f, 1.2f), uni(0.3f, 1.2f)};
-            box.offset = {uni(-0.2f, 0.2f), uni(-0.2f, 0.2f)};
+            box.SetSize({uni(0.3f, 1.2f), uni(0.3f, 1.2f)});
+            box.SetOffset({uni(-0.2f, 0.2f), uni(-0.2f, 0.2f)});
             all.push_back(&box);
         }
         // Some hang below another, so a parent's move carries them.
@@ -170,9 +170,11 @@ TEST(Physics2DTest, QueriesMatchABruteForceOracleThroughMovesTurnsAndEdits) {
     // Outlines edited in place, colliders switched on and off, objects switched off.
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (auto* box = dynamic_cast<BoxCollider2D*>(all[i])) {
-            box->size *= 1.7f;
+            box->SetSize(box->size() * 1.7f);
         } else if (auto* poly = dynamic_cast<PolygonCollider2D*>(all[i])) {
-            poly->points.push_back({-0.6f, -0.1f});
+            auto points = poly->points();
+            points.push_back({-0.6f, -0.1f});
+            poly->SetPoints(points);
         }
         all[i]->SetEnabled(i % 4 != 0);
     }
@@ -182,6 +184,104 @@ TEST(Physics2DTest, QueriesMatchABruteForceOracleThroughMovesTurnsAndEdits) {
     roots[2]->transform().SetParent(&roots[3]->transform());
     roots[3]->transform().SetPosition({1, 1, 0});
     sameRays("re-parented");
+}
+
+}  // namespace
+}  // namespace pm
+
+namespace pm {
+namespace {
+
+void ExpectSameAsOracle(glm::vec2 origin, glm::vec2 direction, float distance, const std::string& where) {
+    const auto got = Physics2D::RaycastAll(origin, direction, distance);
+    const auto want = OracleRaycast(origin, direction, distance);
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (std::size_t h = 0; h < got.size(); ++h) {
+        EXPECT_EQ(got[h].collider, want[h].collider) << where << " hit " << h;
+        EXPECT_EQ(got[h].distance, want[h].distance) << where << " hit " << h;
+    }
+    EXPECT_EQ(Physics2D::OverlapPointAll(origin), OracleOverlap(origin)) << where;
+}
+
+// A board-like table: unit squares on a grid, some stacked exactly on others so that hits tie,
+// a few wide ones across many cells, through the board's own edits: colliders switched off and
+// on again (which changes their turn among ties), added, destroyed, objects switched off, groups
+// moved and re-parented, outlines set.
+TEST(Physics2DTest, IndexedQueriesKeepTheOrderOfTestingEveryColliderThroughBoardEdits) {
+    World world;
+    std::mt19937 rng(99);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    std::vector<GameObject*> objects;
+    auto add = [&](glm::vec3 at, glm::vec2 size) {
+        GameObject& o = GameObject::Create("c" + std::to_string(objects.size()));
+        o.transform().SetPosition(at);
+        o.AddComponent<BoxCollider2D>().SetSize(size);
+        objects.push_back(&o);
+    };
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            add({x, y, 0}, {1, 1});
+            if ((x + y) % 5 == 0) {
+                add({x, y, 0}, {1, 1});  // the same square twice: every ray ties
+            }
+        }
+    }
+    add({8, 6, 0}, {30, 20});  // wider than the cells hold
+    add({-3, 2, 0}, {2, 9});
+
+    auto check = [&](const std::string& stage) {
+        for (int k = 0; k < 300; ++k) {
+            const glm::vec2 o(uni(-2, 18), uni(-2, 14));
+            const float a = uni(0, 6.2832f);
+            // Rays as a piece casts them to its sides, a few long enough to cross the whole table.
+            const float len = k % 9 == 0 ? uni(20, 40) : (k % 7 == 0 ? 0.0f : uni(0.3f, 1.5f));
+            ExpectSameAsOracle(o, {std::cos(a), std::sin(a)}, len, stage + " ray " + std::to_string(k));
+            // Axis-aligned from a cell's centre, as the join check casts them.
+            const glm::vec2 c(std::floor(o.x), std::floor(o.y));
+            ExpectSameAsOracle(c, {k % 2 ? 1.0f : 0.0f, k % 2 ? 0.0f : -1.0f}, 0.5f / 0.9f + 0.2f,
+                               stage + " side " + std::to_string(k));
+        }
+    };
+    check("placed");
+    for (int round = 0; round < 6; ++round) {
+        const std::string stage = "round " + std::to_string(round);
+        // Switched off and on at once, as a piece does around its own check.
+        for (int i = 0; i < 40; ++i) {
+            Collider2D* c = objects[pick(objects.size())]->GetComponent<Collider2D>();
+            c->SetEnabled(false);
+            if (i % 3 != 0) {
+                c->SetEnabled(true);
+            }
+        }
+        check(stage + " toggled");
+        // A group: objects re-parented under one, which then moves and turns.
+        GameObject* head = objects[pick(objects.size())];
+        for (int i = 0; i < 15; ++i) {
+            GameObject* o = objects[pick(objects.size())];
+            if (o != head && !head->transform().IsChildOf(o->transform())) {
+                o->transform().SetParent(&head->transform());
+            }
+        }
+        head->transform().SetPosition(head->transform().position() + glm::vec3(uni(-3, 3), uni(-3, 3), 0));
+        head->transform().SetRotation(Transform::AngleZ(90.0f * static_cast<float>(round % 4)));
+        check(stage + " group moved");
+        // Added, destroyed (marked now, gone at the frame's end), switched off, resized.
+        for (int i = 0; i < 10; ++i) {
+            add({std::floor(uni(0, 16)), std::floor(uni(0, 12)), 0}, {1, 1});
+        }
+        GameObject* doomed = objects[pick(objects.size())];
+        world.Destroy(*doomed);
+        check(stage + " destroy marked");
+        std::erase_if(objects, [&](GameObject* o) { return o->transform().IsChildOf(doomed->transform()); });
+        world.EndFrame();
+        check(stage + " destroyed");
+        GameObject* off = objects[pick(objects.size())];
+        off->SetActive(!off->activeSelf());
+        objects[pick(objects.size())]->GetComponent<BoxCollider2D>()->SetSize({uni(0.5f, 3), uni(0.5f, 3)});
+        objects[pick(objects.size())]->GetComponent<BoxCollider2D>()->SetOffset({uni(-2, 2), uni(-2, 2)});
+        check(stage + " edited");
+    }
 }
 
 }  // namespace

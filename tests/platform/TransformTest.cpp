@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <glm/gtc/epsilon.hpp>
 
@@ -135,6 +137,46 @@ TEST(TransformTest, ChangeCountFollowsEverythingThatCanMoveTheWorldMatrix) {
     other.transform().SetPosition({0, -7, 0});
     EXPECT_EQ(t.changeCount(), seen);
     EXPECT_TRUE(t.localToWorld() == last);
+}
+
+// The world rotation is kept with the world matrix; it must follow every ancestor's turn, a new
+// parent and the object's own turn, and be what multiplying down the chain gives.
+TEST(TransformTest, WorldRotationFollowsTheChainThroughTurnsAndNewParents) {
+    World world;
+    std::vector<GameObject*> chain;
+    for (int i = 0; i < 30; ++i) {
+        chain.push_back(
+            &GameObject::Create("t" + std::to_string(i), i ? &chain.back()->transform() : nullptr));
+        chain.back()->transform().SetLocalRotation(Transform::AngleZ(7.0f * static_cast<float>(i + 1)));
+    }
+    GameObject& other = GameObject::Create("other");
+    other.transform().SetRotation(Transform::AngleZ(33.0f));
+    auto product = [&](const Transform& t) {
+        std::vector<const Transform*> up;
+        for (const Transform* p = &t; p; p = p->parent()) {
+            up.push_back(p);
+        }
+        glm::quat q = up.back()->localRotation();
+        for (std::size_t k = up.size() - 1; k-- > 0;) {
+            q = glm::normalize(q * up[k]->localRotation());
+        }
+        return q;
+    };
+    Transform& leaf = chain.back()->transform();
+    Transform& middle = chain[12]->transform();
+    EXPECT_EQ(leaf.rotation(), product(leaf));
+    chain[0]->transform().SetLocalRotation(Transform::AngleZ(90.0f));  // an ancestor turns
+    EXPECT_EQ(middle.rotation(), product(middle));
+    EXPECT_EQ(leaf.rotation(), product(leaf));
+    chain[5]->transform().SetLocalRotation(Transform::AngleZ(-40.0f));  // twice, nothing read between
+    chain[3]->transform().SetLocalRotation(Transform::AngleZ(15.0f));
+    EXPECT_EQ(leaf.rotation(), product(leaf));
+    middle.SetParent(&other.transform(), false);  // a new parent, turned otherwise
+    EXPECT_EQ(leaf.rotation(), product(leaf));
+    EXPECT_NEAR(leaf.angleZDeg(), 222.0f, 1e-2);  // 33 + 7 × (13 + ... + 30), less 7 turns
+    leaf.SetRotation(Transform::AngleZ(10.0f));   // its own turn, in world terms
+    EXPECT_NEAR(leaf.angleZDeg(), 10.0f, 1e-3);
+    EXPECT_EQ(leaf.rotation(), product(leaf));
 }
 
 }  // namespace

@@ -20,9 +20,20 @@ void Transform::MarkDirty() {
     }
     dirty_ = true;
     ++changeCount_;
+    for (TransformWatcher* watcher : watchers_) {
+        watcher->TransformMayHaveMoved();
+    }
     for (Transform* child : children_) {
         child->MarkDirty();
     }
+}
+
+void Transform::AddWatcher(TransformWatcher* watcher) {
+    watchers_.push_back(watcher);
+}
+
+void Transform::RemoveWatcher(TransformWatcher* watcher) {
+    std::erase(watchers_, watcher);
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
@@ -51,7 +62,13 @@ const glm::mat4& Transform::localToWorld() const {
     if (dirty_) {
         glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                           glm::scale(glm::mat4(1.0f), localScale_);
-        worldCache_ = parent_ ? parent_->localToWorld() * local : local;
+        if (parent_) {
+            worldCache_ = parent_->localToWorld() * local;
+            worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+        } else {
+            worldCache_ = local;
+            worldRotation_ = localRotation_;
+        }
         dirty_ = false;
     }
     return worldCache_;
@@ -74,7 +91,9 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    // Kept with the world matrix: a deep group's pieces ask for it on every check.
+    localToWorld();
+    return worldRotation_;
 }
 
 glm::vec3 Transform::lossyScale() const {

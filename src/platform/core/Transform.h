@@ -14,6 +14,16 @@ namespace pm {
 
 class GameObject;
 
+// Told each time a watched transform's change count grows, that is when its world matrix may
+// have changed: its own values, an ancestor's or its parent changed.
+class TransformWatcher {
+public:
+    virtual void TransformMayHaveMoved() = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
@@ -53,6 +63,9 @@ public:
     // object's own local values, an ancestor's, or a new parent. Equal counts, read after
     // localToWorld(), mean the same world matrix.
     std::uint64_t changeCount() const { return changeCount_; }
+    // A watcher stays until removed; it must be removed before the transform goes.
+    void AddWatcher(TransformWatcher* watcher);
+    void RemoveWatcher(TransformWatcher* watcher);
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
@@ -84,8 +97,11 @@ private:
     std::vector<Transform*> children_;
 
     mutable glm::mat4 worldCache_{1.0f};
+    // The world rotation, made with the world matrix: the parent's times the local, normalised.
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool dirty_ = true;
     std::uint64_t changeCount_ = 0;
+    std::vector<TransformWatcher*> watchers_;
 };
 
 }  // namespace pm

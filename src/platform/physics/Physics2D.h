@@ -2,11 +2,12 @@
 // nearest first, and point queries. Colliders live in world space through their transforms,
 // so rotation, scale and mirroring apply.
 //
-// The queries keep, per collider, its world outline and bounds, remade only when its world
-// matrix or its local outline differs from the ones they were made from (pieces move every
-// frame while dragged, so nothing is trusted between queries). The transform's change count
-// tells an unmoved collider without computing its matrix; a moved one is compared bit for bit. A query first
-// tests those bounds and runs the exact test only on the colliders whose bounds it touches.
+// The queries keep, per collider, its world outline and bounds, and a grid of those bounds. A
+// collider is looked at again only when its transform reports that its world matrix may have
+// changed, its outline is set, or it becomes active; it is then remade if its matrix or outline
+// differs bit for bit from the ones its shape was made from. A query visits the grid cells its
+// own bounds cover, tests the bounds there and runs the exact test only where they touch, and
+// gives its results in the order a test of every active collider in turn would.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,14 @@
 #include <glm/vec2.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Transform.h"
 
 namespace pm {
 
-class Collider2D : public Component {
+class Collider2D : public Component, private TransformWatcher {
 public:
+    ~Collider2D() override;
+
     // The collider's outline in its object's local space, counter-clockwise or not.
     std::vector<glm::vec2> LocalPolygon() const;
     // Writes the local outline into `out` (replacing its contents).
@@ -51,32 +55,61 @@ public:
 
     // Colliders that are active and enabled, in the order they became so.
     static const std::vector<Collider2D*>& ActiveColliders();
+    // Grows with each collider that becomes active and enabled; 0 while this one is not.
+    std::uint64_t activeOrder() const { return order_; }
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    // A subclass calls this whenever what FillLocalPolygon gives changes.
+    void OutlineChanged();
 
 private:
+    friend struct ColliderGrid;
+    void TransformMayHaveMoved() override { OutlineChanged(); }
+
     mutable WorldShape shape_;
     // The owner's transform, which lives as long as the collider.
     mutable const Transform* transform_ = nullptr;
+    std::uint64_t order_ = 0;
+    Transform* watched_ = nullptr;
+    // Waiting to be looked at again by the next query.
+    bool queued_ = false;
+    // Where the grid holds it: the cells from `cellMin` to `cellMax`, or the list of colliders
+    // too wide for cells.
+    bool inGrid_ = false;
+    bool wide_ = false;
+    glm::ivec2 cellMin_{0};
+    glm::ivec2 cellMax_{0};
+    // The query that visited it last.
+    std::uint64_t visit_ = 0;
 };
 
 class BoxCollider2D : public Collider2D {
 public:
-    glm::vec2 size{1.0f, 1.0f};
-    glm::vec2 offset{0.0f, 0.0f};
+    glm::vec2 size() const { return size_; }
+    glm::vec2 offset() const { return offset_; }
+    void SetSize(glm::vec2 size);
+    void SetOffset(glm::vec2 offset);
     void FillLocalPolygon(std::vector<glm::vec2>& out) const override;
     bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
+
+private:
+    glm::vec2 size_{1.0f, 1.0f};
+    glm::vec2 offset_{0.0f, 0.0f};
 };
 
 class PolygonCollider2D : public Collider2D {
 public:
-    std::vector<glm::vec2> points;
+    const std::vector<glm::vec2>& points() const { return points_; }
+    void SetPoints(std::vector<glm::vec2> points);
     void FillLocalPolygon(std::vector<glm::vec2>& out) const override {
-        out.assign(points.begin(), points.end());
+        out.assign(points_.begin(), points_.end());
     }
     bool LocalPolygonIs(const std::vector<glm::vec2>& kept) const override;
+
+private:
+    std::vector<glm::vec2> points_;
 };
 
 struct RaycastHit2D {
