@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "MenuWorld.h"
 #include "data/Scenes.h"
 #include "framework/PersonalUtility.h"
 #include "framework/SingletonExecutionManager.h"
@@ -72,33 +73,14 @@ TEST(ShippedTable, BothLanguagesHoldTheSameKeysWithTexts) {
     EXPECT_EQ(en, sr);
 }
 
-struct LocalizedScenes : ::testing::TestWithParam<std::tuple<std::string, int, int>> {
+struct LocalizedScenes : ::testing::TestWithParam<std::tuple<std::string, int, int>>, MenuWorld {
     static constexpr float kDt = 1.0f / 60.0f;
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
     Table table = ShippedTable();
 
     void SetUp() override {
-        Log::SetEcho(false);
-        dir = std::filesystem::temp_directory_path() / ("pm-scenes-loc-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().DeleteAll();
-        Localization::Unload();
-        world = std::make_unique<World>();
-        world->SetScreenSize(std::get<1>(GetParam()), std::get<2>(GetParam()));
-        RegisterScenes(*world);
-        SingletonExecutionManager::Install(*world);
+        OpenMenuWorld("pm-scenes-loc", std::get<1>(GetParam()), std::get<2>(GetParam()), false);
     }
-    void TearDown() override {
-        world.reset();
-        Localization::Unload();
-        Localization::SetRelayoutHost(nullptr);
-        Preferences::Instance().DeleteAll();
-        DataFolder::ClearOverride();
-        std::filesystem::remove_all(dir);
-        Log::SetEcho(true);
-    }
+    void TearDown() override { CloseMenuWorld(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             world->Frame(kDt);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "GameSceneFixture.h"
+#include "MenuWorld.h"
 #include "ads/AdManager.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
@@ -41,32 +42,9 @@ const std::string kBrowse = "Canvas/SafeArea/Browse/Pages/Catalogue/";
 const std::string kGrid = kBrowse + "Categories/Viewport/Content/";
 const std::string kList = kBrowse + "Category/Pictures/Viewport/Content/";
 
-struct MenuFlowTest : ::testing::Test {
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-
-    void SetUp() override {
-        Log::SetEcho(false);
-        dir = std::filesystem::temp_directory_path() / ("pm-menu-flow-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().DeleteAll();
-        Preferences::Instance().SetString("Language", "en");
-        Localization::Unload();
-        world = std::make_unique<World>();
-        world->SetScreenSize(540, 960);
-        RegisterScenes(*world);
-        SingletonExecutionManager::Install(*world);
-    }
-    void TearDown() override {
-        world.reset();
-        Localization::Unload();
-        Localization::SetRelayoutHost(nullptr);
-        Preferences::Instance().DeleteAll();
-        DataFolder::ClearOverride();
-        std::filesystem::remove_all(dir);
-        Log::SetEcho(true);
-    }
+struct MenuFlowTest : ::testing::Test, MenuWorld {
+    void SetUp() override { OpenMenuWorld("pm-menu-flow", 540, 960); }
+    void TearDown() override { CloseMenuWorld(); }
     void Start() {
         world->LoadSceneNow("Splash");
         Run(0.1f);

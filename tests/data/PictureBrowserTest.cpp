@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "GameSceneFixture.h"
+#include "MenuWorld.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
@@ -40,35 +41,15 @@ constexpr float kDt = 1.0f / 60.0f;
 const std::string kBrowser = "Canvas/PictureBrowser";
 const std::string kTiles = kBrowser + "/Card/Grid/Viewport/Content/";
 
-struct PictureBrowserTest : ::testing::Test {
-    fs::path dir;
+struct PictureBrowserTest : ::testing::Test, MenuWorld {
     fs::path pictures;
-    std::unique_ptr<World> world;
 
     void SetUp() override {
-        Log::SetEcho(false);
-        dir = fs::temp_directory_path() / ("pm-browser-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
+        OpenMenuWorld("pm-browser", 540, 960, true, "data");
         pictures = dir / "Pictures";
         fs::create_directories(pictures);
-        DataFolder::SetOverride(dir / "data");
-        Preferences::Instance().DeleteAll();
-        Preferences::Instance().SetString("Language", "en");
-        Localization::Unload();
-        world = std::make_unique<World>();
-        world->SetScreenSize(540, 960);
-        RegisterScenes(*world);
-        SingletonExecutionManager::Install(*world);
     }
-    void TearDown() override {
-        world.reset();
-        Localization::Unload();
-        Localization::SetRelayoutHost(nullptr);
-        Preferences::Instance().DeleteAll();
-        DataFolder::ClearOverride();
-        fs::remove_all(dir);
-        Log::SetEcho(true);
-    }
+    void TearDown() override { CloseMenuWorld(); }
     static void Picture(const fs::path& file, int w, int h) {
         Texture t(w, h, TextureFormat::RGB24);
         for (int y = 0; y < h; ++y) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameSceneFixture.h"
+#include "MenuWorld.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
@@ -40,35 +41,17 @@ constexpr float kDt = 1.0f / 60.0f;
 const std::string kSettings = "Canvas/SettingsScreen/Card/";
 const std::string kSound = kSettings + "Rows/SoundRow/SoundToggle";
 
-struct SettingsScreenTest : ::testing::Test {
-    std::filesystem::path dir;
-    std::unique_ptr<World> world;
-
+struct SettingsScreenTest : ::testing::Test, MenuWorld {
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // as the headless game does
-        Log::SetEcho(false);
-        dir = std::filesystem::temp_directory_path() / ("pm-settings-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().DeleteAll();
-        Preferences::Instance().SetString("Language", "en");
-        Localization::Unload();
         MusicPlayer::Instance().Close();
         MusicPlayer::Instance().SetVolume(1.0f);
-        world = std::make_unique<World>();
-        world->SetScreenSize(540, 960);
-        RegisterScenes(*world);
-        SingletonExecutionManager::Install(*world);
+        OpenMenuWorld("pm-settings", 540, 960);
     }
     void TearDown() override {
         world.reset();
         MusicPlayer::Instance().Close();
-        Localization::Unload();
-        Localization::SetRelayoutHost(nullptr);
-        Preferences::Instance().DeleteAll();
-        DataFolder::ClearOverride();
-        std::filesystem::remove_all(dir);
-        Log::SetEcho(true);
+        CloseMenuWorld();
     }
     void Start() {
         world->LoadSceneNow("Splash");
