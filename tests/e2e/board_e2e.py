@@ -17,7 +17,7 @@ from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game, drag, pieces_by_id, tap  # noqa: E402
+from pmrun import Game, check, drag, finish, pieces_by_id, tap  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
@@ -25,15 +25,7 @@ MOSAIC = REPO / "data" / "pictures" / "mosaic.png"  # 1000 x 700
 SCATTERED = 3.2  # seconds from the start: the scatter has ended by then
 PITCH = 1.115  # slot pitch of the bands, also their row pitch
 EPS = 1e-3
-failures = []
 workroot = None  # the one temporary folder of this run
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-    return condition
 
 
 def workdir(name):
@@ -344,9 +336,7 @@ def main():
                 test(binary)
             except AssertionError as error:  # a run that exited wrongly: report it, go on
                 check(False, f"{test.__name__}: {error}")
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
+    finish()
     print("all board checks passed")
 
 

@@ -15,17 +15,11 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game  # noqa: E402
+from pmrun import Game, check, finish, objects  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 BROWSER = "Canvas/PictureBrowser"
 TILES = BROWSER + "/Card/Grid/Viewport/Content/"
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
 
 
 def f32(x):
@@ -58,10 +52,6 @@ def write_png(path, width, height):
     rows = b"".join(b"\x00" + bytes(v for x in range(width) for v in (x % 256, y % 256, 90)) for y in range(height))
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
                      chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-def objects(dump):
-    return {o["path"]: o for o in dump["objects"]}
 
 
 def main():
@@ -117,10 +107,7 @@ def main():
         check(picked["import"].get("savedCategory") == 0, "the saved category is not Imported")
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        sys.exit(1)
+    finish()
 
 
 if __name__ == "__main__":

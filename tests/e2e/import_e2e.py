@@ -14,16 +14,10 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import BROWSE, SELECT, SHAPES, Game  # noqa: E402
+from pmrun import BROWSE, SELECT, SHAPES, Game, check, finish, objects, shown  # noqa: E402
 
-failures = []
 SELECT_PANEL = "Canvas/SafeArea/SelectPanel"
 INFO = "Canvas/InfoBox"
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
 
 
 def write_png(path, width, height):
@@ -35,14 +29,6 @@ def write_png(path, width, height):
                     for y in range(height))
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
                      chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-def objects(dump):
-    return {o["path"]: o for o in dump["objects"]}
-
-
-def shown(dump, path):
-    return path in objects(dump)
 
 
 def sizes(workdir, binary):
@@ -116,10 +102,7 @@ def main():
             run(workdir, binary)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        sys.exit(1)
+    finish()
 
 
 if __name__ == "__main__":

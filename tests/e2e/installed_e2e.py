@@ -20,19 +20,11 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import FRAME, drag, pieces_by_id, play_from_menu  # noqa: E402
+from pmrun import FRAME, check, drag, finish, pieces_by_id, play_from_menu  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 APP_ID = "io.github.piecemere.Piecemere"
 SCATTERED = 3.2  # seconds from the game scene's start: the scatter has ended by then
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
-    return condition
 
 
 class Player:
@@ -179,9 +171,7 @@ def main():
             test(player)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
+    finish()
     print("the installed game passed")
 
 

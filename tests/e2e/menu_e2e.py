@@ -13,23 +13,8 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import (BROWSE, CATEGORY_GRID, PICTURE_LIST, SELECT, SHAPES, Game, drag,  # noqa: E402
-                   pieces_by_id, play_from_menu)
-
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-
-
-def objects(dump):
-    return {o["path"]: o for o in dump["objects"]}
-
-
-def shown(dump, path):
-    return path in objects(dump)
+from pmrun import (BROWSE, CATEGORY_GRID, PICTURE_LIST, SELECT, SHAPES, Game, check, drag,  # noqa: E402
+                   finish, objects, pieces_by_id, play_from_menu, shown)
 
 
 def centre(dump, path):
@@ -201,10 +186,7 @@ def main():
             run(workdir, binary)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        sys.exit(1)
+    finish()
     print("the menu's roads hold")
 
 

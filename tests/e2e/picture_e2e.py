@@ -16,15 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from check_dump import png_pixels  # noqa: E402
-from pmrun import Game, to_screen  # noqa: E402
-
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
+from pmrun import Game, check, finish, to_screen  # noqa: E402
 
 
 def write_png(path, width, height, pixel):
@@ -118,9 +110,7 @@ def main():
                      test_large_picture_is_shrunk_on_loading):
             print("==", test.__name__)
             test(binary, work)
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
+    finish()
     print("all picture checks passed")
 
 

@@ -6,9 +6,36 @@ learn where the pieces landed, then run it again with drags computed from those 
 import json
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 FRAME = 1.0 / 60.0
+
+# The checks of one end-to-end script: a failed one is noted and the run goes on, so a run
+# reports every fault it finds; finish() then exits non-zero.
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return ok
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        sys.exit(1)
+
+
+def objects(dump):
+    """The dump's active objects by path."""
+    return {o["path"]: o for o in dump["objects"]}
+
+
+def shown(dump, path):
+    return path in objects(dump)
 
 
 class Game:
