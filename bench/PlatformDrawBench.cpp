@@ -14,6 +14,14 @@
 //               between 12 and 16 in steps of 0.03): some sprites keep their rounded size from
 //               one frame to the next, the others need a new copy
 //   Geometry    Assembled through SDL_RenderGeometry alone (the GPU path, on the software renderer)
+//   Tilted      every piece at one of four angles off the quarter turns, the camera still: turned copies
+//               drawn again, their blending alone
+//   Turning     the pieces turning 1.5 degrees a frame, as in the start's turn: a turned copy of
+//               every piece made and drawn each frame
+//
+//   SampleLine  the turned copies' line sampler alone on a piece-like level (an opaque middle in
+//               a transparent margin), lines at 30 degrees, untinted; `ns_per_pixel`, for the
+//               SSE2 path (0) and the phones' generic one (1)
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -28,6 +36,7 @@
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/render/TextureScale.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace {
@@ -87,6 +96,7 @@ struct Board {
     Camera* camera = nullptr;
     std::vector<GameObject*> pieces;
     std::shared_ptr<Texture> backdrop;
+    std::vector<float> angles;  // Tilt's, per piece
 
     explicit Board(SdlRenderDevice::QuadPath path) {
         world.SetScreenSize(kScreenW, kScreenH);
@@ -134,6 +144,24 @@ struct Board {
         }
     }
 
+    // Every piece at one of four angles, none a quarter turn (pieces turn in groups at the start,
+    // so the highlights, which share their textures, need a few copies each).
+    void Tilt(std::mt19937& rng) {
+        static constexpr float kAngles[4] = {17.0f, 38.0f, 45.0f, 290.0f};
+        angles.clear();
+        for (GameObject* p : pieces) {
+            angles.push_back(kAngles[rng() % 4]);
+            p->transform().SetLocalEulerAngles({0.0f, 0.0f, angles.back()});
+        }
+    }
+
+    void TurnBy(float degrees) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            angles[i] += degrees;
+            pieces[i]->transform().SetLocalEulerAngles({0.0f, 0.0f, angles[i]});
+        }
+    }
+
     void Frame() {
         device->BeginFrame();
         renderer.Draw(*device);
@@ -160,7 +188,7 @@ struct Board {
     }
 };
 
-enum class Case { Assembled, Turned, Zooming, Geometry };
+enum class Case { Assembled, Turned, Zooming, Geometry, Tilted, Turning };
 
 void RunBoard(benchmark::State& state, Case which) {
     Board board(which == Case::Geometry ? SdlRenderDevice::QuadPath::Geometry
@@ -172,6 +200,9 @@ void RunBoard(benchmark::State& state, Case which) {
     std::mt19937 rng(5);
     if (which == Case::Turned) {
         board.Turn(rng);
+    }
+    if (which == Case::Tilted || which == Case::Turning) {
+        board.Tilt(rng);
     }
     board.Frame();  // uploads and first copies happen once, before timing
     board.Finish();
@@ -190,6 +221,9 @@ void RunBoard(benchmark::State& state, Case which) {
                 step = -step;
             }
             board.camera->orthographicSize = size;
+        }
+        if (which == Case::Turning) {
+            board.TurnBy(1.5f);
         }
         state.ResumeTiming();
 
@@ -219,11 +253,53 @@ void BM_Board_Zooming(benchmark::State& state) {
 void BM_Board_Geometry(benchmark::State& state) {
     RunBoard(state, Case::Geometry);
 }
+void BM_Board_Tilted(benchmark::State& state) {
+    RunBoard(state, Case::Tilted);
+}
+void BM_Board_Turning(benchmark::State& state) {
+    RunBoard(state, Case::Turning);
+}
+void BM_SampleLine(benchmark::State& state) {
+    constexpr int kSide = 128, kLine = 96, kLines = 64;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(kSide) * kSide * 4, 0);
+    for (int y = 20; y < kSide - 20; ++y) {
+        for (int x = 20; x < kSide - 20; ++x) {
+            std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * kSide + x) * 4;
+            p[0] = static_cast<std::uint8_t>(x * 2);
+            p[1] = static_cast<std::uint8_t>(y * 2);
+            p[2] = 90;
+            p[3] = 255;
+        }
+    }
+    const TextureScale::PremultipliedImage image{px.data(), kSide, 0, kSide, 0, kSide};
+    const auto path =
+        state.range(0) == 0 ? TextureScale::SamplePath::Fastest : TextureScale::SamplePath::Generic;
+    constexpr float kOne = 1 << TextureScale::kSampleFractionBits;
+    const auto ds = static_cast<std::int32_t>(std::cos(0.5236f) * kOne * 1.2f);
+    const auto dt = static_cast<std::int32_t>(std::sin(0.5236f) * kOne * 1.2f);
+    std::vector<std::uint32_t> out(kLine);
+    std::uint32_t sink = 0;
+    for (auto _ : state) {
+        for (int l = 0; l < kLines; ++l) {
+            TextureScale::SampleLine(image, static_cast<std::int32_t>(4 * kOne),
+                                     static_cast<std::int32_t>((l * 1.2f - 10.0f) * kOne), ds, dt, kLine,
+                                     Color32{255, 255, 255, 255}, out.data(), path);
+            sink += out[static_cast<std::size_t>(l)];
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLine * kLines,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 BENCHMARK(BM_Board_Assembled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Turned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Zooming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Geometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Tilted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Turning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleLine)->Arg(0)->Arg(1);
 
 }  // namespace
 
