@@ -260,36 +260,44 @@ void BM_Board_Turning(benchmark::State& state) {
     RunBoard(state, Case::Turning);
 }
 void BM_SampleLine(benchmark::State& state) {
-    constexpr int kSide = 128, kLine = 96, kLines = 64;
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(kSide) * kSide * 4, 0);
-    for (int y = 20; y < kSide - 20; ++y) {
-        for (int x = 20; x < kSide - 20; ++x) {
-            std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * kSide + x) * 4;
-            p[0] = static_cast<std::uint8_t>(x * 2);
-            p[1] = static_cast<std::uint8_t>(y * 2);
-            p[2] = 90;
-            p[3] = 255;
+    constexpr int kSide = 48, kLine = 36, kLines = 36;
+    const int images = static_cast<int>(state.range(1));
+    std::vector<std::vector<std::uint8_t>> levels(static_cast<std::size_t>(images));
+    for (auto& px : levels) {
+        px.assign(static_cast<std::size_t>(kSide) * kSide * 4, 0);
+        for (int y = 8; y < kSide - 8; ++y) {
+            for (int x = 8; x < kSide - 8; ++x) {
+                std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * kSide + x) * 4;
+                p[0] = static_cast<std::uint8_t>(x * 5);
+                p[1] = static_cast<std::uint8_t>(y * 5);
+                p[2] = 90;
+                p[3] = 255;
+            }
         }
     }
-    const TextureScale::PremultipliedImage image{px.data(), kSide, 0, kSide, 0, kSide};
     const auto path =
         state.range(0) == 0 ? TextureScale::SamplePath::Fastest : TextureScale::SamplePath::Generic;
     constexpr float kOne = 1 << TextureScale::kSampleFractionBits;
-    const auto ds = static_cast<std::int32_t>(std::cos(0.5236f) * kOne * 1.2f);
-    const auto dt = static_cast<std::int32_t>(std::sin(0.5236f) * kOne * 1.2f);
-    std::vector<std::uint32_t> out(kLine);
+    const auto ds = static_cast<std::int32_t>(std::cos(0.5236f) * kOne);
+    const auto dt = static_cast<std::int32_t>(std::sin(0.5236f) * kOne);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(kLine) * kLines * images);
     std::uint32_t sink = 0;
     for (auto _ : state) {
-        for (int l = 0; l < kLines; ++l) {
-            TextureScale::SampleLine(image, static_cast<std::int32_t>(4 * kOne),
-                                     static_cast<std::int32_t>((l * 1.2f - 10.0f) * kOne), ds, dt, kLine,
-                                     Color32{255, 255, 255, 255}, out.data(), path);
-            sink += out[static_cast<std::size_t>(l)];
+        for (int k = 0; k < images; ++k) {
+            const TextureScale::PremultipliedImage image{
+                levels[static_cast<std::size_t>(k)].data(), kSide, 0, kSide, 0, kSide};
+            std::uint32_t* o = out.data() + static_cast<std::size_t>(k) * kLine * kLines;
+            for (int l = 0; l < kLines; ++l) {
+                TextureScale::SampleLine(image, static_cast<std::int32_t>(6 * kOne),
+                                         static_cast<std::int32_t>((l * 1.0f - 6.0f) * kOne), ds, dt, kLine,
+                                         Color32{255, 255, 255, 255}, o + l * kLine, path);
+            }
+            sink += o[100];
         }
     }
     benchmark::DoNotOptimize(sink);
     state.counters["ns_per_pixel"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kLine * kLines,
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLine * kLines * images,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -299,7 +307,7 @@ BENCHMARK(BM_Board_Zooming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Geometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Tilted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Turning)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SampleLine)->Arg(0)->Arg(1);
+BENCHMARK(BM_SampleLine)->Args({0, 1})->Args({0, 256})->Args({1, 1});
 
 }  // namespace
 
