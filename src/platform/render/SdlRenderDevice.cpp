@@ -45,6 +45,9 @@ constexpr int kRefinesPerFrame = 32;
 // A copy larger than this (pixels) is resampled in bands of about this many pixels each.
 constexpr int kBandPixels = 8192;
 
+// Bytes per cache line, for prefetching.
+constexpr std::size_t kCacheLine = 64;
+
 // Set to false when the device goes, so caches left in Textures do not free SDL textures that
 // went with the renderer.
 struct DeviceLife {
@@ -663,6 +666,17 @@ void PrepareAffine(const CopyJob& job) {
     TextureScale::PremultipliedImage image;
     if (level) {
         image = {level->px.data(), level->w, sLo, sHi, tLo, tHi};
+        // A turned line crosses the level's rows on a slant, which the hardware's prefetch does
+        // not follow: the texels it reads (a few kilobytes, last read on another core or a
+        // frame ago) are asked for at once, so their misses overlap instead of stalling one by one.
+        const std::size_t rowBytes = static_cast<std::size_t>(level->w) * 4;
+        const std::size_t spanBytes = static_cast<std::size_t>(sHi - sLo) * 4;
+        for (int ti = tLo; ti < tHi; ++ti) {
+            const std::uint8_t* row = level->px.data() + static_cast<std::size_t>(ti) * rowBytes + sLo * 4;
+            for (std::size_t b = 0; b < spanBytes + kCacheLine - 1; b += kCacheLine) {
+                __builtin_prefetch(row + std::min(b, spanBytes - 1));
+            }
+        }
     }
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
