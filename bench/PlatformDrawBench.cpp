@@ -19,6 +19,9 @@
 //   Turning     the pieces turning 1.5 degrees a frame, as in the start's turn: a turned copy of
 //               every piece made and drawn each frame
 //
+//   Crowded     a 40-across board of 1,200 pieces (one sprite each, no highlights) at 1280 × 720,
+//               still (`/0`) and with 200 of them dragged a little every frame (`/200`): many
+//               small draws, where the cost per draw counts
 //   SampleLine  the turned copies' line sampler alone on a piece-like level (an opaque middle in
 //               a transparent margin), lines at 30 degrees, untinted; `ns_per_pixel`, for the
 //               SSE2 path (0) and the phones' generic one (1)
@@ -259,6 +262,64 @@ void BM_Board_Tilted(benchmark::State& state) {
 void BM_Board_Turning(benchmark::State& state) {
     RunBoard(state, Case::Turning);
 }
+void BM_Board_Crowded(benchmark::State& state) {
+    constexpr int kW = 1280, kH = 720, kAcross = 40, kDown = 30, kSide = 40;
+    World world;
+    world.SetScreenSize(kW, kH);
+    auto device = SdlRenderDevice::CreateOffscreen(kW, kH);
+    if (!device) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    WorldRenderer renderer;
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = 17.0f;
+    std::mt19937 rng(3);
+    std::vector<GameObject*> pieces;
+    for (int row = 0; row < kDown; ++row) {
+        for (int col = 0; col < kAcross; ++col) {
+            auto t = std::make_shared<Texture>(kSide, kSide, TextureFormat::RGBA32);
+            const Color32 colour{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                 static_cast<std::uint8_t>(rng()), 255};
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const bool inside = x >= 8 && x < kSide - 8 && y >= 8 && y < kSide - 8;
+                    t->SetPixel(x, y, inside ? colour : Color32{0, 0, 0, 0});
+                }
+            }
+            GameObject& piece = world.CreateObject("Piece");
+            piece.transform().SetPosition(
+                {(col - (kAcross - 1) / 2.0f) * 0.7f, (row - (kDown - 1) / 2.0f) * 0.7f, 0.0f});
+            piece.transform().SetLocalScale({1.0f, -1.0f, 1.0f});
+            auto& sr = piece.AddComponent<SpriteRenderer>();
+            sr.sprite = Sprite::Whole(t, kSide / 1.0f);
+            sr.sortingOrder = row * kAcross + col;
+            pieces.push_back(&piece);
+        }
+    }
+    const int dragged = static_cast<int>(state.range(0));
+    const auto frame = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        std::string ignored;
+        (void)device->ReadPixels(0, 0, 1, 1, &ignored);
+    };
+    frame();
+    float offset = 0.0f;
+    for (auto _ : state) {
+        offset += 0.013f;
+        for (int i = 0; i < dragged; ++i) {
+            GameObject* p = pieces[static_cast<std::size_t>(i)];
+            const glm::vec3 at = p->transform().position();
+            p->transform().SetPosition({at.x + std::sin(offset) * 0.05f, at.y + 0.01f, at.z});
+        }
+        frame();
+    }
+    state.counters["sprites"] = renderer.spritesDrawn();
+    state.counters["copied_quads"] = device->stats().copiedQuads;
+    state.counters["geometry_calls"] = device->stats().geometryCalls;
+}
+
 void BM_SampleLine(benchmark::State& state) {
     constexpr int kSide = 48, kLine = 36, kLines = 36;
     const int images = static_cast<int>(state.range(1));
@@ -307,6 +368,7 @@ BENCHMARK(BM_Board_Zooming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Geometry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Tilted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Turning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Crowded)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleLine)->Args({0, 1})->Args({0, 256})->Args({1, 1});
 
 }  // namespace
