@@ -204,10 +204,12 @@ struct ByteFloats {
 // (core/WorkerPool), at most kMaxWorkers threads in all.
 class Workers {
 public:
-    // Threads that may run items, the caller included.
+    // Threads that may run items, the caller included: no more than the cores the process may
+    // use, so the caller, which draws while the others resample, keeps a core of its own.
     int size() const {
+        static const std::size_t cores = UsableCores();
         const std::size_t pool = WorkerPool::Shared().threadCount();
-        return static_cast<int>(std::min<std::size_t>(pool, kMaxWorkers - 1)) + 1;
+        return static_cast<int>(std::min({pool, static_cast<std::size_t>(kMaxWorkers - 1), cores - 1})) + 1;
     }
 
     // Runs fn(item, worker) for every item in [0, count), spread over the threads; worker is the
