@@ -341,64 +341,80 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
 // A sprite at an odd angle drawn small is sampled from a level by the line sampler: its quarters
 // land where the turn puts them, its corners stay clear, and the phones' sampling path draws the
 // same frame.
-TEST(PreparedCopies, ATurnedSpriteFromALevelLooksTheSameOnBothSamplingPaths) {
+// A turned sprite drawn smaller than its texture reads a level of halvings; one zoomed past its
+// texture's size reads the texture itself (premultiplied once, RGB or RGBA). Either way the
+// quarters land where they belong and both sampling paths give the same pixels.
+TEST(PreparedCopies, ATurnedSpriteLooksTheSameOnBothSamplingPaths) {
     constexpr int kWindow = 128;
-    World world;
-    world.SetScreenSize(kWindow, kWindow);
-    auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
-    ASSERT_TRUE(device);
-    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
-    camera.orthographicSize = kWindow / 16.0f;
-    camera.backgroundColor = Color::black;
-    auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
-    sr.sprite = Sprite::Whole(BigQuarters(512), 512.0f / 8.0f);  // 64 pixels drawn from level 3
-    constexpr float kAngle = 30.0f;
-    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
-    WorldRenderer renderer;
-    const auto shoot = [&](bool generic) {
-        TextureScale::ForceGenericSampling(generic);
-        device->BeginFrame();
-        renderer.Draw(*device);
-        std::string error;
-        std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
-        TextureScale::ForceGenericSampling(false);
-        EXPECT_TRUE(shot) << error;
-        EXPECT_EQ(device->stats().geometryCalls, 0) << "the turned quad did not take a prepared copy";
-        return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+    struct Case {
+        const char* name;
+        int textureSide;
+        TextureFormat format;
     };
-    const Texture generic = shoot(true);
-    EXPECT_GT(device->stats().preparedMade, 0);
-    for (const float other : {kAngle + 7.0f, kAngle + 14.0f}) {  // until the first copy is stale
-        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, other});
-        shoot(false);
-    }
-    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
-    const Texture fastest = shoot(false);
-    EXPECT_GT(device->stats().preparedMade, 0) << "the copy was not made again";
-
-    // World offsets (y up) of the quarters' centres, turned; the screen's y runs down.
-    const float c = std::cos(glm::radians(kAngle)), s = std::sin(glm::radians(kAngle));
-    const auto at = [&](const Texture& shot, float x, float y) {
-        const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * c - y * s));
-        const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * s + y * c)));
-        return shot.GetPixel(sx, kWindow - 1 - sy);
+    const Case cases[] = {
+        {"512 texels drawn at 64 pixels: level 3", 512, TextureFormat::RGBA32},
+        {"24 texels drawn at 64 pixels: level 0", 24, TextureFormat::RGBA32},
+        {"an RGB picture zoomed in: level 0", 40, TextureFormat::RGB24},
     };
-    for (const Texture* shot : {&fastest, &generic}) {
-        SCOPED_TRACE(shot == &generic ? "generic" : "fastest");
-        EXPECT_TRUE(Near(at(*shot, -16, 16), kRed)) << "top-left";
-        EXPECT_TRUE(Near(at(*shot, 16, 16), kGreen)) << "top-right";
-        EXPECT_TRUE(Near(at(*shot, -16, -16), kBlue)) << "bottom-left";
-        EXPECT_TRUE(Near(at(*shot, 16, -16), kWhite)) << "bottom-right";
-        EXPECT_TRUE(Near(at(*shot, -34, 34), kBackground)) << "beyond the turned corner";
-    }
-    int worst = 0;
-    for (int y = 0; y < kWindow; ++y) {
-        for (int x = 0; x < kWindow; ++x) {
-            const Color32 a = fastest.GetPixel(x, y), b = generic.GetPixel(x, y);
-            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.SetScreenSize(kWindow, kWindow);
+        auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+        ASSERT_TRUE(device);
+        Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+        camera.orthographicSize = kWindow / 16.0f;
+        camera.backgroundColor = Color::black;
+        auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Whole(BigQuarters(c.textureSide, c.format), c.textureSide / 8.0f);  // 64 pixels
+        constexpr float kAngle = 30.0f;
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+        WorldRenderer renderer;
+        const auto shoot = [&](bool generic) {
+            TextureScale::ForceGenericSampling(generic);
+            device->BeginFrame();
+            renderer.Draw(*device);
+            std::string error;
+            std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+            TextureScale::ForceGenericSampling(false);
+            EXPECT_TRUE(shot) << error;
+            EXPECT_EQ(device->stats().geometryCalls, 0) << "the turned quad did not take a prepared copy";
+            return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+        };
+        const Texture generic = shoot(true);
+        EXPECT_GT(device->stats().preparedMade, 0);
+        for (const float other : {kAngle + 7.0f, kAngle + 14.0f}) {  // until the first copy is stale
+            sr.transform().SetLocalEulerAngles({0.0f, 0.0f, other});
+            shoot(false);
         }
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+        const Texture fastest = shoot(false);
+        EXPECT_GT(device->stats().preparedMade, 0) << "the copy was not made again";
+
+        // World offsets (y up) of the quarters' centres, turned; the screen's y runs down.
+        const float cs = std::cos(glm::radians(kAngle)), sn = std::sin(glm::radians(kAngle));
+        const auto at = [&](const Texture& shot, float x, float y) {
+            const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * cs - y * sn));
+            const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * sn + y * cs)));
+            return shot.GetPixel(sx, kWindow - 1 - sy);
+        };
+        for (const Texture* shot : {&fastest, &generic}) {
+            SCOPED_TRACE(shot == &generic ? "generic" : "fastest");
+            EXPECT_TRUE(Near(at(*shot, -16, 16), kRed)) << "top-left";
+            EXPECT_TRUE(Near(at(*shot, 16, 16), kGreen)) << "top-right";
+            EXPECT_TRUE(Near(at(*shot, -16, -16), kBlue)) << "bottom-left";
+            EXPECT_TRUE(Near(at(*shot, 16, -16), kWhite)) << "bottom-right";
+            EXPECT_TRUE(Near(at(*shot, -34, 34), kBackground)) << "beyond the turned corner";
+        }
+        int worst = 0;
+        for (int y = 0; y < kWindow; ++y) {
+            for (int x = 0; x < kWindow; ++x) {
+                const Color32 a = fastest.GetPixel(x, y), b = generic.GetPixel(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        }
+        EXPECT_EQ(worst, 0);
     }
-    EXPECT_EQ(worst, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,

@@ -125,6 +125,10 @@ struct GpuTexture {
     std::vector<std::unique_ptr<PreparedCopy>> copies;  // stable addresses for queued work
     std::vector<Level> levels;                          // levels[k − 1] is level k
     std::uint32_t levelsRevision = 0;
+    // Level 0 premultiplied and from the top, for turned copies of a sprite drawn larger than
+    // half its texture: made when one is first needed, once per revision.
+    Level full;
+    std::uint32_t fullRevision = 0;
     SDL_Texture* levelTexture = nullptr;  // one level ≥ 1 uploaded, for triangle draws
     int levelTextureLevel = 0;
     std::uint32_t levelTextureRevision = 0;
@@ -328,6 +332,29 @@ void MakeLevelOneRows(const Texture& texture, Level& next, int y0, int y1) {
             }
         }
     }
+}
+
+// Level 0 as premultiplied bytes with rows from the top, as the line sampler reads the levels.
+void MakeFullLevel(GpuTexture& g, const Texture& texture) {
+    const int tw = texture.width(), th = texture.height();
+    const int bpp = texture.bytesPerPixel();
+    const std::uint8_t* data = texture.data().data();
+    const auto pre = [](unsigned c, unsigned a) { return (c * a * 257u + 32895u) >> 16; };  // as level 1
+    g.full.w = tw;
+    g.full.h = th;
+    g.full.px.resize(static_cast<std::size_t>(tw) * th * 4);
+    for (int y = 0; y < th; ++y) {
+        const std::uint8_t* p = data + static_cast<std::size_t>(th - 1 - y) * texture.rowBytes();
+        std::uint8_t* out = g.full.px.data() + static_cast<std::size_t>(y) * tw * 4;
+        for (int x = 0; x < tw; ++x, p += bpp, out += 4) {
+            const unsigned a = bpp == 4 ? p[3] : 255u;
+            out[0] = static_cast<std::uint8_t>(pre(p[0], a));
+            out[1] = static_cast<std::uint8_t>(pre(p[1], a));
+            out[2] = static_cast<std::uint8_t>(pre(p[2], a));
+            out[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    g.fullRevision = texture.revision();
 }
 
 // Makes the texture's levels up to `count` (1 = level 1 only), each from the one before.
@@ -625,61 +652,42 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 }
 
 // Rows [y0, y1) of a turned sprite's copy: every pixel whose centre lies inside the
-// parallelogram samples the level bilinearly (the sprite's own texel rectangle, edges repeated);
-// the rest stay transparent. Sprite textures keep a transparent margin, so the edge needs no
-// smoothing of its own.
+// parallelogram samples the level bilinearly (the sprite's own texel rectangle, edges repeated;
+// for level 0 its premultiplied copy); the rest stay transparent. Sprite textures keep a
+// transparent margin, so the edge needs no smoothing of its own.
 void PrepareAffine(const CopyJob& job) {
     const Texture& texture = *job.texture;
     const PreparedCopy& copy = *job.copy;
     const int k = job.level;
-    const Level* level = k > 0 ? &job.g->levels[static_cast<std::size_t>(k - 1)] : nullptr;
-    const int srcW = level ? level->w : texture.width();
-    const int srcH = level ? level->h : texture.height();
+    const Level& level = k > 0 ? job.g->levels[static_cast<std::size_t>(k - 1)] : job.g->full;
     const float sx = static_cast<float>(texture.width()) / static_cast<float>(1 << k);
     const float sy = static_cast<float>(texture.height()) / static_cast<float>(1 << k);
     const glm::vec2 uv0(copy.uv.tlU, copy.uv.tlV), t1(copy.uv.trU, copy.uv.trV), t2(copy.uv.blU, copy.uv.blV);
     const glm::vec2 uvA = uv0 + t1, uvB = uv0 + t2, uvC = uv0 + t1 + t2;
-    const auto [sLo, sHi] =
-        Span(std::min({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, std::max({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, srcW);
-    const auto [tLo, tHi] =
-        Span(std::min({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, std::max({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, srcH);
+    const auto [sLo, sHi] = Span(std::min({uv0.x, uvA.x, uvB.x, uvC.x}) * sx,
+                                 std::max({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, level.w);
+    const auto [tLo, tHi] = Span(std::min({uv0.y, uvA.y, uvB.y, uvC.y}) * sy,
+                                 std::max({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, level.h);
     // Pixel centre q (relative to the corner) to parallelogram coordinates (a, b) in [0, 1]².
     const glm::vec2 e1 = copy.e1, e2 = copy.e2;
     const float det = e1.x * e2.y - e1.y * e2.x;
     const glm::vec2 da(e2.y / det, -e1.y / det);  // d(a, b) / dx
     const glm::vec2 db(-e2.x / det, e1.x / det);  // d(a, b) / dy
     const float aEps = 1e-6f;
-    const int bpp = texture.bytesPerPixel();
-    const std::uint8_t* data = texture.data().data();
-    const std::size_t rowBytes = texture.rowBytes();
-    static const ByteFloats toFloat;
-    const auto fetch = [&](int si, int ti) -> F4 {
-        si = std::clamp(si, sLo, sHi - 1);
-        ti = std::clamp(ti, tLo, tHi - 1);
-        if (level) {
-            return LoadBgra(level->px.data() + (static_cast<std::size_t>(ti) * level->w + si) * 4);
-        }
-        const std::uint8_t* p =
-            data + static_cast<std::size_t>(srcH - 1 - ti) * rowBytes + static_cast<std::size_t>(si) * bpp;
-        const float alpha = bpp == 4 ? toFloat.unit[p[3]] : 1.0f;
-        return F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * alpha;
-    };
-    const F4 tint{copy.tint.b / 255.0f, copy.tint.g / 255.0f, copy.tint.r / 255.0f, copy.tint.a / 255.0f};
-    TextureScale::PremultipliedImage image;
-    if (level) {
-        image = {level->px.data(), level->w, sLo, sHi, tLo, tHi};
-        // A turned line crosses the level's rows on a slant, which the hardware's prefetch does
-        // not follow: the texels it reads (a few kilobytes, last read on another core or a
-        // frame ago) are asked for at once, so their misses overlap instead of stalling one by one.
-        const std::size_t rowBytes = static_cast<std::size_t>(level->w) * 4;
-        const std::size_t spanBytes = static_cast<std::size_t>(sHi - sLo) * 4;
-        for (int ti = tLo; ti < tHi; ++ti) {
-            const std::uint8_t* row = level->px.data() + static_cast<std::size_t>(ti) * rowBytes + sLo * 4;
-            for (std::size_t b = 0; b < spanBytes + kCacheLine - 1; b += kCacheLine) {
-                __builtin_prefetch(row + std::min(b, spanBytes - 1));
-            }
+    const TextureScale::PremultipliedImage image{level.px.data(), level.w, sLo, sHi, tLo, tHi};
+    // A turned line crosses the level's rows on a slant, which the hardware's prefetch does not
+    // follow: the texels it reads (a few kilobytes, last read on another core or a frame ago) are
+    // asked for at once, so their misses overlap instead of stalling one by one.
+    const std::size_t rowBytes = static_cast<std::size_t>(level.w) * 4;
+    const std::size_t spanBytes = static_cast<std::size_t>(sHi - sLo) * 4;
+    for (int ti = tLo; ti < tHi; ++ti) {
+        const std::uint8_t* row = level.px.data() + static_cast<std::size_t>(ti) * rowBytes + sLo * 4;
+        for (std::size_t b = 0; b < spanBytes + kCacheLine - 1; b += kCacheLine) {
+            __builtin_prefetch(row + std::min(b, spanBytes - 1));
         }
     }
+    const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
+    const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
         const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
@@ -713,47 +721,11 @@ void PrepareAffine(const CopyJob& job) {
         const glm::vec2 uvStep = da.x * t1 + da.y * t2;
         const float fsRow = uvRow.x * sx - 0.5f, ftRow = uvRow.y * sy - 0.5f;
         const float fsStep = uvStep.x * sx, ftStep = uvStep.y * sy;
-        if (level) {
-            // A level holds premultiplied bytes from the top: the fixed-point line sampler.
-            if (xEnd > xFirst) {
-                const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
-                const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
-                const float x0 = static_cast<float>(xFirst);
-                TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
-                                         fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint,
-                                         out + xFirst);
-            }
-            continue;
-        }
-        for (int x = xFirst; x < xEnd; ++x) {
-            const float fs = fsRow + fsStep * static_cast<float>(x);
-            const float ft = ftRow + ftStep * static_cast<float>(x);
-            // Floor by truncation of a positive number: floorf is a call without SSE4.1.
-            const int si = static_cast<int>(fs + 4096.0f) - 4096, ti = static_cast<int>(ft + 4096.0f) - 4096;
-            const float ws = fs - static_cast<float>(si), wt = ft - static_cast<float>(ti);
-            F4 p00, p10, p01, p11;
-            if (level) {
-                const int c0 = std::clamp(si, sLo, sHi - 1) * 4, c1 = std::clamp(si + 1, sLo, sHi - 1) * 4;
-                const std::uint8_t* r0 =
-                    level->px.data() + static_cast<std::size_t>(std::clamp(ti, tLo, tHi - 1)) * level->w * 4;
-                const std::uint8_t* r1 =
-                    level->px.data() +
-                    static_cast<std::size_t>(std::clamp(ti + 1, tLo, tHi - 1)) * level->w * 4;
-                p00 = LoadBgra(r0 + c0);
-                p10 = LoadBgra(r0 + c1);
-                p01 = LoadBgra(r1 + c0);
-                p11 = LoadBgra(r1 + c1);
-            } else {
-                p00 = fetch(si, ti);
-                p10 = fetch(si + 1, ti);
-                p01 = fetch(si, ti + 1);
-                p11 = fetch(si + 1, ti + 1);
-            }
-            const F4 top = p00 + (p10 - p00) * ws;
-            const F4 bottom = p01 + (p11 - p01) * ws;
-            const F4 acc = top + (bottom - top) * wt;
-            const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
-            out[x] = PackBgra(acc * F4{unmul, unmul, unmul, 1.0f} * tint);
+        // Every level holds premultiplied bytes from the top: the fixed-point line sampler.
+        if (xEnd > xFirst) {
+            const float x0 = static_cast<float>(xFirst);
+            TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
+                                     fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint, out + xFirst);
         }
     }
 }
@@ -1204,8 +1176,15 @@ struct SdlRenderDevice::Impl {
                 int y0, y1;
             };
             std::vector<Band> bands;
+            std::vector<LevelWork> fullWork;  // turned copies read from level 0
             for (const CopyJob& j : jobs) {
                 if (j.level <= 0) {
+                    const bool current = !j.g->full.px.empty() && j.g->fullRevision == j.texture->revision();
+                    if (j.copy->affine && !current &&
+                        std::none_of(fullWork.begin(), fullWork.end(),
+                                     [&](const LevelWork& l) { return l.g == j.g; })) {
+                        fullWork.push_back({j.g, j.texture, 0});
+                    }
                     continue;
                 }
                 const bool current = j.g->levelsRevision == j.texture->revision();
@@ -1238,6 +1217,10 @@ struct SdlRenderDevice::Impl {
                     bands.push_back({l.texture, &one, y, std::min(one.h, y + rows)});
                 }
             }
+            workers.Run(static_cast<int>(fullWork.size()), [&](int i, int) {
+                MakeFullLevel(*fullWork[static_cast<std::size_t>(i)].g,
+                              *fullWork[static_cast<std::size_t>(i)].texture);
+            });
             workers.Run(static_cast<int>(bands.size()), [&](int i, int) {
                 const Band& b = bands[static_cast<std::size_t>(i)];
                 MakeLevelOneRows(*b.texture, *b.level, b.y0, b.y1);
