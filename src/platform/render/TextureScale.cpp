@@ -325,22 +325,6 @@ void SampleLineSse2(const PremultipliedImage& source, std::int32_t s, std::int32
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i alphaLanes255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    // Four samples' sums as four ARGB8888 words. Most of a piece is opaque and much of its
-    // margin empty: four opaque pixels need no unmultiply (and with a white tint no tint), four
-    // empty ones are zero whatever the tint.
-    const auto pixels = [&](__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
-        const __m128i b01 = SumsToBytes(a0, a1);
-        const __m128i b23 = SumsToBytes(a2, a3);
-        const __m128i alphas = _mm_and_si128(_mm_or_si128(b01, b23), alphaLanes);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(alphas, zero)) == 0xFFFF) {
-            return zero;
-        }
-        if (white && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_and_si128(b01, b23), alphaLanes),
-                                                       alphaLanes255)) == 0xFFFF) {
-            return _mm_packus_epi16(ToBgra(b01), ToBgra(b23));
-        }
-        return _mm_packus_epi16(Finish(b01, tints), Finish(b23, tints));
-    };
     int i = 0;
     // Whether samples s and s + 3 ds (and so the two between) have both taps of each axis
     // inside the rectangle.
@@ -363,16 +347,34 @@ void SampleLineSse2(const PremultipliedImage& source, std::int32_t s, std::int32
         }
         s += 4 * ds;
         t += 4 * dt;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels(a0, a1, a2, a3));
+        const __m128i b01 = SumsToBytes(a0, a1);
+        const __m128i b23 = SumsToBytes(a2, a3);
+        // Most of a piece is opaque and much of its margin empty: four opaque pixels need no
+        // unmultiply (and with a white tint no tint), four empty ones are zero whatever the tint.
+        const __m128i alphas = _mm_and_si128(_mm_or_si128(b01, b23), alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(alphas, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), zero);
+            continue;
+        }
+        if (white && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_and_si128(b01, b23), alphaLanes),
+                                                       alphaLanes255)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(ToBgra(b01), ToBgra(b23)));
+            continue;
+        }
+        const __m128i p01 = Finish(b01, tints);
+        const __m128i p23 = Finish(b23, tints);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
     }
     if (i < count) {
         // The last one to three pixels: a whole step (clamped taps read inside the rectangle
         // wherever the line goes on), of which only those pixels are kept.
+        const __m128i p01 =
+            Finish(SumsToBytes(Sums<false>(image, s, t), Sums<false>(image, s + ds, t + dt)), tints);
+        const __m128i p23 = Finish(SumsToBytes(Sums<false>(image, s + 2 * ds, t + 2 * dt),
+                                               Sums<false>(image, s + 3 * ds, t + 3 * dt)),
+                                   tints);
         std::uint32_t last[4];
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(last),
-            pixels(Sums<false>(image, s, t), Sums<false>(image, s + ds, t + dt),
-                   Sums<false>(image, s + 2 * ds, t + 2 * dt), Sums<false>(image, s + 3 * ds, t + 3 * dt)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), _mm_packus_epi16(p01, p23));
         std::memcpy(out + i, last, static_cast<std::size_t>(count - i) * 4);
     }
 }
