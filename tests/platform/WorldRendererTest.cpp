@@ -417,6 +417,38 @@ TEST(PreparedCopies, ATurnedSpriteLooksTheSameOnBothSamplingPaths) {
     }
 }
 
+// A turned sprite drawn larger than half a texture of more than a million texels would need a
+// premultiplied copy of all of it: it goes through the triangles instead, quarters in place.
+TEST(PreparedCopies, ALargeTextureTurnedAndZoomedInTakesTheTriangles) {
+    constexpr int kWindow = 256;
+    World world;
+    world.SetScreenSize(kWindow, kWindow);
+    auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = kWindow / 16.0f;  // 8 pixels a unit
+    camera.backgroundColor = Color::black;
+    auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+    sr.sprite = Sprite::Whole(BigQuarters(1100), 1100.0f / 75.0f);  // 600 pixels: 1.8 texels each
+    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, 30.0f});
+    WorldRenderer renderer;
+    device->BeginFrame();
+    renderer.Draw(*device);
+    std::string error;
+    const std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_GT(device->stats().geometryCalls, 0);
+    EXPECT_EQ(device->stats().preparedMade, 0);
+    const float c = std::cos(glm::radians(30.0f)), s = std::sin(glm::radians(30.0f));
+    const auto at = [&](float x, float y) {
+        const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * c - y * s));
+        const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * s + y * c)));
+        return shot->GetPixel(sx, kWindow - 1 - sy);
+    };
+    EXPECT_TRUE(Near(at(-40, 40), kRed)) << "top-left";
+    EXPECT_TRUE(Near(at(40, -40), kWhite)) << "bottom-right";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,
                          ::testing::Values(SdlRenderDevice::QuadPath::Prepared,
                                            SdlRenderDevice::QuadPath::Geometry),

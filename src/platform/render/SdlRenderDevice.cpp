@@ -334,15 +334,13 @@ void MakeLevelOneRows(const Texture& texture, Level& next, int y0, int y1) {
     }
 }
 
-// Level 0 as premultiplied bytes with rows from the top, as the line sampler reads the levels.
+// Level 0 as premultiplied bytes with rows from the top, as the line sampler reads the levels,
+// into g.full (sized by the caller).
 void MakeFullLevel(GpuTexture& g, const Texture& texture) {
     const int tw = texture.width(), th = texture.height();
     const int bpp = texture.bytesPerPixel();
     const std::uint8_t* data = texture.data().data();
     const auto pre = [](unsigned c, unsigned a) { return (c * a * 257u + 32895u) >> 16; };  // as level 1
-    g.full.w = tw;
-    g.full.h = th;
-    g.full.px.resize(static_cast<std::size_t>(tw) * th * 4);
     for (int y = 0; y < th; ++y) {
         const std::uint8_t* p = data + static_cast<std::size_t>(th - 1 - y) * texture.rowBytes();
         std::uint8_t* out = g.full.px.data() + static_cast<std::size_t>(y) * tw * 4;
@@ -354,7 +352,6 @@ void MakeFullLevel(GpuTexture& g, const Texture& texture) {
             out[3] = static_cast<std::uint8_t>(a);
         }
     }
-    g.fullRevision = texture.revision();
 }
 
 // Makes the texture's levels up to `count` (1 = level 1 only), each from the one before.
@@ -975,6 +972,15 @@ struct SdlRenderDevice::Impl {
         return Copy(texture, want, plan.swapAxes, ratio, {0, 0});
     }
 
+    // Source texels (level 0) per screen pixel of a turned sprite, by area.
+    static float TexelsPerPixel(const Texture& texture, const AffinePlan& plan) {
+        const glm::vec2 t1(plan.uv.trU * texture.width(), plan.uv.trV * texture.height());
+        const glm::vec2 t2(plan.uv.blU * texture.width(), plan.uv.blV * texture.height());
+        const float texels = std::fabs(t1.x * t2.y - t1.y * t2.x);
+        const float pixels = std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x);
+        return std::sqrt(texels / pixels);
+    }
+
     SDL_Texture* Copy(const Texture& texture, const AffinePlan& plan) {
         PreparedCopy want;
         want.uv = plan.uv;
@@ -984,11 +990,7 @@ struct SdlRenderDevice::Impl {
         want.affine = true;
         want.e1 = plan.e1;
         want.e2 = plan.e2;
-        const glm::vec2 t1(plan.uv.trU * texture.width(), plan.uv.trV * texture.height());
-        const glm::vec2 t2(plan.uv.blU * texture.width(), plan.uv.blV * texture.height());
-        const float texels = std::fabs(t1.x * t2.y - t1.y * t2.x);
-        const float pixels = std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x);
-        return Copy(texture, want, false, std::sqrt(texels / pixels), plan.box0);
+        return Copy(texture, want, false, TexelsPerPixel(texture, plan), plan.box0);
     }
 
     static bool SamePlacement(const PreparedCopy& a, const PreparedCopy& b) {
@@ -1179,10 +1181,13 @@ struct SdlRenderDevice::Impl {
             std::vector<LevelWork> fullWork;  // turned copies read from level 0
             for (const CopyJob& j : jobs) {
                 if (j.level <= 0) {
-                    const bool current = !j.g->full.px.empty() && j.g->fullRevision == j.texture->revision();
-                    if (j.copy->affine && !current &&
-                        std::none_of(fullWork.begin(), fullWork.end(),
-                                     [&](const LevelWork& l) { return l.g == j.g; })) {
+                    if (j.copy->affine &&
+                        (j.g->full.px.empty() || j.g->fullRevision != j.texture->revision())) {
+                        // Sized and marked now, so the texture's other jobs do not queue it again.
+                        j.g->full.w = j.texture->width();
+                        j.g->full.h = j.texture->height();
+                        j.g->full.px.resize(static_cast<std::size_t>(j.g->full.w) * j.g->full.h * 4);
+                        j.g->fullRevision = j.texture->revision();
                         fullWork.push_back({j.g, j.texture, 0});
                     }
                     continue;
@@ -1500,6 +1505,12 @@ struct SdlRenderDevice::Impl {
     // triangles.
     bool DrawAffine(const Texture& texture, const AffinePlan& plan) {
         if (static_cast<long long>(plan.dst.w) * plan.dst.h > kMaxPreparedPixels) {
+            return false;
+        }
+        // Zoomed past its texture's size, a turned copy reads a premultiplied copy of the whole
+        // texture: not worth making for a part of a large one.
+        if (LevelFor(TexelsPerPixel(texture, plan), texture.width(), texture.height()) == 0 &&
+            static_cast<long long>(texture.width()) * texture.height() > kMaxPreparedPixels) {
             return false;
         }
         SDL_Texture* prepared = Copy(texture, plan);
