@@ -449,6 +449,74 @@ TEST(PreparedCopies, ALargeTextureTurnedAndZoomedInTakesTheTriangles) {
     EXPECT_TRUE(Near(at(40, -40), kWhite)) << "bottom-right";
 }
 
+// A turned sprite is blended over the part of its box that is not transparent: the frame is the
+// same, pixel for pixel, as when the whole box is blended, at any angle, over a busy background
+// and with the sprites overlapping.
+TEST(PreparedCopies, BlendingATurnedSpritesContentEqualsBlendingItsBox) {
+    constexpr int kWindow = 160;
+    World world;
+    world.SetScreenSize(kWindow, kWindow);
+    auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = kWindow / 16.0f;  // 8 pixels a unit
+    auto backdrop = std::make_shared<Texture>(kWindow, kWindow, TextureFormat::RGB24);
+    for (int y = 0; y < kWindow; ++y) {
+        for (int x = 0; x < kWindow; ++x) {
+            backdrop->SetPixel(x, y,
+                               {static_cast<std::uint8_t>(x * 37 % 256), static_cast<std::uint8_t>(y * 3),
+                                static_cast<std::uint8_t>((x ^ y) & 255), 255});
+        }
+    }
+    auto& back = world.CreateObject("Backdrop").AddComponent<SpriteRenderer>();
+    back.sprite = Sprite::Whole(backdrop, 8.0f);
+    // A piece-like picture: an opaque middle with a soft edge in a transparent margin, a tab on one side.
+    auto piece = std::make_shared<Texture>(40, 40, TextureFormat::RGBA32);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const float d = std::max(std::fabs(x - 19.5f), std::fabs(y - 19.5f));
+            const bool tab = std::hypot(x - 34.0f, y - 19.5f) < 4.5f;
+            const float a = tab ? 1.0f : std::clamp(13.0f - d, 0.0f, 1.0f);
+            piece->SetPixel(x, y,
+                            {static_cast<std::uint8_t>(200 - x * 3), static_cast<std::uint8_t>(60 + y * 4),
+                             90, static_cast<std::uint8_t>(a * 255.0f)});
+        }
+    }
+    const float angles[] = {10.0f, 33.0f, 45.0f, 71.0f, 137.0f, 300.0f};
+    for (int i = 0; i < 6; ++i) {
+        auto& sr = world.CreateObject("Piece").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Whole(piece, 40.0f / 3.5f);  // 28 pixels, overlapping their neighbours
+        sr.sortingOrder = 1 + i;
+        sr.color = i % 2 == 0 ? Color::white : Color{1.0f, 0.8f, 0.6f, 0.7f};
+        sr.transform().SetPosition({(i % 3 - 1) * 2.6f, (i / 3 - 0.5f) * 3.0f, 0.0f});
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, angles[i]});
+    }
+    WorldRenderer renderer;
+    const auto shoot = [&](bool whole) {
+        SdlRenderDevice::BlendWholeTurnedBoxes(whole);
+        device->BeginFrame();
+        renderer.Draw(*device);
+        std::string error;
+        std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+        SdlRenderDevice::BlendWholeTurnedBoxes(false);
+        EXPECT_TRUE(shot) << error;
+        EXPECT_EQ(device->stats().geometryCalls, 0);
+        return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+    };
+    const Texture whole = shoot(true);
+    const Texture content = shoot(false);
+    EXPECT_EQ(device->stats().preparedMade, 0) << "the second frame drew the first one's copies";
+    int differing = 0;
+    for (int y = 0; y < kWindow; ++y) {
+        for (int x = 0; x < kWindow; ++x) {
+            differing += whole.GetPixel(x, y) == content.GetPixel(x, y) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(whole.GetPixel(kWindow / 2, kWindow / 2) == backdrop->GetPixel(kWindow / 2, kWindow / 2))
+        << "a piece covers the middle";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,
                          ::testing::Values(SdlRenderDevice::QuadPath::Prepared,
                                            SdlRenderDevice::QuadPath::Geometry),

@@ -48,6 +48,10 @@ constexpr int kBandPixels = 8192;
 // Bytes per cache line, for prefetching.
 constexpr std::size_t kCacheLine = 64;
 
+// Whether turned copies are blended over their content alone (the tests compare with the
+// whole box).
+std::atomic<bool> trimTurnedCopies{true};
+
 // Set to false when the device goes, so caches left in Textures do not free SDL textures that
 // went with the renderer.
 struct DeviceLife {
@@ -81,6 +85,9 @@ struct PreparedCopy {
     int textureW = 0;  // size of `texture` (at least w × h), kept when the copy is reused
     int textureH = 0;
     std::uint64_t lastUsedFrame = 0;
+    // A turned copy: the part of its box that is not transparent, found when it was made (the
+    // whole box for one made in bands); only that part is blended.
+    SDL_Rect content{};
 };
 
 // A quad that is a parallelogram on screen with an affine texture mapping and one colour: a
@@ -516,6 +523,7 @@ struct Command {
     int firstIndex = 0;
     int indexCount = 0;
     int jobsBefore = 0;  // the frame's copy jobs queued before this call: drawn once they are done
+    const PreparedCopy* turned = nullptr;  // src and dst are narrowed to its content when drawn
 };
 
 // Source coordinates (level-0 texels) that a quad's destination axes run along: x from xStart to
@@ -685,6 +693,8 @@ void PrepareAffine(const CopyJob& job) {
     }
     const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
     const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
+    // The box's columns and rows that are not transparent, for a copy made in one job.
+    int cx0 = copy.w, cx1 = 0, cy0 = copy.h, cy1 = 0;
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
         const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
@@ -723,7 +733,23 @@ void PrepareAffine(const CopyJob& job) {
             const float x0 = static_cast<float>(xFirst);
             TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
                                      fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint, out + xFirst);
+            int a = xFirst, b = xEnd;
+            while (a < b && (out[a] >> 24) == 0) {
+                ++a;
+            }
+            while (b > a && (out[b - 1] >> 24) == 0) {
+                --b;
+            }
+            if (b > a) {
+                cx0 = std::min(cx0, a);
+                cx1 = std::max(cx1, b);
+                cy0 = std::min(cy0, y);
+                cy1 = y + 1;
+            }
         }
+    }
+    if (job.y0 == 0 && job.y1 == copy.h) {
+        job.copy->content = cx1 > cx0 ? SDL_Rect{cx0, cy0, cx1 - cx0, cy1 - cy0} : SDL_Rect{0, 0, 0, 0};
     }
 }
 
@@ -960,7 +986,7 @@ struct SdlRenderDevice::Impl {
     // The prepared copy for this placement: found, or set up and queued to be resampled when the
     // frame is submitted. Null when the texture already has as many copies in use as it may have
     // or SDL cannot make one.
-    SDL_Texture* Copy(const Texture& texture, const QuadPlan& plan) {
+    PreparedCopy* Copy(const Texture& texture, const QuadPlan& plan) {
         PreparedCopy want;
         want.uv = plan.uv;
         want.w = plan.dst.w;
@@ -981,7 +1007,7 @@ struct SdlRenderDevice::Impl {
         return std::sqrt(texels / pixels);
     }
 
-    SDL_Texture* Copy(const Texture& texture, const AffinePlan& plan) {
+    PreparedCopy* Copy(const Texture& texture, const AffinePlan& plan) {
         PreparedCopy want;
         want.uv = plan.uv;
         want.w = plan.dst.w;
@@ -1000,8 +1026,8 @@ struct SdlRenderDevice::Impl {
                               Near(a.e2.x, b.e2.x, kEdgeEps) && Near(a.e2.y, b.e2.y, kEdgeEps)));
     }
 
-    SDL_Texture* Copy(const Texture& texture, const PreparedCopy& want, bool swapAxes, float ratio,
-                      glm::ivec2 box0) {
+    PreparedCopy* Copy(const Texture& texture, const PreparedCopy& want, bool swapAxes, float ratio,
+                       glm::ivec2 box0) {
         GpuTexture& g = Cache(texture);
         if (g.copiesRevision != texture.revision()) {
             for (const auto& c : g.copies) {
@@ -1025,7 +1051,7 @@ struct SdlRenderDevice::Impl {
                     }
                     ++stats.preparedMade;
                 }
-                return c->texture;
+                return c.get();
             }
         }
         // Copies drawn neither this frame nor the last are left from an earlier zoom or turn:
@@ -1128,7 +1154,7 @@ struct SdlRenderDevice::Impl {
             return nullptr;
         }
         ++stats.preparedMade;
-        return copy.texture;
+        return &copy;
     }
 
     // Locks the copy's pixels and queues their resampling, in bands for a large copy.
@@ -1151,6 +1177,7 @@ struct SdlRenderDevice::Impl {
         job.level = LevelFor(copy.ratio, texture.width(), texture.height());
         job.out = static_cast<std::uint8_t*>(out);
         job.pitch = pitch;
+        copy.content = SDL_Rect{0, 0, w, h};
         // A large copy (the board's frame, a zoomed piece) is cut into bands of rows, so it is
         // spread over the workers like many small ones.
         const int bandRows = std::max(1, kBandPixels / w);
@@ -1250,6 +1277,16 @@ struct SdlRenderDevice::Impl {
                                    queuedIndices.data() + c.firstIndex, c.indexCount);
                 break;
             case Command::Kind::Copy:
+                if (c.turned && trimTurnedCopies.load(std::memory_order_relaxed)) {
+                    // Its copy is made by now: only the part that is not transparent is blended.
+                    const SDL_Rect k = c.turned->content;
+                    if (k.w > 0 && k.h > 0) {
+                        const SDL_Rect src{c.src.x + k.x, c.src.y + k.y, k.w, k.h};
+                        const SDL_Rect dst{c.dst.x + k.x, c.dst.y + k.y, k.w, k.h};
+                        SDL_RenderCopy(renderer, c.texture, &src, &dst);
+                    }
+                    break;
+                }
                 SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
                 break;
             case Command::Kind::Clip:
@@ -1513,11 +1550,12 @@ struct SdlRenderDevice::Impl {
             static_cast<long long>(texture.width()) * texture.height() > kMaxPreparedPixels) {
             return false;
         }
-        SDL_Texture* prepared = Copy(texture, plan);
+        const PreparedCopy* prepared = Copy(texture, plan);
         if (!prepared) {
             return false;
         }
-        QueueCopy(texture, prepared, SDL_Rect{0, 0, plan.dst.w, plan.dst.h}, plan.dst);
+        QueueCopy(texture, prepared->texture, SDL_Rect{0, 0, plan.dst.w, plan.dst.h}, plan.dst);
+        commands.back().turned = prepared;
         return true;
     }
 
@@ -1545,11 +1583,11 @@ struct SdlRenderDevice::Impl {
         if (static_cast<long long>(w) * h > kMaxPreparedPixels) {
             return false;
         }
-        SDL_Texture* prepared = Copy(texture, plan);
+        const PreparedCopy* prepared = Copy(texture, plan);
         if (!prepared) {
             return false;
         }
-        QueueCopy(texture, prepared, SDL_Rect{0, 0, w, h}, plan.dst);
+        QueueCopy(texture, prepared->texture, SDL_Rect{0, 0, w, h}, plan.dst);
         return true;
     }
 
@@ -1799,6 +1837,10 @@ std::optional<Texture> SdlRenderDevice::ReadPixels(int x, int y, int w, int h, s
     }
     out.MarkChanged();
     return out;
+}
+
+void SdlRenderDevice::BlendWholeTurnedBoxes(bool on) {
+    trimTurnedCopies.store(!on, std::memory_order_relaxed);
 }
 
 SDL_Renderer* SdlRenderDevice::renderer() const {
