@@ -11,7 +11,11 @@
 //                    `ms_to_playable` is the median of the games after the first, whose one-off
 //                    work (the highlight art) `ms_first_game` shows. Then the scatter and the turn
 //                    play out; `x_worst_later_over_still` is the slowest of those later frames ÷
-//                    a still frame of the same board, `x_p99_later_over_still` the 99th percentile
+//                    a still frame of the same board, `x_p99_later_over_still` the 99th percentile.
+//                    The games play the same frames, so `x_worst_typical_later_over_still` takes
+//                    each later frame's median over the games first, then the slowest of those:
+//                    the slowest frame of a typical game, without the moments another process
+//                    on a shared machine took the core (which a single slowest frame shows)
 //   PinchZoom        two fingers moving every frame, apart and together, so the camera's size
 //                    changes every frame as under a real pinch; `x_over_still` is the pinch frame
 //                    ÷ a still frame of the same board in the same run
@@ -189,6 +193,7 @@ void BM_TimeToPlayable(benchmark::State& state) {
     const auto picture = Picture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     double firstRun = -1.0, worstLater = 0.0, still = 0.0, loadSec = 0.0;
     std::vector<double> playable, later;
+    std::vector<std::vector<double>> byFrame(kSettleFrames);  // each later frame ÷ still, per game
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -220,9 +225,10 @@ void BM_TimeToPlayable(benchmark::State& state) {
             frames.push_back(game.TimedFrame());
         }
         const double s = game.StillFrame(31);
-        for (double f : frames) {
-            worstLater = std::max(worstLater, f / s);
-            later.push_back(f / s);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            worstLater = std::max(worstLater, frames[i] / s);
+            later.push_back(frames[i] / s);
+            byFrame[i].push_back(frames[i] / s);
         }
         still += s;
         ++n;
@@ -237,6 +243,14 @@ void BM_TimeToPlayable(benchmark::State& state) {
     state.counters["ms_scene_load"] = loadSec / n * 1e3;
     state.counters["ms_still"] = still / n * 1e3;
     state.counters["x_worst_later_over_still"] = worstLater;
+    double worstTypical = 0.0;
+    for (std::vector<double>& f : byFrame) {
+        if (!f.empty()) {
+            std::nth_element(f.begin(), f.begin() + f.size() / 2, f.end());
+            worstTypical = std::max(worstTypical, f[f.size() / 2]);
+        }
+    }
+    state.counters["x_worst_typical_later_over_still"] = worstTypical;
 }
 BENCHMARK(BM_TimeToPlayable)
     ->Args({1024, 1024})

@@ -14,6 +14,17 @@
 //               between 12 and 16 in steps of 0.03): some sprites keep their rounded size from
 //               one frame to the next, the others need a new copy
 //   Geometry    Assembled through SDL_RenderGeometry alone (the GPU path, on the software renderer)
+//   Tilted      every piece at one of four angles off the quarter turns, the camera still: turned copies
+//               drawn again, their blending alone
+//   Turning     the pieces turning 1.5 degrees a frame, as in the start's turn: a turned copy of
+//               every piece made and drawn each frame
+//
+//   Crowded     a 40-across board of 1,200 pieces (one sprite each, no highlights) at 1280 × 720,
+//               still (`/0`) and with 200 of them dragged a little every frame (`/200`): many
+//               small draws, where the cost per draw counts
+//   SampleLine  the turned copies' line sampler alone on a piece-like level (an opaque middle in
+//               a transparent margin), lines at 30 degrees, untinted; `ns_per_pixel`, for the
+//               SSE2 path (0) and the phones' generic one (1)
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -28,6 +39,7 @@
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/render/TextureScale.h"
 #include "platform/render/WorldRenderer.h"
 
 namespace {
@@ -87,6 +99,7 @@ struct Board {
     Camera* camera = nullptr;
     std::vector<GameObject*> pieces;
     std::shared_ptr<Texture> backdrop;
+    std::vector<float> angles;  // Tilt's, per piece
 
     explicit Board(SdlRenderDevice::QuadPath path) {
         world.SetScreenSize(kScreenW, kScreenH);
@@ -134,6 +147,24 @@ struct Board {
         }
     }
 
+    // Every piece at one of four angles, none a quarter turn (pieces turn in groups at the start,
+    // so the highlights, which share their textures, need a few copies each).
+    void Tilt(std::mt19937& rng) {
+        static constexpr float kAngles[4] = {17.0f, 38.0f, 45.0f, 290.0f};
+        angles.clear();
+        for (GameObject* p : pieces) {
+            angles.push_back(kAngles[rng() % 4]);
+            p->transform().SetLocalEulerAngles({0.0f, 0.0f, angles.back()});
+        }
+    }
+
+    void TurnBy(float degrees) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            angles[i] += degrees;
+            pieces[i]->transform().SetLocalEulerAngles({0.0f, 0.0f, angles[i]});
+        }
+    }
+
     void Frame() {
         device->BeginFrame();
         renderer.Draw(*device);
@@ -160,7 +191,7 @@ struct Board {
     }
 };
 
-enum class Case { Assembled, Turned, Zooming, Geometry };
+enum class Case { Assembled, Turned, Zooming, Geometry, Tilted, Turning };
 
 void RunBoard(benchmark::State& state, Case which) {
     Board board(which == Case::Geometry ? SdlRenderDevice::QuadPath::Geometry
@@ -172,6 +203,9 @@ void RunBoard(benchmark::State& state, Case which) {
     std::mt19937 rng(5);
     if (which == Case::Turned) {
         board.Turn(rng);
+    }
+    if (which == Case::Tilted || which == Case::Turning) {
+        board.Tilt(rng);
     }
     board.Frame();  // uploads and first copies happen once, before timing
     board.Finish();
@@ -190,6 +224,9 @@ void RunBoard(benchmark::State& state, Case which) {
                 step = -step;
             }
             board.camera->orthographicSize = size;
+        }
+        if (which == Case::Turning) {
+            board.TurnBy(1.5f);
         }
         state.ResumeTiming();
 
@@ -219,11 +256,120 @@ void BM_Board_Zooming(benchmark::State& state) {
 void BM_Board_Geometry(benchmark::State& state) {
     RunBoard(state, Case::Geometry);
 }
+void BM_Board_Tilted(benchmark::State& state) {
+    RunBoard(state, Case::Tilted);
+}
+void BM_Board_Turning(benchmark::State& state) {
+    RunBoard(state, Case::Turning);
+}
+void BM_Board_Crowded(benchmark::State& state) {
+    constexpr int kW = 1280, kH = 720, kAcross = 40, kDown = 30, kSide = 40;
+    World world;
+    world.SetScreenSize(kW, kH);
+    auto device = SdlRenderDevice::CreateOffscreen(kW, kH);
+    if (!device) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    WorldRenderer renderer;
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = 17.0f;
+    std::mt19937 rng(3);
+    std::vector<GameObject*> pieces;
+    for (int row = 0; row < kDown; ++row) {
+        for (int col = 0; col < kAcross; ++col) {
+            auto t = std::make_shared<Texture>(kSide, kSide, TextureFormat::RGBA32);
+            const Color32 colour{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                 static_cast<std::uint8_t>(rng()), 255};
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const bool inside = x >= 8 && x < kSide - 8 && y >= 8 && y < kSide - 8;
+                    t->SetPixel(x, y, inside ? colour : Color32{0, 0, 0, 0});
+                }
+            }
+            GameObject& piece = world.CreateObject("Piece");
+            piece.transform().SetPosition(
+                {(col - (kAcross - 1) / 2.0f) * 0.7f, (row - (kDown - 1) / 2.0f) * 0.7f, 0.0f});
+            piece.transform().SetLocalScale({1.0f, -1.0f, 1.0f});
+            auto& sr = piece.AddComponent<SpriteRenderer>();
+            sr.sprite = Sprite::Whole(t, kSide / 1.0f);
+            sr.sortingOrder = row * kAcross + col;
+            pieces.push_back(&piece);
+        }
+    }
+    const int dragged = static_cast<int>(state.range(0));
+    const auto frame = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        std::string ignored;
+        (void)device->ReadPixels(0, 0, 1, 1, &ignored);
+    };
+    frame();
+    float offset = 0.0f;
+    for (auto _ : state) {
+        offset += 0.013f;
+        for (int i = 0; i < dragged; ++i) {
+            GameObject* p = pieces[static_cast<std::size_t>(i)];
+            const glm::vec3 at = p->transform().position();
+            p->transform().SetPosition({at.x + std::sin(offset) * 0.05f, at.y + 0.01f, at.z});
+        }
+        frame();
+    }
+    state.counters["sprites"] = renderer.spritesDrawn();
+    state.counters["copied_quads"] = device->stats().copiedQuads;
+    state.counters["geometry_calls"] = device->stats().geometryCalls;
+}
+
+void BM_SampleLine(benchmark::State& state) {
+    constexpr int kSide = 48, kLine = 36, kLines = 36;
+    const int images = static_cast<int>(state.range(1));
+    std::vector<std::vector<std::uint8_t>> levels(static_cast<std::size_t>(images));
+    for (auto& px : levels) {
+        px.assign(static_cast<std::size_t>(kSide) * kSide * 4, 0);
+        for (int y = 8; y < kSide - 8; ++y) {
+            for (int x = 8; x < kSide - 8; ++x) {
+                std::uint8_t* p = px.data() + (static_cast<std::size_t>(y) * kSide + x) * 4;
+                p[0] = static_cast<std::uint8_t>(x * 5);
+                p[1] = static_cast<std::uint8_t>(y * 5);
+                p[2] = 90;
+                p[3] = 255;
+            }
+        }
+    }
+    const auto path =
+        state.range(0) == 0 ? TextureScale::SamplePath::Fastest : TextureScale::SamplePath::Generic;
+    constexpr float kOne = 1 << TextureScale::kSampleFractionBits;
+    const auto ds = static_cast<std::int32_t>(std::cos(0.5236f) * kOne);
+    const auto dt = static_cast<std::int32_t>(std::sin(0.5236f) * kOne);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(kLine) * kLines * images);
+    std::uint32_t sink = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < images; ++k) {
+            const TextureScale::PremultipliedImage image{
+                levels[static_cast<std::size_t>(k)].data(), kSide, 0, kSide, 0, kSide};
+            std::uint32_t* o = out.data() + static_cast<std::size_t>(k) * kLine * kLines;
+            for (int l = 0; l < kLines; ++l) {
+                TextureScale::SampleLine(image, static_cast<std::int32_t>(6 * kOne),
+                                         static_cast<std::int32_t>((l * 1.0f - 6.0f) * kOne), ds, dt, kLine,
+                                         Color32{255, 255, 255, 255}, o + l * kLine, path);
+            }
+            sink += o[100];
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["ns_per_pixel"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kLine * kLines * images,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 BENCHMARK(BM_Board_Assembled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Turned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Zooming)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Board_Geometry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Tilted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Turning)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Board_Crowded)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleLine)->Args({0, 1})->Args({0, 256})->Args({1, 1});
 
 }  // namespace
 

@@ -216,16 +216,25 @@ TEST(SampleLineTest, CentresBlendsEdgesAndTints) {
 }
 
 // Random pictures, lines running every way (in and out of the rectangle) and tints: the phones'
-// path and the SSE2 one give the same words.
+// path and the SSE2 one give the same words. Some pictures are pieces-like, opaque and empty in
+// blocks, and some lines untinted, where the SSE2 path takes its shortcuts.
 TEST(SampleLineTest, BothPathsGiveTheSameWords) {
     std::mt19937 rng(12345);
     const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int pixels = 0, exact = 0, worst = 0;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 80; ++round) {
         const int w = uniform(1, 64), h = uniform(1, 48);
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+        const bool blocks = round % 4 >= 2;
+        std::vector<int> blockAlpha(64);
+        for (int& a : blockAlpha) {
+            a = uniform(0, 5) == 0 ? uniform(1, 254) : 255 * uniform(0, 1);
+        }
         for (std::size_t i = 0; i < px.size(); i += 4) {
-            const int a = uniform(0, 3) == 0 ? uniform(0, 255) : 255 * uniform(0, 1);
+            const int x = static_cast<int>(i / 4) % w, y = static_cast<int>(i / 4) / w;
+            const int a = blocks               ? blockAlpha[static_cast<std::size_t>((y / 8) * 8 + x / 8)]
+                          : uniform(0, 3) == 0 ? uniform(0, 255)
+                                               : 255 * uniform(0, 1);
             for (int k = 0; k < 3; ++k) {
                 px[i + k] = static_cast<std::uint8_t>(uniform(0, a));
             }
@@ -237,9 +246,11 @@ TEST(SampleLineTest, BothPathsGiveTheSameWords) {
         const int sLo = whole ? 0 : uniform(0, w - 1), tLo = whole ? 0 : uniform(0, h - 1);
         const TextureScale::PremultipliedImage image{
             px.data(), w, sLo, whole ? w : uniform(sLo + 1, w), tLo, whole ? h : uniform(tLo + 1, h)};
-        const Color32 tint{
-            static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255)),
-            static_cast<std::uint8_t>(uniform(0, 255)), static_cast<std::uint8_t>(uniform(0, 255))};
+        const Color32 tint = round % 3 == 0 ? Color32{255, 255, 255, 255}
+                                            : Color32{static_cast<std::uint8_t>(uniform(0, 255)),
+                                                      static_cast<std::uint8_t>(uniform(0, 255)),
+                                                      static_cast<std::uint8_t>(uniform(0, 255)),
+                                                      static_cast<std::uint8_t>(uniform(0, 255))};
         const int count = uniform(1, 80);
         const int reach = whole ? 1 : 3;  // texels beyond the picture a line may start
         const std::int32_t s = uniform(-reach * kOne, (w - 1 + reach) * kOne);

@@ -341,64 +341,180 @@ TEST(PreparedCopies, LevelsAndBandsKeepTheQuartersInPlace) {
 // A sprite at an odd angle drawn small is sampled from a level by the line sampler: its quarters
 // land where the turn puts them, its corners stay clear, and the phones' sampling path draws the
 // same frame.
-TEST(PreparedCopies, ATurnedSpriteFromALevelLooksTheSameOnBothSamplingPaths) {
+// A turned sprite drawn smaller than its texture reads a level of halvings; one zoomed past its
+// texture's size reads the texture itself (premultiplied once, RGB or RGBA). Either way the
+// quarters land where they belong and both sampling paths give the same pixels.
+TEST(PreparedCopies, ATurnedSpriteLooksTheSameOnBothSamplingPaths) {
     constexpr int kWindow = 128;
+    struct Case {
+        const char* name;
+        int textureSide;
+        TextureFormat format;
+    };
+    const Case cases[] = {
+        {"512 texels drawn at 64 pixels: level 3", 512, TextureFormat::RGBA32},
+        {"24 texels drawn at 64 pixels: level 0", 24, TextureFormat::RGBA32},
+        {"an RGB picture zoomed in: level 0", 40, TextureFormat::RGB24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.SetScreenSize(kWindow, kWindow);
+        auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+        ASSERT_TRUE(device);
+        Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+        camera.orthographicSize = kWindow / 16.0f;
+        camera.backgroundColor = Color::black;
+        auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Whole(BigQuarters(c.textureSide, c.format), c.textureSide / 8.0f);  // 64 pixels
+        constexpr float kAngle = 30.0f;
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+        WorldRenderer renderer;
+        const auto shoot = [&](bool generic) {
+            TextureScale::ForceGenericSampling(generic);
+            device->BeginFrame();
+            renderer.Draw(*device);
+            std::string error;
+            std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+            TextureScale::ForceGenericSampling(false);
+            EXPECT_TRUE(shot) << error;
+            EXPECT_EQ(device->stats().geometryCalls, 0) << "the turned quad did not take a prepared copy";
+            return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+        };
+        const Texture generic = shoot(true);
+        EXPECT_GT(device->stats().preparedMade, 0);
+        for (const float other : {kAngle + 7.0f, kAngle + 14.0f}) {  // until the first copy is stale
+            sr.transform().SetLocalEulerAngles({0.0f, 0.0f, other});
+            shoot(false);
+        }
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+        const Texture fastest = shoot(false);
+        EXPECT_GT(device->stats().preparedMade, 0) << "the copy was not made again";
+
+        // World offsets (y up) of the quarters' centres, turned; the screen's y runs down.
+        const float cs = std::cos(glm::radians(kAngle)), sn = std::sin(glm::radians(kAngle));
+        const auto at = [&](const Texture& shot, float x, float y) {
+            const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * cs - y * sn));
+            const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * sn + y * cs)));
+            return shot.GetPixel(sx, kWindow - 1 - sy);
+        };
+        for (const Texture* shot : {&fastest, &generic}) {
+            SCOPED_TRACE(shot == &generic ? "generic" : "fastest");
+            EXPECT_TRUE(Near(at(*shot, -16, 16), kRed)) << "top-left";
+            EXPECT_TRUE(Near(at(*shot, 16, 16), kGreen)) << "top-right";
+            EXPECT_TRUE(Near(at(*shot, -16, -16), kBlue)) << "bottom-left";
+            EXPECT_TRUE(Near(at(*shot, 16, -16), kWhite)) << "bottom-right";
+            EXPECT_TRUE(Near(at(*shot, -34, 34), kBackground)) << "beyond the turned corner";
+        }
+        int worst = 0;
+        for (int y = 0; y < kWindow; ++y) {
+            for (int x = 0; x < kWindow; ++x) {
+                const Color32 a = fastest.GetPixel(x, y), b = generic.GetPixel(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        }
+        EXPECT_EQ(worst, 0);
+    }
+}
+
+// A turned sprite drawn larger than half a texture of more than a million texels would need a
+// premultiplied copy of all of it: it goes through the triangles instead, quarters in place.
+TEST(PreparedCopies, ALargeTextureTurnedAndZoomedInTakesTheTriangles) {
+    constexpr int kWindow = 256;
     World world;
     world.SetScreenSize(kWindow, kWindow);
     auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
     ASSERT_TRUE(device);
     Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
-    camera.orthographicSize = kWindow / 16.0f;
+    camera.orthographicSize = kWindow / 16.0f;  // 8 pixels a unit
     camera.backgroundColor = Color::black;
     auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
-    sr.sprite = Sprite::Whole(BigQuarters(512), 512.0f / 8.0f);  // 64 pixels drawn from level 3
-    constexpr float kAngle = 30.0f;
-    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
+    sr.sprite = Sprite::Whole(BigQuarters(1100), 1100.0f / 75.0f);  // 600 pixels: 1.8 texels each
+    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, 30.0f});
     WorldRenderer renderer;
-    const auto shoot = [&](bool generic) {
-        TextureScale::ForceGenericSampling(generic);
+    device->BeginFrame();
+    renderer.Draw(*device);
+    std::string error;
+    const std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+    ASSERT_TRUE(shot) << error;
+    EXPECT_GT(device->stats().geometryCalls, 0);
+    EXPECT_EQ(device->stats().preparedMade, 0);
+    const float c = std::cos(glm::radians(30.0f)), s = std::sin(glm::radians(30.0f));
+    const auto at = [&](float x, float y) {
+        const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * c - y * s));
+        const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * s + y * c)));
+        return shot->GetPixel(sx, kWindow - 1 - sy);
+    };
+    EXPECT_TRUE(Near(at(-40, 40), kRed)) << "top-left";
+    EXPECT_TRUE(Near(at(40, -40), kWhite)) << "bottom-right";
+}
+
+// A turned sprite is blended over the part of its box that is not transparent: the frame is the
+// same, pixel for pixel, as when the whole box is blended, at any angle, over a busy background
+// and with the sprites overlapping.
+TEST(PreparedCopies, BlendingATurnedSpritesContentEqualsBlendingItsBox) {
+    constexpr int kWindow = 160;
+    World world;
+    world.SetScreenSize(kWindow, kWindow);
+    auto device = SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+    ASSERT_TRUE(device);
+    Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+    camera.orthographicSize = kWindow / 16.0f;  // 8 pixels a unit
+    auto backdrop = std::make_shared<Texture>(kWindow, kWindow, TextureFormat::RGB24);
+    for (int y = 0; y < kWindow; ++y) {
+        for (int x = 0; x < kWindow; ++x) {
+            backdrop->SetPixel(x, y,
+                               {static_cast<std::uint8_t>(x * 37 % 256), static_cast<std::uint8_t>(y * 3),
+                                static_cast<std::uint8_t>((x ^ y) & 255), 255});
+        }
+    }
+    auto& back = world.CreateObject("Backdrop").AddComponent<SpriteRenderer>();
+    back.sprite = Sprite::Whole(backdrop, 8.0f);
+    // A piece-like picture: an opaque middle with a soft edge in a transparent margin, a tab on one side.
+    auto piece = std::make_shared<Texture>(40, 40, TextureFormat::RGBA32);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const float d = std::max(std::fabs(x - 19.5f), std::fabs(y - 19.5f));
+            const bool tab = std::hypot(x - 34.0f, y - 19.5f) < 4.5f;
+            const float a = tab ? 1.0f : std::clamp(13.0f - d, 0.0f, 1.0f);
+            piece->SetPixel(x, y,
+                            {static_cast<std::uint8_t>(200 - x * 3), static_cast<std::uint8_t>(60 + y * 4),
+                             90, static_cast<std::uint8_t>(a * 255.0f)});
+        }
+    }
+    const float angles[] = {10.0f, 33.0f, 45.0f, 71.0f, 137.0f, 300.0f};
+    for (int i = 0; i < 6; ++i) {
+        auto& sr = world.CreateObject("Piece").AddComponent<SpriteRenderer>();
+        sr.sprite = Sprite::Whole(piece, 40.0f / 3.5f);  // 28 pixels, overlapping their neighbours
+        sr.sortingOrder = 1 + i;
+        sr.color = i % 2 == 0 ? Color::white : Color{1.0f, 0.8f, 0.6f, 0.7f};
+        sr.transform().SetPosition({(i % 3 - 1) * 2.6f, (i / 3 - 0.5f) * 3.0f, 0.0f});
+        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, angles[i]});
+    }
+    WorldRenderer renderer;
+    const auto shoot = [&](bool whole) {
+        SdlRenderDevice::BlendWholeTurnedBoxes(whole);
         device->BeginFrame();
         renderer.Draw(*device);
         std::string error;
         std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
-        TextureScale::ForceGenericSampling(false);
+        SdlRenderDevice::BlendWholeTurnedBoxes(false);
         EXPECT_TRUE(shot) << error;
-        EXPECT_EQ(device->stats().geometryCalls, 0) << "the turned quad did not take a prepared copy";
+        EXPECT_EQ(device->stats().geometryCalls, 0);
         return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
     };
-    const Texture generic = shoot(true);
-    EXPECT_GT(device->stats().preparedMade, 0);
-    for (const float other : {kAngle + 7.0f, kAngle + 14.0f}) {  // until the first copy is stale
-        sr.transform().SetLocalEulerAngles({0.0f, 0.0f, other});
-        shoot(false);
-    }
-    sr.transform().SetLocalEulerAngles({0.0f, 0.0f, kAngle});
-    const Texture fastest = shoot(false);
-    EXPECT_GT(device->stats().preparedMade, 0) << "the copy was not made again";
-
-    // World offsets (y up) of the quarters' centres, turned; the screen's y runs down.
-    const float c = std::cos(glm::radians(kAngle)), s = std::sin(glm::radians(kAngle));
-    const auto at = [&](const Texture& shot, float x, float y) {
-        const int sx = static_cast<int>(std::lround(kWindow / 2.0f + x * c - y * s));
-        const int sy = static_cast<int>(std::lround(kWindow / 2.0f - (x * s + y * c)));
-        return shot.GetPixel(sx, kWindow - 1 - sy);
-    };
-    for (const Texture* shot : {&fastest, &generic}) {
-        SCOPED_TRACE(shot == &generic ? "generic" : "fastest");
-        EXPECT_TRUE(Near(at(*shot, -16, 16), kRed)) << "top-left";
-        EXPECT_TRUE(Near(at(*shot, 16, 16), kGreen)) << "top-right";
-        EXPECT_TRUE(Near(at(*shot, -16, -16), kBlue)) << "bottom-left";
-        EXPECT_TRUE(Near(at(*shot, 16, -16), kWhite)) << "bottom-right";
-        EXPECT_TRUE(Near(at(*shot, -34, 34), kBackground)) << "beyond the turned corner";
-    }
-    int worst = 0;
+    const Texture whole = shoot(true);
+    const Texture content = shoot(false);
+    EXPECT_EQ(device->stats().preparedMade, 0) << "the second frame drew the first one's copies";
+    int differing = 0;
     for (int y = 0; y < kWindow; ++y) {
         for (int x = 0; x < kWindow; ++x) {
-            const Color32 a = fastest.GetPixel(x, y), b = generic.GetPixel(x, y);
-            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            differing += whole.GetPixel(x, y) == content.GetPixel(x, y) ? 0 : 1;
         }
     }
-    EXPECT_EQ(worst, 0);
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(whole.GetPixel(kWindow / 2, kWindow / 2) == backdrop->GetPixel(kWindow / 2, kWindow / 2))
+        << "a piece covers the middle";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WorldRendererTest,

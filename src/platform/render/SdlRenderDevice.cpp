@@ -45,6 +45,13 @@ constexpr int kRefinesPerFrame = 32;
 // A copy larger than this (pixels) is resampled in bands of about this many pixels each.
 constexpr int kBandPixels = 8192;
 
+// Bytes per cache line, for prefetching.
+constexpr std::size_t kCacheLine = 64;
+
+// Whether turned copies are blended over their content alone (the tests compare with the
+// whole box).
+std::atomic<bool> trimTurnedCopies{true};
+
 // Set to false when the device goes, so caches left in Textures do not free SDL textures that
 // went with the renderer.
 struct DeviceLife {
@@ -78,6 +85,9 @@ struct PreparedCopy {
     int textureW = 0;  // size of `texture` (at least w × h), kept when the copy is reused
     int textureH = 0;
     std::uint64_t lastUsedFrame = 0;
+    // A turned copy: the part of its box that is not transparent, found when it was made (the
+    // whole box for one made in bands); only that part is blended.
+    SDL_Rect content{};
 };
 
 // A quad that is a parallelogram on screen with an affine texture mapping and one colour: a
@@ -122,6 +132,10 @@ struct GpuTexture {
     std::vector<std::unique_ptr<PreparedCopy>> copies;  // stable addresses for queued work
     std::vector<Level> levels;                          // levels[k − 1] is level k
     std::uint32_t levelsRevision = 0;
+    // Level 0 premultiplied and from the top, for turned copies of a sprite drawn larger than
+    // half its texture: made when one is first needed, once per revision.
+    Level full;
+    std::uint32_t fullRevision = 0;
     SDL_Texture* levelTexture = nullptr;  // one level ≥ 1 uploaded, for triangle draws
     int levelTextureLevel = 0;
     std::uint32_t levelTextureRevision = 0;
@@ -201,10 +215,12 @@ struct ByteFloats {
 // (core/WorkerPool), at most kMaxWorkers threads in all.
 class Workers {
 public:
-    // Threads that may run items, the caller included.
+    // Threads that may run items, the caller included: no more than the cores the process may
+    // use, so the caller, which draws while the others resample, keeps a core of its own.
     int size() const {
+        static const std::size_t cores = UsableCores();
         const std::size_t pool = WorkerPool::Shared().threadCount();
-        return static_cast<int>(std::min<std::size_t>(pool, kMaxWorkers - 1)) + 1;
+        return static_cast<int>(std::min({pool, static_cast<std::size_t>(kMaxWorkers - 1), cores - 1})) + 1;
     }
 
     // Runs fn(item, worker) for every item in [0, count), spread over the threads; worker is the
@@ -321,6 +337,26 @@ void MakeLevelOneRows(const Texture& texture, Level& next, int y0, int y1) {
                 }
                 out[3] = 255;
             }
+        }
+    }
+}
+
+// Level 0 as premultiplied bytes with rows from the top, as the line sampler reads the levels,
+// into g.full (sized by the caller).
+void MakeFullLevel(GpuTexture& g, const Texture& texture) {
+    const int tw = texture.width(), th = texture.height();
+    const int bpp = texture.bytesPerPixel();
+    const std::uint8_t* data = texture.data().data();
+    const auto pre = [](unsigned c, unsigned a) { return (c * a * 257u + 32895u) >> 16; };  // as level 1
+    for (int y = 0; y < th; ++y) {
+        const std::uint8_t* p = data + static_cast<std::size_t>(th - 1 - y) * texture.rowBytes();
+        std::uint8_t* out = g.full.px.data() + static_cast<std::size_t>(y) * tw * 4;
+        for (int x = 0; x < tw; ++x, p += bpp, out += 4) {
+            const unsigned a = bpp == 4 ? p[3] : 255u;
+            out[0] = static_cast<std::uint8_t>(pre(p[0], a));
+            out[1] = static_cast<std::uint8_t>(pre(p[1], a));
+            out[2] = static_cast<std::uint8_t>(pre(p[2], a));
+            out[3] = static_cast<std::uint8_t>(a);
         }
     }
 }
@@ -487,6 +523,7 @@ struct Command {
     int firstIndex = 0;
     int indexCount = 0;
     int jobsBefore = 0;  // the frame's copy jobs queued before this call: drawn once they are done
+    const PreparedCopy* turned = nullptr;  // src and dst are narrowed to its content when drawn
 };
 
 // Source coordinates (level-0 texels) that a quad's destination axes run along: x from xStart to
@@ -620,50 +657,44 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 }
 
 // Rows [y0, y1) of a turned sprite's copy: every pixel whose centre lies inside the
-// parallelogram samples the level bilinearly (the sprite's own texel rectangle, edges repeated);
-// the rest stay transparent. Sprite textures keep a transparent margin, so the edge needs no
-// smoothing of its own.
+// parallelogram samples the level bilinearly (the sprite's own texel rectangle, edges repeated;
+// for level 0 its premultiplied copy); the rest stay transparent. Sprite textures keep a
+// transparent margin, so the edge needs no smoothing of its own.
 void PrepareAffine(const CopyJob& job) {
     const Texture& texture = *job.texture;
     const PreparedCopy& copy = *job.copy;
     const int k = job.level;
-    const Level* level = k > 0 ? &job.g->levels[static_cast<std::size_t>(k - 1)] : nullptr;
-    const int srcW = level ? level->w : texture.width();
-    const int srcH = level ? level->h : texture.height();
+    const Level& level = k > 0 ? job.g->levels[static_cast<std::size_t>(k - 1)] : job.g->full;
     const float sx = static_cast<float>(texture.width()) / static_cast<float>(1 << k);
     const float sy = static_cast<float>(texture.height()) / static_cast<float>(1 << k);
     const glm::vec2 uv0(copy.uv.tlU, copy.uv.tlV), t1(copy.uv.trU, copy.uv.trV), t2(copy.uv.blU, copy.uv.blV);
     const glm::vec2 uvA = uv0 + t1, uvB = uv0 + t2, uvC = uv0 + t1 + t2;
-    const auto [sLo, sHi] =
-        Span(std::min({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, std::max({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, srcW);
-    const auto [tLo, tHi] =
-        Span(std::min({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, std::max({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, srcH);
+    const auto [sLo, sHi] = Span(std::min({uv0.x, uvA.x, uvB.x, uvC.x}) * sx,
+                                 std::max({uv0.x, uvA.x, uvB.x, uvC.x}) * sx, level.w);
+    const auto [tLo, tHi] = Span(std::min({uv0.y, uvA.y, uvB.y, uvC.y}) * sy,
+                                 std::max({uv0.y, uvA.y, uvB.y, uvC.y}) * sy, level.h);
     // Pixel centre q (relative to the corner) to parallelogram coordinates (a, b) in [0, 1]².
     const glm::vec2 e1 = copy.e1, e2 = copy.e2;
     const float det = e1.x * e2.y - e1.y * e2.x;
     const glm::vec2 da(e2.y / det, -e1.y / det);  // d(a, b) / dx
     const glm::vec2 db(-e2.x / det, e1.x / det);  // d(a, b) / dy
     const float aEps = 1e-6f;
-    const int bpp = texture.bytesPerPixel();
-    const std::uint8_t* data = texture.data().data();
-    const std::size_t rowBytes = texture.rowBytes();
-    static const ByteFloats toFloat;
-    const auto fetch = [&](int si, int ti) -> F4 {
-        si = std::clamp(si, sLo, sHi - 1);
-        ti = std::clamp(ti, tLo, tHi - 1);
-        if (level) {
-            return LoadBgra(level->px.data() + (static_cast<std::size_t>(ti) * level->w + si) * 4);
+    const TextureScale::PremultipliedImage image{level.px.data(), level.w, sLo, sHi, tLo, tHi};
+    // A turned line crosses the level's rows on a slant, which the hardware's prefetch does not
+    // follow: the texels it reads (a few kilobytes, last read on another core or a frame ago) are
+    // asked for at once, so their misses overlap instead of stalling one by one.
+    const std::size_t rowBytes = static_cast<std::size_t>(level.w) * 4;
+    const std::size_t spanBytes = static_cast<std::size_t>(sHi - sLo) * 4;
+    for (int ti = tLo; ti < tHi; ++ti) {
+        const std::uint8_t* row = level.px.data() + static_cast<std::size_t>(ti) * rowBytes + sLo * 4;
+        for (std::size_t b = 0; b < spanBytes + kCacheLine - 1; b += kCacheLine) {
+            __builtin_prefetch(row + std::min(b, spanBytes - 1));
         }
-        const std::uint8_t* p =
-            data + static_cast<std::size_t>(srcH - 1 - ti) * rowBytes + static_cast<std::size_t>(si) * bpp;
-        const float alpha = bpp == 4 ? toFloat.unit[p[3]] : 1.0f;
-        return F4{toFloat.value[p[2]], toFloat.value[p[1]], toFloat.value[p[0]], 255.0f} * alpha;
-    };
-    const F4 tint{copy.tint.b / 255.0f, copy.tint.g / 255.0f, copy.tint.r / 255.0f, copy.tint.a / 255.0f};
-    TextureScale::PremultipliedImage image;
-    if (level) {
-        image = {level->px.data(), level->w, sLo, sHi, tLo, tHi};
     }
+    const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
+    const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
+    // The box's columns and rows that are not transparent, for a copy made in one job.
+    int cx0 = copy.w, cx1 = 0, cy0 = copy.h, cy1 = 0;
     for (int y = job.y0; y < job.y1; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
         const glm::vec2 q0(static_cast<float>(job.box0.x) + 0.5f, static_cast<float>(job.box0.y + y) + 0.5f);
@@ -697,48 +728,28 @@ void PrepareAffine(const CopyJob& job) {
         const glm::vec2 uvStep = da.x * t1 + da.y * t2;
         const float fsRow = uvRow.x * sx - 0.5f, ftRow = uvRow.y * sy - 0.5f;
         const float fsStep = uvStep.x * sx, ftStep = uvStep.y * sy;
-        if (level) {
-            // A level holds premultiplied bytes from the top: the fixed-point line sampler.
-            if (xEnd > xFirst) {
-                const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
-                const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
-                const float x0 = static_cast<float>(xFirst);
-                TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
-                                         fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint,
-                                         out + xFirst);
+        // Every level holds premultiplied bytes from the top: the fixed-point line sampler.
+        if (xEnd > xFirst) {
+            const float x0 = static_cast<float>(xFirst);
+            TextureScale::SampleLine(image, fixed(fsRow + fsStep * x0), fixed(ftRow + ftStep * x0),
+                                     fixed(fsStep), fixed(ftStep), xEnd - xFirst, copy.tint, out + xFirst);
+            int a = xFirst, b = xEnd;
+            while (a < b && (out[a] >> 24) == 0) {
+                ++a;
             }
-            continue;
-        }
-        for (int x = xFirst; x < xEnd; ++x) {
-            const float fs = fsRow + fsStep * static_cast<float>(x);
-            const float ft = ftRow + ftStep * static_cast<float>(x);
-            // Floor by truncation of a positive number: floorf is a call without SSE4.1.
-            const int si = static_cast<int>(fs + 4096.0f) - 4096, ti = static_cast<int>(ft + 4096.0f) - 4096;
-            const float ws = fs - static_cast<float>(si), wt = ft - static_cast<float>(ti);
-            F4 p00, p10, p01, p11;
-            if (level) {
-                const int c0 = std::clamp(si, sLo, sHi - 1) * 4, c1 = std::clamp(si + 1, sLo, sHi - 1) * 4;
-                const std::uint8_t* r0 =
-                    level->px.data() + static_cast<std::size_t>(std::clamp(ti, tLo, tHi - 1)) * level->w * 4;
-                const std::uint8_t* r1 =
-                    level->px.data() +
-                    static_cast<std::size_t>(std::clamp(ti + 1, tLo, tHi - 1)) * level->w * 4;
-                p00 = LoadBgra(r0 + c0);
-                p10 = LoadBgra(r0 + c1);
-                p01 = LoadBgra(r1 + c0);
-                p11 = LoadBgra(r1 + c1);
-            } else {
-                p00 = fetch(si, ti);
-                p10 = fetch(si + 1, ti);
-                p01 = fetch(si, ti + 1);
-                p11 = fetch(si + 1, ti + 1);
+            while (b > a && (out[b - 1] >> 24) == 0) {
+                --b;
             }
-            const F4 top = p00 + (p10 - p00) * ws;
-            const F4 bottom = p01 + (p11 - p01) * ws;
-            const F4 acc = top + (bottom - top) * wt;
-            const float unmul = acc[3] > 0.0f ? 255.0f / acc[3] : 0.0f;
-            out[x] = PackBgra(acc * F4{unmul, unmul, unmul, 1.0f} * tint);
+            if (b > a) {
+                cx0 = std::min(cx0, a);
+                cx1 = std::max(cx1, b);
+                cy0 = std::min(cy0, y);
+                cy1 = y + 1;
+            }
         }
+    }
+    if (job.y0 == 0 && job.y1 == copy.h) {
+        job.copy->content = cx1 > cx0 ? SDL_Rect{cx0, cy0, cx1 - cx0, cy1 - cy0} : SDL_Rect{0, 0, 0, 0};
     }
 }
 
@@ -975,7 +986,7 @@ struct SdlRenderDevice::Impl {
     // The prepared copy for this placement: found, or set up and queued to be resampled when the
     // frame is submitted. Null when the texture already has as many copies in use as it may have
     // or SDL cannot make one.
-    SDL_Texture* Copy(const Texture& texture, const QuadPlan& plan) {
+    PreparedCopy* Copy(const Texture& texture, const QuadPlan& plan) {
         PreparedCopy want;
         want.uv = plan.uv;
         want.w = plan.dst.w;
@@ -987,7 +998,16 @@ struct SdlRenderDevice::Impl {
         return Copy(texture, want, plan.swapAxes, ratio, {0, 0});
     }
 
-    SDL_Texture* Copy(const Texture& texture, const AffinePlan& plan) {
+    // Source texels (level 0) per screen pixel of a turned sprite, by area.
+    static float TexelsPerPixel(const Texture& texture, const AffinePlan& plan) {
+        const glm::vec2 t1(plan.uv.trU * texture.width(), plan.uv.trV * texture.height());
+        const glm::vec2 t2(plan.uv.blU * texture.width(), plan.uv.blV * texture.height());
+        const float texels = std::fabs(t1.x * t2.y - t1.y * t2.x);
+        const float pixels = std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x);
+        return std::sqrt(texels / pixels);
+    }
+
+    PreparedCopy* Copy(const Texture& texture, const AffinePlan& plan) {
         PreparedCopy want;
         want.uv = plan.uv;
         want.w = plan.dst.w;
@@ -996,11 +1016,7 @@ struct SdlRenderDevice::Impl {
         want.affine = true;
         want.e1 = plan.e1;
         want.e2 = plan.e2;
-        const glm::vec2 t1(plan.uv.trU * texture.width(), plan.uv.trV * texture.height());
-        const glm::vec2 t2(plan.uv.blU * texture.width(), plan.uv.blV * texture.height());
-        const float texels = std::fabs(t1.x * t2.y - t1.y * t2.x);
-        const float pixels = std::fabs(plan.e1.x * plan.e2.y - plan.e1.y * plan.e2.x);
-        return Copy(texture, want, false, std::sqrt(texels / pixels), plan.box0);
+        return Copy(texture, want, false, TexelsPerPixel(texture, plan), plan.box0);
     }
 
     static bool SamePlacement(const PreparedCopy& a, const PreparedCopy& b) {
@@ -1010,8 +1026,8 @@ struct SdlRenderDevice::Impl {
                               Near(a.e2.x, b.e2.x, kEdgeEps) && Near(a.e2.y, b.e2.y, kEdgeEps)));
     }
 
-    SDL_Texture* Copy(const Texture& texture, const PreparedCopy& want, bool swapAxes, float ratio,
-                      glm::ivec2 box0) {
+    PreparedCopy* Copy(const Texture& texture, const PreparedCopy& want, bool swapAxes, float ratio,
+                       glm::ivec2 box0) {
         GpuTexture& g = Cache(texture);
         if (g.copiesRevision != texture.revision()) {
             for (const auto& c : g.copies) {
@@ -1035,7 +1051,7 @@ struct SdlRenderDevice::Impl {
                     }
                     ++stats.preparedMade;
                 }
-                return c->texture;
+                return c.get();
             }
         }
         // Copies drawn neither this frame nor the last are left from an earlier zoom or turn:
@@ -1138,7 +1154,7 @@ struct SdlRenderDevice::Impl {
             return nullptr;
         }
         ++stats.preparedMade;
-        return copy.texture;
+        return &copy;
     }
 
     // Locks the copy's pixels and queues their resampling, in bands for a large copy.
@@ -1161,6 +1177,7 @@ struct SdlRenderDevice::Impl {
         job.level = LevelFor(copy.ratio, texture.width(), texture.height());
         job.out = static_cast<std::uint8_t*>(out);
         job.pitch = pitch;
+        copy.content = SDL_Rect{0, 0, w, h};
         // A large copy (the board's frame, a zoomed piece) is cut into bands of rows, so it is
         // spread over the workers like many small ones.
         const int bandRows = std::max(1, kBandPixels / w);
@@ -1188,8 +1205,18 @@ struct SdlRenderDevice::Impl {
                 int y0, y1;
             };
             std::vector<Band> bands;
+            std::vector<LevelWork> fullWork;  // turned copies read from level 0
             for (const CopyJob& j : jobs) {
                 if (j.level <= 0) {
+                    if (j.copy->affine &&
+                        (j.g->full.px.empty() || j.g->fullRevision != j.texture->revision())) {
+                        // Sized and marked now, so the texture's other jobs do not queue it again.
+                        j.g->full.w = j.texture->width();
+                        j.g->full.h = j.texture->height();
+                        j.g->full.px.resize(static_cast<std::size_t>(j.g->full.w) * j.g->full.h * 4);
+                        j.g->fullRevision = j.texture->revision();
+                        fullWork.push_back({j.g, j.texture, 0});
+                    }
                     continue;
                 }
                 const bool current = j.g->levelsRevision == j.texture->revision();
@@ -1222,6 +1249,10 @@ struct SdlRenderDevice::Impl {
                     bands.push_back({l.texture, &one, y, std::min(one.h, y + rows)});
                 }
             }
+            workers.Run(static_cast<int>(fullWork.size()), [&](int i, int) {
+                MakeFullLevel(*fullWork[static_cast<std::size_t>(i)].g,
+                              *fullWork[static_cast<std::size_t>(i)].texture);
+            });
             workers.Run(static_cast<int>(bands.size()), [&](int i, int) {
                 const Band& b = bands[static_cast<std::size_t>(i)];
                 MakeLevelOneRows(*b.texture, *b.level, b.y0, b.y1);
@@ -1246,6 +1277,16 @@ struct SdlRenderDevice::Impl {
                                    queuedIndices.data() + c.firstIndex, c.indexCount);
                 break;
             case Command::Kind::Copy:
+                if (c.turned && trimTurnedCopies.load(std::memory_order_relaxed)) {
+                    // Its copy is made by now: only the part that is not transparent is blended.
+                    const SDL_Rect k = c.turned->content;
+                    if (k.w > 0 && k.h > 0) {
+                        const SDL_Rect src{c.src.x + k.x, c.src.y + k.y, k.w, k.h};
+                        const SDL_Rect dst{c.dst.x + k.x, c.dst.y + k.y, k.w, k.h};
+                        SDL_RenderCopy(renderer, c.texture, &src, &dst);
+                    }
+                    break;
+                }
                 SDL_RenderCopy(renderer, c.texture, &c.src, &c.dst);
                 break;
             case Command::Kind::Clip:
@@ -1503,11 +1544,18 @@ struct SdlRenderDevice::Impl {
         if (static_cast<long long>(plan.dst.w) * plan.dst.h > kMaxPreparedPixels) {
             return false;
         }
-        SDL_Texture* prepared = Copy(texture, plan);
+        // Zoomed past its texture's size, a turned copy reads a premultiplied copy of the whole
+        // texture: not worth making for a part of a large one.
+        if (LevelFor(TexelsPerPixel(texture, plan), texture.width(), texture.height()) == 0 &&
+            static_cast<long long>(texture.width()) * texture.height() > kMaxPreparedPixels) {
+            return false;
+        }
+        const PreparedCopy* prepared = Copy(texture, plan);
         if (!prepared) {
             return false;
         }
-        QueueCopy(texture, prepared, SDL_Rect{0, 0, plan.dst.w, plan.dst.h}, plan.dst);
+        QueueCopy(texture, prepared->texture, SDL_Rect{0, 0, plan.dst.w, plan.dst.h}, plan.dst);
+        commands.back().turned = prepared;
         return true;
     }
 
@@ -1535,11 +1583,11 @@ struct SdlRenderDevice::Impl {
         if (static_cast<long long>(w) * h > kMaxPreparedPixels) {
             return false;
         }
-        SDL_Texture* prepared = Copy(texture, plan);
+        const PreparedCopy* prepared = Copy(texture, plan);
         if (!prepared) {
             return false;
         }
-        QueueCopy(texture, prepared, SDL_Rect{0, 0, w, h}, plan.dst);
+        QueueCopy(texture, prepared->texture, SDL_Rect{0, 0, w, h}, plan.dst);
         return true;
     }
 
@@ -1789,6 +1837,10 @@ std::optional<Texture> SdlRenderDevice::ReadPixels(int x, int y, int w, int h, s
     }
     out.MarkChanged();
     return out;
+}
+
+void SdlRenderDevice::BlendWholeTurnedBoxes(bool on) {
+    trimTurnedCopies.store(!on, std::memory_order_relaxed);
 }
 
 SDL_Renderer* SdlRenderDevice::renderer() const {

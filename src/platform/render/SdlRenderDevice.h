@@ -83,6 +83,10 @@ public:
     int screenWidth() const override { return width(); }
     int screenHeight() const override { return height(); }
 
+    // Makes every device blend a turned sprite's whole box, not only its part that is not
+    // transparent, while `on` (the tests compare the two).
+    static void BlendWholeTurnedBoxes(bool on);
+
     SDL_Renderer* renderer() const;
     bool usesPreparedQuads() const;
     const Stats& stats() const;

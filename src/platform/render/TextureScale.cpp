@@ -232,10 +232,20 @@ inline void SumsAt(const PremultipliedImage& image, std::int32_t s, std::int32_t
 void SampleLineGeneric(const PremultipliedImage& source, std::int32_t s, std::int32_t t, std::int32_t ds,
                        std::int32_t dt, int count, Color32 tint, std::uint32_t* out) {
     const PremultipliedImage image = source;  // a local: `out` cannot alias it
+    const bool white = tint == Color32{255, 255, 255, 255};
     for (int i = 0; i < count; ++i, s += ds, t += dt) {
         int acc[4];
         SumsAt(image, s, t, acc);
-        out[i] = FinishPixel(acc, tint);
+        const int a = SumToByte(acc[3]);
+        if (a == 0) {
+            out[i] = 0;  // premultiplied: nothing left of the colour either
+        } else if (a == 255 && white) {
+            out[i] = static_cast<std::uint32_t>(SumToByte(acc[2]) | (SumToByte(acc[1]) << 8) |
+                                                (SumToByte(acc[0]) << 16)) |
+                     0xFF000000u;
+        } else {
+            out[i] = FinishPixel(acc, tint);
+        }
     }
 }
 
@@ -286,6 +296,11 @@ inline __m128i SumsToBytes(__m128i a, __m128i b) {
                            _mm_srai_epi32(_mm_add_epi32(b, half), 14));
 }
 
+// r, g, b, a on 16-bit lanes as b, g, r, a.
+inline __m128i ToBgra(__m128i v) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+}
+
 // Two pixels of bytes on 16-bit lanes to straight alpha, tinted, as b, g, r, a.
 __attribute__((always_inline)) inline __m128i Finish(__m128i c, __m128i tint) {
     const std::uint16_t r0 = kUnmultiply.r[_mm_extract_epi16(c, 3)];
@@ -298,7 +313,7 @@ __attribute__((always_inline)) inline __m128i Finish(__m128i c, __m128i tint) {
     const __m128i straight = _mm_mulhi_epu16(_mm_slli_epi16(c, 8), r);
     __m128i v = _mm_add_epi16(_mm_mullo_epi16(straight, tint), _mm_set1_epi16(128));
     v = _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+    return ToBgra(v);
 }
 
 // The same arithmetic, four pixels a step.
@@ -306,6 +321,10 @@ void SampleLineSse2(const PremultipliedImage& source, std::int32_t s, std::int32
                     std::int32_t dt, int count, Color32 tint, std::uint32_t* out) {
     const PremultipliedImage image = source;  // a local: `out` cannot alias it
     const __m128i tints = _mm_setr_epi16(tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a);
+    const bool white = tint == Color32{255, 255, 255, 255};
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i alphaLanes255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
     int i = 0;
     // Whether samples s and s + 3 ds (and so the two between) have both taps of each axis
     // inside the rectangle.
@@ -328,8 +347,22 @@ void SampleLineSse2(const PremultipliedImage& source, std::int32_t s, std::int32
         }
         s += 4 * ds;
         t += 4 * dt;
-        const __m128i p01 = Finish(SumsToBytes(a0, a1), tints);
-        const __m128i p23 = Finish(SumsToBytes(a2, a3), tints);
+        const __m128i b01 = SumsToBytes(a0, a1);
+        const __m128i b23 = SumsToBytes(a2, a3);
+        // Most of a piece is opaque and much of its margin empty: four opaque pixels need no
+        // unmultiply (and with a white tint no tint), four empty ones are zero whatever the tint.
+        const __m128i alphas = _mm_and_si128(_mm_or_si128(b01, b23), alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(alphas, zero)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), zero);
+            continue;
+        }
+        if (white && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_and_si128(b01, b23), alphaLanes),
+                                                       alphaLanes255)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(ToBgra(b01), ToBgra(b23)));
+            continue;
+        }
+        const __m128i p01 = Finish(b01, tints);
+        const __m128i p23 = Finish(b23, tints);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
     }
     if (i < count) {
