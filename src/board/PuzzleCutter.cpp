@@ -66,7 +66,7 @@ PuzzleCutter::~PuzzleCutter() = default;
 void PuzzleCutter::Start() {
     PersistantData* data = PersistantData::Instance();
     if (data) {
-        texture = data->texutre;
+        texture = data->Picture();
         devision = data->devision;
     }
     PuzzleBoard* board = PuzzleBoard::Current();
