@@ -121,6 +121,7 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
             ~Finisher() { pending->Finish(std::move(texture)); }
         } finisher{pending, nullptr};
         const std::span<const std::uint8_t> bytes = mapped->bytes().first(LevelZeroBytes(header));
+        mapped->Populate(bytes);
         finisher.texture = MakeRecordTexture(header, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     });
     std::error_code ec;

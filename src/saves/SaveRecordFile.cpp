@@ -86,6 +86,18 @@ MappedRecordPicture::~MappedRecordPicture() {
     ::munmap(const_cast<void*>(map_), mapBytes_);
 }
 
+void MappedRecordPicture::Populate(std::span<const std::uint8_t> part) const {
+#ifdef MADV_POPULATE_READ
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(part.data()) / page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(part.data() + part.size());
+    // Only a hint: where the system cannot, the pages are mapped as they are read.
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)part;
+#endif
+}
+
 nrbf::Result<RecordWithMappedPicture> ReadRecordFileMappingPicture(const std::filesystem::path& path) {
     nrbf::Result<Mapping> m = MapFile(path, false);
     if (!m) {

@@ -39,6 +39,8 @@ public:
     MappedRecordPicture(const MappedRecordPicture&) = delete;
     MappedRecordPicture& operator=(const MappedRecordPicture&) = delete;
     std::span<const std::uint8_t> bytes() const { return picture_; }
+    // Maps the file's pages under `part` (of bytes()) in one go, ahead of reading them through.
+    void Populate(std::span<const std::uint8_t> part) const;
 
 private:
     const void* map_;
