@@ -26,20 +26,6 @@ SaveStruct PictureHeader(const SaveStruct& record) {
     return header;
 }
 
-}  // namespace
-
-std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error) {
-    SaveStruct copy;
-    copy.textureFormat = record.textureFormat;
-    copy.texWidth = record.texWidth;
-    copy.texHeigth = record.texHeigth;
-    copy.ID = record.ID;
-    copy.savedTextureData = record.savedTextureData;
-    return TakeRecordTexture(copy, error);
-}
-
-namespace {
-
 std::size_t LevelZeroBytes(const SaveStruct& record) {
     return static_cast<std::size_t>(record.texWidth) * static_cast<std::size_t>(record.texHeigth) *
            static_cast<std::size_t>(BytesPerPixel(static_cast<TextureFormat>(record.textureFormat)));
@@ -60,20 +46,6 @@ std::shared_ptr<Texture> MakeRecordTexture(const SaveStruct& record, std::vector
 }
 
 }  // namespace
-
-std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error) {
-    if (const std::optional<std::string> problem = RecordPictureProblem(record)) {
-        if (error) {
-            *error = *problem;
-        }
-        return nullptr;
-    }
-    // The bytes move: the parse made the only copy of them out of the file.
-    std::vector<std::uint8_t> pixels = std::move(record.savedTextureData);
-    record.savedTextureData.clear();
-    pixels.resize(LevelZeroBytes(record));
-    return MakeRecordTexture(record, std::move(pixels));
-}
 
 SavedCategory CategoryOfRecordFile(const std::filesystem::path& file) {
     std::error_code ec;
