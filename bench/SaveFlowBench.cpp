@@ -229,7 +229,9 @@ void BM_Continue(benchmark::State& state) {
         // second starts it, and in the third a fresh board picks every piece's scatter target
         // (the glide that follows is animation, the same for both) while a continued board
         // joins its groups. The continued road also reads the record and makes its picture,
-        // which a fresh game has in memory already.
+        // which a fresh game has in memory already: `ms_read_record` is the read before the
+        // scene is asked for; the picture's copy runs on a worker from there, and whatever the
+        // board waits for it falls in the timed frames.
         s.Fresh();
         auto t0 = Clock::now();
         s.UpdateOnly();

@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/physics/Physics2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextureScale.h"
@@ -28,6 +29,35 @@ constexpr float kOutlineUnitsPerSpriteUnit = 100.0f;
 constexpr float kStartWaitSec = 1.0f;
 constexpr int kQuarterAngles[4] = {0, 90, 180, 270};
 
+// Whether a join check of `piece` can join anything now. Its rays reach half its width and a
+// little past it from its centre, and only the pieces next to it in the grid (ids one apart
+// along a row, `width` apart along a column) can join it: when none of their colliders' bounds
+// come within its width and a half of its centre, every ray misses them and the check would do
+// nothing. A piece whose neighbours' colliders are unknown is checked.
+bool MayJoinNow(const PuzzlePiece& piece, const std::vector<Collider2D*>& colliders, int width) {
+    const glm::vec3 origin = piece.transform().position();
+    const float reach = std::fabs(piece.transform().localScale().x) + 0.5f;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(reach)) {
+        return true;
+    }
+    const int n = static_cast<int>(colliders.size());
+    for (const int other : {piece.id - 1, piece.id + 1, piece.id - width, piece.id + width}) {
+        if (other < 0 || other >= n) {
+            continue;
+        }
+        const Collider2D* c = colliders[static_cast<std::size_t>(other)];
+        if (!c) {
+            return true;
+        }
+        const Collider2D::WorldShape& shape = c->CurrentShape();
+        if (!shape.valid || (shape.min.x <= origin.x + reach && shape.max.x >= origin.x - reach &&
+                             shape.min.y <= origin.y + reach && shape.max.y >= origin.y - reach)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PuzzleCutter::PuzzleCutter() = default;
@@ -36,7 +66,7 @@ PuzzleCutter::~PuzzleCutter() = default;
 void PuzzleCutter::Start() {
     PersistantData* data = PersistantData::Instance();
     if (data) {
-        texture = data->texutre;
+        texture = data->Picture();
         devision = data->devision;
     }
     PuzzleBoard* board = PuzzleBoard::Current();
@@ -291,8 +321,18 @@ Routine PuzzleCutter::LoadConnections() {
         co_return;
     }
     const std::vector<PuzzlePiece*> pieces = board->puzzlePieces;
+    // Each piece's collider by its id; most pieces of a scattered board have no neighbour near
+    // and are passed over without casting their rays.
+    std::vector<Collider2D*> colliders(pieces.size(), nullptr);
     for (PuzzlePiece* piece : pieces) {
-        piece->CheckConnections();
+        if (piece->id >= 0 && static_cast<std::size_t>(piece->id) < colliders.size()) {
+            colliders[static_cast<std::size_t>(piece->id)] = piece->gameObject().GetComponent<Collider2D>();
+        }
+    }
+    for (PuzzlePiece* piece : pieces) {
+        if (!piece->IsFullyConnected() && MayJoinNow(*piece, colliders, board->width)) {
+            piece->CheckConnections();
+        }
     }
 }
 

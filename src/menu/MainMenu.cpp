@@ -308,7 +308,7 @@ void MainMenu::DifficultySlider(ui::Slider& slider) {
     // The full picture's size where the widget shows a small copy of it.
     int width = picture->rect.w;
     int height = picture->rect.h;
-    if (data && data->texutre) {
+    if (data && data->Picture()) {
         width = data->texutre->width();
         height = data->texutre->height();
     }

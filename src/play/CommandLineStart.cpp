@@ -81,18 +81,19 @@ bool LoadCommandLinePicture(std::string* error) {
     CommandLinePicture().reset();
     if (options.continueFile) {
         // Checked before the window opens: a file that is no record stops the run with the reason.
-        nrbf::Result<SaveStruct> record = ReadRecordFile(*options.continueFile);
-        if (!record) {
+        // The picture is checked by its size, not copied: the game reads the file again to play it.
+        nrbf::Result<RecordWithMappedPicture> read = ReadRecordFileMappingPicture(*options.continueFile);
+        if (!read) {
             if (error) {
-                *error = record.error();
+                *error = read.error();
             }
             return false;
         }
-        std::string problem;
-        if (!RecordTexture(*record, &problem)) {
+        if (const std::optional<std::string> problem =
+                RecordPictureProblem(read->record, read->picture->bytes().size())) {
             if (error) {
-                *error =
-                    "the saved puzzle " + options.continueFile->string() + " cannot be continued: " + problem;
+                *error = "the saved puzzle " + options.continueFile->string() +
+                         " cannot be continued: " + *problem;
             }
             return false;
         }

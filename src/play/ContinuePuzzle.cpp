@@ -1,9 +1,11 @@
 #include "play/ContinuePuzzle.h"
 
 #include <algorithm>
+#include <span>
 #include <system_error>
 
 #include "board/BoardLayout.h"
+#include "platform/core/WorkerPool.h"
 #include "platform/render/TextureScale.h"
 #include "play/CommandLineStart.h"
 #include "saves/PersistantData.h"
@@ -12,32 +14,27 @@
 
 namespace pm {
 
-std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error) {
-    SaveStruct copy;
-    copy.textureFormat = record.textureFormat;
-    copy.texWidth = record.texWidth;
-    copy.texHeigth = record.texHeigth;
-    copy.ID = record.ID;
-    copy.savedTextureData = record.savedTextureData;
-    return TakeRecordTexture(copy, error);
+namespace {
+
+// What making a record's texture needs of it, without its lists.
+SaveStruct PictureHeader(const SaveStruct& record) {
+    SaveStruct header;
+    header.textureFormat = record.textureFormat;
+    header.texWidth = record.texWidth;
+    header.texHeigth = record.texHeigth;
+    header.ID = record.ID;
+    return header;
 }
 
-std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error) {
-    if (const std::optional<std::string> problem = RecordPictureProblem(record)) {
-        if (error) {
-            *error = *problem;
-        }
-        return nullptr;
-    }
-    const auto format = static_cast<TextureFormat>(record.textureFormat);
-    const std::size_t level0 = static_cast<std::size_t>(record.texWidth) *
-                               static_cast<std::size_t>(record.texHeigth) *
-                               static_cast<std::size_t>(BytesPerPixel(format));
-    // The bytes move: the parse made the only copy of them out of the file.
-    std::vector<std::uint8_t> pixels = std::move(record.savedTextureData);
-    record.savedTextureData.clear();
-    pixels.resize(level0);
-    Texture picture(record.texWidth, record.texHeigth, format, std::move(pixels));
+std::size_t LevelZeroBytes(const SaveStruct& record) {
+    return static_cast<std::size_t>(record.texWidth) * static_cast<std::size_t>(record.texHeigth) *
+           static_cast<std::size_t>(BytesPerPixel(static_cast<TextureFormat>(record.textureFormat)));
+}
+
+// The texture of a record whose picture has passed RecordPictureProblem, from its level 0 bytes.
+std::shared_ptr<Texture> MakeRecordTexture(const SaveStruct& record, std::vector<std::uint8_t> pixels) {
+    Texture picture(record.texWidth, record.texHeigth, static_cast<TextureFormat>(record.textureFormat),
+                    std::move(pixels));
     if (picture.format() != TextureFormat::RGB24) {
         picture = TextureScale::Flattened(picture, kPictureBackdrop);
     }
@@ -47,6 +44,8 @@ std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* erro
     picture.name = record.ID;
     return std::make_shared<Texture>(std::move(picture));
 }
+
+}  // namespace
 
 SavedCategory CategoryOfRecordFile(const std::filesystem::path& file) {
     std::error_code ec;
@@ -71,21 +70,37 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
     if (!data) {
         return refuse("there is no shared game state", "The saved puzzle cannot be opened.");
     }
-    nrbf::Result<SaveStruct> record = ReadRecordFile(file);
-    if (!record) {
-        return refuse(record.error(), "The saved puzzle cannot be opened.");
+    nrbf::Result<RecordWithMappedPicture> read = ReadRecordFileMappingPicture(file);
+    if (!read) {
+        return refuse(read.error(), "The saved puzzle cannot be opened.");
     }
-    std::string problem;
-    // The record keeps no copy of its picture: the texture holds it, and a save takes it from there.
-    std::shared_ptr<Texture> picture = TakeRecordTexture(*record, &problem);
-    if (!picture) {
-        return refuse("the saved puzzle " + file.string() + " cannot be continued: " + problem,
+    SaveStruct& record = read->record;
+    if (const std::optional<std::string> problem =
+            RecordPictureProblem(record, read->picture->bytes().size())) {
+        return refuse("the saved puzzle " + file.string() + " cannot be continued: " + *problem,
                       "The saved puzzle cannot be opened.");
     }
+    // The picture is copied out of the file's pages on a worker while the game scene loads; the
+    // board waits for it when it cuts the pieces. The record keeps no copy of it: the texture
+    // holds it, and a save takes it from there.
+    auto pending = std::make_shared<PendingPicture>();
+    WorkerPool::Shared().Post([pending, mapped = read->picture, header = PictureHeader(record)] {
+        // Finished even if the copy fails, so that nothing waits for ever (the board then has no
+        // picture and goes back to the menu).
+        struct Finisher {
+            std::shared_ptr<PendingPicture> pending;
+            std::shared_ptr<Texture> texture;
+            ~Finisher() { pending->Finish(std::move(texture)); }
+        } finisher{pending, nullptr};
+        const std::span<const std::uint8_t> bytes = mapped->bytes().first(LevelZeroBytes(header));
+        mapped->Populate(bytes);
+        finisher.texture = MakeRecordTexture(header, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    });
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    data->texutre = std::move(picture);
-    data->saveStruct = std::move(*record);
+    data->texutre = nullptr;
+    data->pendingTexutre = std::move(pending);
+    data->saveStruct = std::move(record);
     data->useLoadedData = true;
     data->useRotation = data->saveStruct.useRotation;
     data->devision = data->saveStruct.devisions;

@@ -1,5 +1,5 @@
-// Continuing a saved puzzle: its record file read whole and handed to the shared state, as the
-// game scene expects it (the menu's saved lists and --continue both come through here).
+// Continuing a saved puzzle: its record file read and handed to the shared state, as the game
+// scene expects it (the menu's saved lists and --continue both come through here).
 #pragma once
 
 #include <filesystem>
@@ -11,16 +11,9 @@
 
 namespace pm {
 
-// The record's picture as a texture ready to be cut: level 0 of its bytes, laid on the board's
-// backdrop when it has alpha, shrunk to the largest playable side. Null, with the reason, when the
-// record's picture cannot be one.
-[[nodiscard]] std::shared_ptr<Texture> RecordTexture(const SaveStruct& record, std::string* error);
-// As RecordTexture, moving the picture's bytes out of the record (its savedTextureData is left
-// empty) instead of copying them.
-[[nodiscard]] std::shared_ptr<Texture> TakeRecordTexture(SaveStruct& record, std::string* error);
-
-// Reads `file` and makes it the next game: the picture, the record, its folder's category, and the
-// file itself as the one its saves overwrite. False, with the reason (naming the file) in `error`
+// Reads `file` and makes it the next game: the picture (copied out of the file on a worker;
+// PersistantData::Picture() waits for it), the record, its folder's category, and the file itself
+// as the one its saves overwrite. False, with the reason (naming the file) in `error`
 // and words for the player in `notice`, when the file is not a record that can be continued.
 [[nodiscard]] bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory category,
                                        std::string* error, std::string* notice = nullptr);

@@ -45,7 +45,7 @@ void ImportedScrollImage::OnPointerClick_Handler() {
         Log::Error(error);
         return;
     }
-    if (_Image && data && data->texutre) {
+    if (_Image && data && data->Picture()) {
         _Image->sprite = Sprite::Whole(data->texutre);
     }
     if (startGame) {

@@ -13,6 +13,31 @@
 
 namespace pm {
 
+void PendingPicture::Finish(std::shared_ptr<Texture> texture) {
+    {
+        std::lock_guard lock(mutex_);
+        texture_ = std::move(texture);
+        done_ = true;
+    }
+    finished_.notify_all();
+}
+
+std::shared_ptr<Texture> PendingPicture::Wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+    return texture_;
+}
+
+const std::shared_ptr<Texture>& PersistantData::Picture() {
+    if (pendingTexutre) {
+        if (!texutre) {
+            texutre = pendingTexutre->Wait();
+        }
+        pendingTexutre.reset();
+    }
+    return texutre;
+}
+
 void PersistantData::Awake() {
     if (instance_ && instance_.get() != this) {
         World::Current().Destroy(gameObject());

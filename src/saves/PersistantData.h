@@ -3,9 +3,11 @@
 // the overlays both scenes share and the result of the last game.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -21,6 +23,21 @@ namespace ui {
 class Text;
 }
 
+// A picture a worker thread is still making (a continued puzzle's, copied out of its record while
+// the game scene loads). Wait() returns it once the worker has called Finish: null if the worker
+// could not make it.
+class PendingPicture {
+public:
+    void Finish(std::shared_ptr<Texture> texture);
+    std::shared_ptr<Texture> Wait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::shared_ptr<Texture> texture_;
+};
+
 class PersistantData : public Component {
 public:
     // The single instance, registered when its object is created; a second copy destroys its
@@ -32,6 +49,11 @@ public:
 
     std::int32_t devision = 8;
     std::shared_ptr<Texture> texutre;
+    // While `texutre` is null, the picture of the next game may still be on its way: Picture()
+    // waits for it. Whoever sets `texutre` overrides it.
+    std::shared_ptr<PendingPicture> pendingTexutre;
+    // The picture of the next game: `texutre`, or the pending one once it has come.
+    const std::shared_ptr<Texture>& Picture();
     Ref<GameObject> loading;                // the loading overlay; the game scene hides it
     Ref<GameObject> downloadLoadingScreen;  // the image-pack download screen
     Ref<GameObject> unlockPanel;            // the panel that offers to unlock a locked picture

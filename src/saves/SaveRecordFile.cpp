@@ -28,9 +28,14 @@ nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path, const S
 
 namespace {
 
-// The file mapped read-only: without the picture, the parse reads only the pages it touches. Only
-// a regular file is mapped (a FIFO opens without blocking and is refused; so is a device).
-nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool withPicture) {
+struct Mapping {
+    void* map = nullptr;
+    std::size_t size = 0;
+};
+
+// The file mapped read-only: without MAP_POPULATE, the parse reads only the pages it touches.
+// Only a regular file is mapped (a FIFO opens without blocking and is refused; so is a device).
+nrbf::Result<Mapping> MapFile(const std::filesystem::path& path, bool populate) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
@@ -43,15 +48,26 @@ nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool with
                            ": not a regular file of a record's size"};
     }
     const std::size_t size = static_cast<std::size_t>(st.st_size);
-    // With the picture, every page is read: they are mapped in one go rather than page by page.
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (withPicture ? MAP_POPULATE : 0), fd, 0);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd, 0);
     ::close(fd);
     if (map == MAP_FAILED) {
         return nrbf::Error{"cannot read the saved puzzle " + path.string() + ": " + std::strerror(errno)};
     }
-    nrbf::Result<SaveStruct> record = DeserializeSaveStruct(
-        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map), size), withPicture);
-    ::munmap(map, size);
+    return Mapping{map, size};
+}
+
+std::span<const std::uint8_t> BytesOf(const Mapping& m) {
+    return {static_cast<const std::uint8_t*>(m.map), m.size};
+}
+
+nrbf::Result<SaveStruct> ReadMapped(const std::filesystem::path& path, bool withPicture) {
+    // With the picture, every page is read: they are mapped in one go rather than page by page.
+    nrbf::Result<Mapping> m = MapFile(path, withPicture);
+    if (!m) {
+        return nrbf::Error{m.error()};
+    }
+    nrbf::Result<SaveStruct> record = DeserializeSaveStruct(BytesOf(*m), withPicture);
+    ::munmap(m->map, m->size);
     if (!record) {
         return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
     }
@@ -66,7 +82,42 @@ nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool 
     return ReadMapped(path, withPicture);
 }
 
+MappedRecordPicture::~MappedRecordPicture() {
+    ::munmap(const_cast<void*>(map_), mapBytes_);
+}
+
+void MappedRecordPicture::Populate(std::span<const std::uint8_t> part) const {
+#ifdef MADV_POPULATE_READ
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(part.data()) / page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(part.data() + part.size());
+    // Only a hint: where the system cannot, the pages are mapped as they are read.
+    (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
+#else
+    (void)part;
+#endif
+}
+
+nrbf::Result<RecordWithMappedPicture> ReadRecordFileMappingPicture(const std::filesystem::path& path) {
+    nrbf::Result<Mapping> m = MapFile(path, false);
+    if (!m) {
+        return nrbf::Error{m.error()};
+    }
+    // The mapping belongs to the picture from here on, and goes with it.
+    std::span<const std::uint8_t> view;
+    nrbf::Result<SaveStruct> record = DeserializeSaveStruct(BytesOf(*m), false, &view);
+    auto picture = std::make_shared<const MappedRecordPicture>(m->map, m->size, view);
+    if (!record) {
+        return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
+    }
+    return RecordWithMappedPicture{std::move(*record), std::move(picture)};
+}
+
 std::optional<std::string> RecordPictureProblem(const SaveStruct& record) {
+    return RecordPictureProblem(record, record.savedTextureData.size());
+}
+
+std::optional<std::string> RecordPictureProblem(const SaveStruct& record, std::size_t pictureBytes) {
     if (!IsKnownTextureFormat(record.textureFormat)) {
         return "unknown pixel format " + std::to_string(record.textureFormat);
     }
@@ -78,8 +129,8 @@ std::optional<std::string> RecordPictureProblem(const SaveStruct& record) {
     const std::size_t needed =
         static_cast<std::size_t>(record.texWidth) * static_cast<std::size_t>(record.texHeigth) *
         static_cast<std::size_t>(BytesPerPixel(static_cast<TextureFormat>(record.textureFormat)));
-    if (record.savedTextureData.size() < needed) {
-        return "a picture of " + size + " pixels in " + std::to_string(record.savedTextureData.size()) +
+    if (pictureBytes < needed) {
+        return "a picture of " + size + " pixels in " + std::to_string(pictureBytes) +
                " bytes, fewer than the " + std::to_string(needed) + " it needs";
     }
     return std::nullopt;

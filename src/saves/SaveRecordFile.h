@@ -1,8 +1,12 @@
 // Saved puzzle record files: one record a file, replaced safely.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/io/NrbfFile.h"
@@ -24,6 +28,36 @@ namespace pm {
 [[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path,
                                                       bool withPicture = true);
 
+// A record's picture bytes left in its file's pages, read-only and mapped until this goes (a save
+// replaces the file by a rename, so the pages stay those of the file that was read). Any thread
+// may read them.
+class MappedRecordPicture {
+public:
+    MappedRecordPicture(const void* map, std::size_t mapBytes, std::span<const std::uint8_t> picture)
+        : map_(map), mapBytes_(mapBytes), picture_(picture) {}
+    ~MappedRecordPicture();
+    MappedRecordPicture(const MappedRecordPicture&) = delete;
+    MappedRecordPicture& operator=(const MappedRecordPicture&) = delete;
+    std::span<const std::uint8_t> bytes() const { return picture_; }
+    // Maps the file's pages under `part` (of bytes()) in one go, ahead of reading them through.
+    void Populate(std::span<const std::uint8_t> part) const;
+
+private:
+    const void* map_;
+    std::size_t mapBytes_;
+    std::span<const std::uint8_t> picture_;
+};
+
+struct RecordWithMappedPicture {
+    SaveStruct record;  // its savedTextureData empty
+    std::shared_ptr<const MappedRecordPicture> picture;
+};
+
+// As ReadRecordFile, the picture's bytes neither copied nor read from disk yet: they stay in the
+// file's mapping, for a continued puzzle to copy out while the game scene loads.
+[[nodiscard]] nrbf::Result<RecordWithMappedPicture> ReadRecordFileMappingPicture(
+    const std::filesystem::path& path);
+
 #ifdef PIECEMERE_TEST_SEAMS
 // Test builds only: while the environment variable PIECEMERE_TEST_DISK_FULL is set (non-empty),
 // WriteRecordFile writes nothing and answers as a full disk (ENOSPC) would.
@@ -34,5 +68,8 @@ inline constexpr const char* kTestDiskFullVariable = "PIECEMERE_TEST_DISK_FULL";
 // the decoders' limit, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0
 // (mip levels) are allowed. A stream can be well formed and still fail this.
 [[nodiscard]] std::optional<std::string> RecordPictureProblem(const SaveStruct& record);
+// The same for a picture of `pictureBytes` bytes kept apart from the record.
+[[nodiscard]] std::optional<std::string> RecordPictureProblem(const SaveStruct& record,
+                                                              std::size_t pictureBytes);
 
 }  // namespace pm

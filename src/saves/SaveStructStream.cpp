@@ -158,8 +158,13 @@ namespace {
 // Reads the members of the root object into a record; the first problem ends it.
 class RecordMapper {
 public:
-    RecordMapper(const Document& doc, const ClassObject& root, std::size_t streamBytes, bool withPicture)
-        : doc_(doc), root_(root), streamBytes_(streamBytes), withPicture_(withPicture) {}
+    RecordMapper(const Document& doc, const ClassObject& root, std::size_t streamBytes, bool withPicture,
+                 std::span<const std::uint8_t>* pictureView)
+        : doc_(doc),
+          root_(root),
+          streamBytes_(streamBytes),
+          withPicture_(withPicture),
+          pictureView_(pictureView) {}
 
     std::string error;
 
@@ -172,7 +177,7 @@ public:
         if (!Text("ID", out.ID) || !Text("savePath", out.savePath) || !Format(out.textureFormat) ||
             !Int32("texWidth", out.texWidth) || !Int32("texHeigth", out.texHeigth) ||
             !Bool("useRotation", out.useRotation) || !Bytes("previewTextureData", out.previewTextureData) ||
-            !Bytes("savedTextureData", out.savedTextureData, withPicture_) ||
+            !Bytes("savedTextureData", out.savedTextureData, withPicture_, pictureView_) ||
             !Int32("puzzleType", out.puzzleType) || !Int32("devisions", out.devisions) ||
             !States(out.states) || !Vectors("puzzleList", out.puzzleList)) {
             return false;
@@ -191,6 +196,7 @@ private:
     const ClassObject& root_;
     std::size_t streamBytes_;
     bool withPicture_ = true;
+    std::span<const std::uint8_t>* pictureView_ = nullptr;
 
     bool Fail(const std::string& what) {
         error = what;
@@ -275,7 +281,8 @@ private:
         return o ? std::get_if<ArrayObject>(o) : nullptr;
     }
 
-    bool Bytes(const char* name, std::vector<std::uint8_t>& out, bool copy = true) {
+    bool Bytes(const char* name, std::vector<std::uint8_t>& out, bool copy = true,
+               std::span<const std::uint8_t>* view = nullptr) {
         const Value* v = root_.Member(name);
         if (!v || std::holds_alternative<Null>(*v)) {
             return true;
@@ -283,6 +290,9 @@ private:
         const ArrayObject* a = Array(*v);
         if (!a || a->lengths.size() != 1 || !a->IsPacked(PrimitiveType::Byte)) {
             return WrongType(name, "a byte array");
+        }
+        if (view) {
+            *view = a->packed;
         }
         if (copy) {
             out.assign(a->packed.begin(), a->packed.end());
@@ -373,7 +383,11 @@ private:
 
 }  // namespace
 
-Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bool withPicture) {
+Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bool withPicture,
+                                         std::span<const std::uint8_t>* pictureView) {
+    if (pictureView) {
+        *pictureView = {};
+    }
     Result<Document> doc = ParseStream(bytes);
     if (!doc) {
         return Error{doc.error()};
@@ -382,7 +396,7 @@ Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bo
     if (!root) {
         return Error{"not a saved puzzle: the root object is not a class"};
     }
-    RecordMapper mapper(*doc, *root, bytes.size(), withPicture);
+    RecordMapper mapper(*doc, *root, bytes.size(), withPicture, pictureView);
     SaveStruct record;
     if (!mapper.Map(record)) {
         return Error{mapper.error};

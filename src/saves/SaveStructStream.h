@@ -30,8 +30,10 @@ inline constexpr std::string_view kVector3TypeName = "Vector3Serializable";
 // must have `devisions`, `states` and `puzzleList`. A member of another wire type, an element of
 // `states` that is not an int32 array of 4, and a null position or angle are errors.
 // Without `withPicture`, `savedTextureData` is checked but not copied (it stays empty): a list
-// needs only the thumbnail, and the picture is read when the puzzle is continued.
-[[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes,
-                                                             bool withPicture = true);
+// needs only the thumbnail, and the picture is read when the puzzle is continued. `pictureView`,
+// when given, is set to the picture's bytes within `bytes` (empty when the record has none).
+[[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStruct(
+    std::span<const std::uint8_t> bytes, bool withPicture = true,
+    std::span<const std::uint8_t>* pictureView = nullptr);
 
 }  // namespace pm

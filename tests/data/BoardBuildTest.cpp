@@ -2,9 +2,14 @@
 // with its places, angles and groups.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numeric>
+#include <sstream>
+
 #include "GameSceneFixture.h"
 #include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/render/SpriteRenderer.h"
 #include "play/GameManager.h"
@@ -133,6 +138,81 @@ TEST_F(BoardBuildTest, SavedBoardComesBackWithItsPlacesAnglesAndGroups) {
     // Nothing scatters a restored board.
     Run(3.0f);
     EXPECT_NEAR(ById(*gm, 5)->transform().position().x, record.puzzleList[5].x, 1e-4);
+}
+
+TEST_F(BoardBuildTest, SavedBoardJoinsExactlyTheNeighboursThatLieTogether) {
+    Play(Picture(400, 400), 4, true);
+    Run(3.0f);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    const std::vector<EdgeStates> states = gm->saveStruct.states;
+    constexpr int kAcross = 4;
+    constexpr int kCount = 16;
+    for (int seed = 1; seed <= 6; ++seed) {
+        Random random(static_cast<std::uint64_t>(seed));
+        const float angles[] = {0, 90, 180, 270};
+        // Each piece lies at its cell of one of two boards (origin and angle, a little off), or
+        // far from everything, or on a third board: the first one shifted out of line with it
+        // along both axes, so that its pieces lie close to the first board's but join only
+        // each other.
+        const glm::vec3 origins[] = {{-2, -2, 0}, {-9, 5, 0}};
+        const float boardAngle[] = {angles[random.Range(0, 4)], angles[random.Range(0, 4)]};
+        std::vector<int> where(kCount);
+        SaveStruct record;
+        record.ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+        record.devisions = kAcross;
+        record.useRotation = true;
+        record.states = states;
+        record.rotationList.emplace();
+        std::ostringstream layout;
+        for (int id = 0; id < kCount; ++id) {
+            where[id] = random.Range(0, 4) - 1;  // -1 far, else the board
+            layout << id << "@" << where[id] << " ";
+            glm::vec3 p(30.0f + 3.0f * id, 30.0f, 0.0f);
+            float angle = angles[random.Range(0, 4)];
+            if (where[id] >= 0) {
+                const int board = where[id] == 2 ? 0 : where[id];
+                angle = boardAngle[board];
+                const glm::vec3 cell(id % kAcross, id / kAcross, 0.0f);
+                const glm::vec3 off = where[id] == 2 ? glm::vec3(0.35f, 0.35f, 0.0f)
+                                                     : glm::vec3(random.Range(-0.05f, 0.05f),
+                                                                 random.Range(-0.05f, 0.05f), 0.0f);
+                p = origins[board] + Transform::AngleZ(angle) * (cell + off);
+            }
+            record.puzzleList.push_back({p.x, p.y, p.z});
+            record.rotationList->push_back({0.0f, 0.0f, angle});
+        }
+        data->saveStruct = record;
+        data->useLoadedData = true;
+        world->LoadScene("GameScene");
+        world->Frame(kDt);
+        world->Frame(kDt);
+        world->Frame(kDt);
+        gm = GameManager::Instance();
+        ASSERT_NE(gm, nullptr);
+        ASSERT_EQ(gm->puzzlePieces.size(), static_cast<std::size_t>(kCount));
+
+        std::vector<int> parent(kCount);
+        std::iota(parent.begin(), parent.end(), 0);
+        std::function<int(int)> find = [&](int x) {
+            return parent[x] == x ? x : parent[x] = find(parent[x]);
+        };
+        const auto fits = [&](int a, int b) { return where[a] >= 0 && where[a] == where[b]; };
+        for (int id = 0; id < kCount; ++id) {
+            if (id % kAcross + 1 < kAcross && fits(id, id + 1)) {
+                parent[find(id)] = find(id + 1);
+            }
+            if (id + kAcross < kCount && fits(id, id + kAcross)) {
+                parent[find(id)] = find(id + kAcross);
+            }
+        }
+        for (int a = 0; a < kCount; ++a) {
+            for (int b = a + 1; b < kCount; ++b) {
+                EXPECT_EQ(find(a) == find(b), RootId(ById(*gm, a)) == RootId(ById(*gm, b)))
+                    << "seed " << seed << ", pieces " << a << " and " << b << ", layout " << layout.str();
+            }
+        }
+    }
 }
 
 TEST_F(BoardBuildTest, RecordThatDoesNotMatchItsBoardBuildsNothing) {

@@ -42,13 +42,17 @@ struct SavedListsTest : GameSceneFixture {
         Log::RemoveListener(token);
         GameSceneFixture::TearDown();
     }
-    // A record of a 3-across board of a 60 × 60 picture, in `folder`.
+    // A record of a 3-across board of a 60 × 60 picture whose every byte differs from its
+    // neighbours', followed by bytes of smaller levels, in `folder`.
     std::filesystem::path Write(const std::filesystem::path& folder, const std::string& id) {
         SaveStruct r = test::SampleRecord(3, 3, 60, 5);
         r.ID = id;
         r.devisions = 3;
         r.textureFormat = 3;
-        r.savedTextureData.resize(60 * 60 * 3);
+        r.savedTextureData.assign(60 * 60 * 3 + 30 * 30 * 3, 0xEE);
+        for (std::size_t i = 0; i < 60 * 60 * 3; ++i) {
+            r.savedTextureData[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+        }
         r.previewTextureData = {};
         r.savePath = "/somewhere/else.jpg";
         std::filesystem::create_directories(folder);
@@ -110,6 +114,17 @@ TEST_F(SavedListsTest, ATapContinuesThePuzzleFromItsOwnFileAndFolder) {
     EXPECT_EQ(data->recordFile, file);
     EXPECT_EQ(data->saveStruct.ID, kC);
     EXPECT_EQ(GameManager::Instance()->puzzlePieces.size(), 9u);
+    // The board is cut from the record's picture, level 0 of it byte for byte.
+    const std::shared_ptr<Texture>& tex = GameManager::Instance()->tex;
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex, data->texutre);
+    EXPECT_EQ(tex->name, kC);
+    ASSERT_EQ(tex->width(), 60);
+    ASSERT_EQ(tex->height(), 60);
+    ASSERT_EQ(tex->data().size(), 60u * 60u * 3u);
+    for (std::size_t i = 0; i < tex->data().size(); ++i) {
+        ASSERT_EQ(tex->data()[i], static_cast<std::uint8_t>(i * 7 + i / 251)) << "byte " << i;
+    }
 }
 
 TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {

@@ -2,6 +2,9 @@
 // puzzles), the info box and the language keys.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../localization/LocalizationFixture.h"
 #include "RecordTestSupport.h"
 #include "localization/LocalizationComponent.h"
@@ -169,6 +172,29 @@ TEST_F(PersistantDataTest, AnInfoBoxRightAfterALanguageSwitchLeavesItsRelayoutRu
     data->InfoBox("Leave");
     Frames(2);
     EXPECT_TRUE(fitter.enabled()) << "the switch's relayout was stopped by the info box";
+}
+
+// A picture on its way from a worker: Picture() waits for the worker's texture, and a picture set
+// in the meantime (another choice before the scene loaded) wins over it.
+TEST_F(PersistantDataTest, APendingPictureIsWaitedForUnlessAnotherWasSetMeanwhile) {
+    Boot();
+    auto made = std::make_shared<Texture>(4, 3, TextureFormat::RGB24);
+    data->pendingTexutre = std::make_shared<PendingPicture>();
+    std::thread worker([pending = data->pendingTexutre, made] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pending->Finish(made);
+    });
+    EXPECT_EQ(data->Picture(), made);
+    EXPECT_EQ(data->texutre, made);
+    EXPECT_EQ(data->pendingTexutre, nullptr);
+    worker.join();
+
+    auto chosen = std::make_shared<Texture>(2, 2, TextureFormat::RGB24);
+    data->texutre = nullptr;
+    data->pendingTexutre = std::make_shared<PendingPicture>();
+    data->texutre = chosen;
+    EXPECT_EQ(data->Picture(), chosen) << "nothing waits for a picture that was overridden";
+    EXPECT_EQ(data->pendingTexutre, nullptr);
 }
 
 TEST_F(PersistantDataTest, KeysSAndESwitchTheLanguage) {

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "RecordTestSupport.h"
@@ -80,7 +81,38 @@ TEST(SaveRecordFile, FilesThatAreNotRecordsAreErrorsNamingTheFile) {
         const auto r = ReadRecordFile(path);
         ASSERT_FALSE(r.ok()) << path;
         EXPECT_NE(r.error().find(path.string()), std::string::npos) << r.error();
+        const auto mapped = ReadRecordFileMappingPicture(path);
+        ASSERT_FALSE(mapped.ok()) << path;
+        EXPECT_EQ(mapped.error(), r.error());
     }
+}
+
+// The picture left in the file's pages is the record's picture, byte for byte, and outlives the
+// record read with it; the rest of the record is what a read without the picture gives.
+TEST(SaveRecordFile, APictureLeftMappedIsTheRecordsOwnBytes) {
+    test::TempDir dir("record");
+    const fs::path path = dir.path / "mapped.jpg";
+    SaveStruct record = test::SampleRecord(3, 2, 8, 2);
+    record.savedTextureData.resize(8 * 8 * 4 + 99);
+    for (std::size_t i = 0; i < record.savedTextureData.size(); ++i) {
+        record.savedTextureData[i] = static_cast<std::uint8_t>(i * 13 + i / 256);
+    }
+    ASSERT_TRUE(WriteRecordFile(path, record).ok);
+    std::shared_ptr<const MappedRecordPicture> picture;
+    {
+        auto read = ReadRecordFileMappingPicture(path);
+        ASSERT_TRUE(read.ok()) << read.error();
+        const auto without = ReadRecordFile(path, false);
+        ASSERT_TRUE(without.ok());
+        EXPECT_TRUE(read->record.savedTextureData.empty());
+        EXPECT_EQ(SerializeSaveStruct(read->record), SerializeSaveStruct(*without));
+        picture = read->picture;
+    }
+    fs::remove(path);
+    ASSERT_NE(picture, nullptr);
+    picture->Populate(picture->bytes());
+    EXPECT_TRUE(std::equal(picture->bytes().begin(), picture->bytes().end(), record.savedTextureData.begin(),
+                           record.savedTextureData.end()));
 }
 
 TEST(SaveRecordFile, APictureThatCannotBecomeATextureIsNamed) {
@@ -108,6 +140,8 @@ TEST(SaveRecordFile, APictureThatCannotBecomeATextureIsNamed) {
         const auto problem = RecordPictureProblem(r);
         ASSERT_TRUE(problem.has_value()) << c.expected;
         EXPECT_NE(problem->find(c.expected), std::string::npos) << *problem;
+        r.savedTextureData.clear();  // the picture kept apart, by its size
+        EXPECT_EQ(RecordPictureProblem(r, c.bytes), problem);
     }
 }
 
