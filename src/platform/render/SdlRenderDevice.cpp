@@ -1330,7 +1330,13 @@ struct SdlRenderDevice::Impl {
                     flushed = true;
                 }
                 if (!items.RunNext()) {
-                    std::this_thread::yield();  // the job is on a worker
+                    // The job is on a worker. Sleeping on it, after a short spin, leaves this core
+                    // free, so that a worker the system has put aside on a busy machine can run here.
+                    std::atomic<bool>& done = jobDone[static_cast<std::size_t>(ready)];
+                    for (int spin = 0; spin < 64 && !done.load(std::memory_order_acquire); ++spin) {
+                        std::this_thread::yield();
+                    }
+                    done.wait(false, std::memory_order_acquire);
                 }
             }
         };
@@ -1340,6 +1346,7 @@ struct SdlRenderDevice::Impl {
             [&](std::size_t i, std::size_t worker) {
                 Prepare(scratch[worker], jobs[i]);
                 jobDone[i].store(true, std::memory_order_release);
+                jobDone[i].notify_one();
             },
             [&](WorkerPool::Items& items) {
                 for (const Command& c : commands) {
