@@ -557,6 +557,36 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
     const int cols = xHi - xLo;
     const int w = copy.w;
     const int h = copy.h;
+    // A draft (a copy made again frame after frame, as under a pinch) is plain bilinear: the
+    // fixed-point line sampler makes it from a premultiplied level, a row at a time, without the
+    // float block the tent filter needs. Level 0 is premultiplied only for a texture that was
+    // drawn turned.
+    const Level* premultiplied = level ? level
+                                 : (job.g->fullRevision == texture.revision() && !job.g->full.px.empty())
+                                     ? &job.g->full
+                                     : nullptr;
+    if (copy.draft && premultiplied != nullptr) {
+        const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
+        const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
+        const TextureScale::PremultipliedImage image{premultiplied->px.data(), premultiplied->w,
+                                                     swapAxes ? yLo : xLo,     swapAxes ? yHi : xHi,
+                                                     swapAxes ? xLo : yLo,     swapAxes ? xHi : yHi};
+        // Pixel centres to texel coordinates (integers on texel centres), along x then down.
+        const float stepX = (f.xEnd - f.xStart) / static_cast<float>(w);
+        const float stepY = (f.yEnd - f.yStart) / static_cast<float>(h);
+        const std::int32_t a0 = fixed(f.xStart + 0.5f * stepX - 0.5f), da = fixed(stepX);
+        for (int y = job.y0; y < job.y1; ++y) {
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
+            const std::int32_t b = fixed(f.yStart + (static_cast<float>(y) + 0.5f) * stepY - 0.5f);
+            if (swapAxes) {
+                TextureScale::SampleLine(image, b, a0, 0, da, w, copy.tint, out);
+            } else {
+                TextureScale::SampleLine(image, a0, b, da, 0, w, copy.tint, out);
+            }
+        }
+        return;
+    }
     s.weightsX.Build(w, f.xStart, f.xEnd, xLo, xHi, 0, -1, copy.draft);
     s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi, job.y0, job.y1, copy.draft);
     // The block rows the band's taps read.
@@ -575,7 +605,14 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 
     // The source block as premultiplied floats, laid out as the destination sees it: block rows
     // follow destination y, columns destination x. Row r of the block is source row yLo + rFirst + r.
-    s.block.resize(static_cast<std::size_t>(cols) * rowCount);
+    // Every element used is written before it is read: the scratch only grows, so that copies of
+    // changing sizes do not zero what they are about to fill.
+    const auto atLeast = [](std::vector<F4>& v, std::size_t n) {
+        if (v.size() < n) {
+            v.resize(n);
+        }
+    };
+    atLeast(s.block, static_cast<std::size_t>(cols) * rowCount);
     static const ByteFloats toFloat;
     if (level) {
         const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(level->w) * 4;
@@ -617,7 +654,7 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 
     // Down the columns first: every tap adds a whole block row, with no chain of dependent
     // additions, so this streams. Then along each of the h rows that are left.
-    s.rows.resize(static_cast<std::size_t>(job.y1 - job.y0) * cols);
+    atLeast(s.rows, static_cast<std::size_t>(job.y1 - job.y0) * cols);
     for (int y = 0; y < job.y1 - job.y0; ++y) {
         F4* out = s.rows.data() + static_cast<std::size_t>(y) * cols;
         std::fill(out, out + cols, F4{0, 0, 0, 0});
@@ -1330,13 +1367,7 @@ struct SdlRenderDevice::Impl {
                     flushed = true;
                 }
                 if (!items.RunNext()) {
-                    // The job is on a worker. Sleeping on it, after a short spin, leaves this core
-                    // free, so that a worker the system has put aside on a busy machine can run here.
-                    std::atomic<bool>& done = jobDone[static_cast<std::size_t>(ready)];
-                    for (int spin = 0; spin < 64 && !done.load(std::memory_order_acquire); ++spin) {
-                        std::this_thread::yield();
-                    }
-                    done.wait(false, std::memory_order_acquire);
+                    std::this_thread::yield();  // the job is on a worker
                 }
             }
         };
@@ -1346,7 +1377,6 @@ struct SdlRenderDevice::Impl {
             [&](std::size_t i, std::size_t worker) {
                 Prepare(scratch[worker], jobs[i]);
                 jobDone[i].store(true, std::memory_order_release);
-                jobDone[i].notify_one();
             },
             [&](WorkerPool::Items& items) {
                 for (const Command& c : commands) {
