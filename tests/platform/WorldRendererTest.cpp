@@ -417,10 +417,10 @@ TEST(PreparedCopies, ATurnedSpriteLooksTheSameOnBothSamplingPaths) {
     }
 }
 
-// A sprite zoomed frame after frame gets bilinear drafts from the line sampler: the same pixels on
-// both sampling paths, and within rounding of the full filter's float copy made once the zoom
-// stops (growing, the two filters are one). Upright and mirrored with a quarter turn, from the
-// texture's own texels (premultiplied once it was drawn turned) and from a level of halvings.
+// A sprite zoomed frame after frame gets plain bilinear drafts: the same pixels whichever sampling
+// path the process runs, and within rounding of the full filter's copy made once the zoom stops
+// (growing, the two filters are one). Upright and mirrored with a quarter turn, from the
+// texture's own texels after it was drawn turned, and from a level of halvings.
 TEST(PreparedCopies, PinchDraftsMatchOnBothSamplingPathsAndTheFullFilter) {
     constexpr int kWindow = 128;
     struct Case {

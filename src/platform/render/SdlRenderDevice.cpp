@@ -557,36 +557,6 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
     const int cols = xHi - xLo;
     const int w = copy.w;
     const int h = copy.h;
-    // A draft (a copy made again frame after frame, as under a pinch) is plain bilinear: the
-    // fixed-point line sampler makes it from a premultiplied level, a row at a time, without the
-    // float block the tent filter needs. Level 0 is premultiplied only for a texture that was
-    // drawn turned.
-    const Level* premultiplied = level ? level
-                                 : (job.g->fullRevision == texture.revision() && !job.g->full.px.empty())
-                                     ? &job.g->full
-                                     : nullptr;
-    if (copy.draft && premultiplied != nullptr) {
-        const float one = static_cast<float>(1 << TextureScale::kSampleFractionBits);
-        const auto fixed = [one](float v) { return static_cast<std::int32_t>(std::lround(v * one)); };
-        const TextureScale::PremultipliedImage image{premultiplied->px.data(), premultiplied->w,
-                                                     swapAxes ? yLo : xLo,     swapAxes ? yHi : xHi,
-                                                     swapAxes ? xLo : yLo,     swapAxes ? xHi : yHi};
-        // Pixel centres to texel coordinates (integers on texel centres), along x then down.
-        const float stepX = (f.xEnd - f.xStart) / static_cast<float>(w);
-        const float stepY = (f.yEnd - f.yStart) / static_cast<float>(h);
-        const std::int32_t a0 = fixed(f.xStart + 0.5f * stepX - 0.5f), da = fixed(stepX);
-        for (int y = job.y0; y < job.y1; ++y) {
-            auto* out =
-                reinterpret_cast<std::uint32_t*>(job.out + static_cast<std::ptrdiff_t>(y) * job.pitch);
-            const std::int32_t b = fixed(f.yStart + (static_cast<float>(y) + 0.5f) * stepY - 0.5f);
-            if (swapAxes) {
-                TextureScale::SampleLine(image, b, a0, 0, da, w, copy.tint, out);
-            } else {
-                TextureScale::SampleLine(image, a0, b, da, 0, w, copy.tint, out);
-            }
-        }
-        return;
-    }
     s.weightsX.Build(w, f.xStart, f.xEnd, xLo, xHi, 0, -1, copy.draft);
     s.weightsY.Build(h, f.yStart, f.yEnd, yLo, yHi, job.y0, job.y1, copy.draft);
     // The block rows the band's taps read.
