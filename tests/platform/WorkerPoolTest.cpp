@@ -70,24 +70,117 @@ TEST(WorkerPoolTest, PostedTasksRunOnWorkersAndWaitAndJoinWaitForEveryOne) {
     EXPECT_EQ(done, 25);
 }
 
-TEST(WorkerPoolTest, BatchesShareTheirJobsWithIdleWorkers) {
+TEST(WorkerPoolTest, BatchesShareTheirItemsWithIdleWorkers) {
     WorkerPool pool(3);
-    std::atomic<int> next{0};
     std::mutex idsMutex;
     std::set<std::thread::id> ran;
-    const int jobs = 60;
-    std::vector<int> doneBy(jobs, 0);
-    pool.RunShared(3, [&] {
-        for (int i = next++; i < jobs; i = next++) {
-            std::this_thread::sleep_for(200us);
-            ++doneBy[i];
-            const std::lock_guard lock(idsMutex);
-            ran.insert(std::this_thread::get_id());
-        }
+    std::set<std::pair<std::thread::id, std::size_t>> numbered;  // thread, worker number
+    const std::size_t items = 60;
+    std::vector<std::atomic<int>> doneBy(items);
+    pool.RunShared(3, items, [&](std::size_t i, std::size_t worker) {
+        std::this_thread::sleep_for(200us);
+        ++doneBy[i];
+        const std::lock_guard lock(idsMutex);
+        ran.insert(std::this_thread::get_id());
+        numbered.insert({std::this_thread::get_id(), worker});
     });
-    EXPECT_EQ(doneBy, std::vector<int>(jobs, 1)) << "every job once, all done when RunShared returns";
+    for (std::size_t i = 0; i < items; ++i) {
+        EXPECT_EQ(doneBy[i], 1) << "item " << i << ": every item once, all done when RunShared returns";
+    }
     EXPECT_EQ(ran.count(std::this_thread::get_id()), 1u) << "the caller takes part";
     EXPECT_GE(ran.size(), 2u) << "and the workers help";
+    // Each thread keeps one number for the batch, the caller 0, the helpers their own in [1, 3].
+    std::set<std::size_t> numbers;
+    for (const auto& [id, worker] : numbered) {
+        EXPECT_EQ(worker == 0, id == std::this_thread::get_id());
+        EXPECT_LE(worker, 3u);
+        numbers.insert(worker);
+    }
+    EXPECT_EQ(numbers.size(), ran.size()) << "one number per thread";
+    pool.Join();
+}
+
+// A helper is held inside its item until the caller has run every other one: the caller does not
+// wait for it to take more, it takes them all itself, and returns only once the held item is done.
+TEST(WorkerPoolTest, CallerRunsEveryItemNotBegunAndWaitsOnlyForRunningOnes) {
+    WorkerPool pool(1);
+    const std::size_t items = 40;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> helperStarted{false};
+    std::atomic<std::size_t> byCaller{0};
+    std::atomic<bool> heldDone{false};
+    std::atomic<int> runs{0};
+    pool.RunShared(1, items, [&](std::size_t, std::size_t worker) {
+        ++runs;
+        if (std::this_thread::get_id() != caller) {
+            EXPECT_EQ(worker, 1u);
+            helperStarted = true;
+            while (byCaller < items - 1) {
+                std::this_thread::sleep_for(50us);
+            }
+            std::this_thread::sleep_for(5ms);  // still running when the caller has run out of items
+            heldDone = true;
+            return;
+        }
+        EXPECT_EQ(worker, 0u);
+        for (int spin = 0; spin < 10000 && !helperStarted; ++spin) {
+            std::this_thread::sleep_for(100us);  // the first items wait for the helper to take one
+        }
+        ++byCaller;
+    });
+    ASSERT_TRUE(helperStarted) << "the helper never woke within a second";
+    EXPECT_TRUE(heldDone) << "RunShared returned before the helper's item did";
+    EXPECT_EQ(byCaller, items - 1);
+    EXPECT_EQ(runs, static_cast<int>(items));
+    pool.Join();
+}
+
+// The lead draws finished items in order while helpers make the next ones; it may take any item
+// itself rather than wait, and what it leaves is run before RunShared returns.
+TEST(WorkerPoolTest, LeadUsesItemsInOrderAndTakesThemWhenNoHelperHas) {
+    WorkerPool pool(2);
+    const std::size_t items = 30;
+    std::vector<std::atomic<bool>> done(items);
+    std::vector<std::size_t> used;
+    std::atomic<int> runs{0};
+    pool.RunShared(
+        2, items,
+        [&](std::size_t i, std::size_t) {
+            std::this_thread::sleep_for(100us);
+            ++runs;
+            done[i].store(true, std::memory_order_release);
+        },
+        [&](WorkerPool::Items& it) {
+            for (std::size_t next = 0; next < items / 2;) {
+                if (done[next].load(std::memory_order_acquire)) {
+                    used.push_back(next++);
+                } else if (!it.RunNext()) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    std::vector<std::size_t> expected(items / 2);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        expected[i] = i;
+    }
+    EXPECT_EQ(used, expected);
+    EXPECT_EQ(runs, static_cast<int>(items)) << "the items the lead left ran too, each once";
+    for (std::size_t i = 0; i < items; ++i) {
+        EXPECT_TRUE(done[i]) << i;
+    }
+
+    // Alone (no helper asked for), the lead still gets every item.
+    runs = 0;
+    std::size_t byLead = 0;
+    pool.RunShared(
+        0, 5, [&](std::size_t, std::size_t) { ++runs; },
+        [&](WorkerPool::Items& it) {
+            while (it.RunNext()) {
+                ++byLead;
+            }
+        });
+    EXPECT_EQ(byLead, 5u);
+    EXPECT_EQ(runs, 5);
     pool.Join();
 }
 
@@ -106,21 +199,25 @@ TEST(WorkerPoolTest, BatchFinishesOnTheCallerWhileEveryWorkerIsBusy) {
     while (blocked < 2) {
         std::this_thread::sleep_for(100us);
     }
-    std::atomic<int> next{0};
+    std::atomic<int> runs{0};
     std::mutex idsMutex;
     std::set<std::thread::id> ran;
-    auto work = [&] {
-        for (int i = next++; i < 20; i = next++) {
-            const std::lock_guard lock(idsMutex);
-            ran.insert(std::this_thread::get_id());
-        }
-    };
-    pool.RunShared(2, work);
+    pool.RunShared(2, 20, [&](std::size_t, std::size_t worker) {
+        ++runs;
+        EXPECT_EQ(worker, 0u);
+        const std::lock_guard lock(idsMutex);
+        ran.insert(std::this_thread::get_id());
+    });
     EXPECT_EQ(ran, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(runs, 20);
+    // The workers, freed now, find the batch over: they run none of it again, and take the next.
     release = true;
+    pool.RunShared(2, 40, [&](std::size_t, std::size_t) {
+        std::this_thread::sleep_for(100us);
+        ++runs;
+    });
     pool.Join();
-    // 20 jobs and the caller's last look: a worker freed later never ran the finished batch.
-    EXPECT_EQ(next.load(), 21);
+    EXPECT_EQ(runs, 60);
 }
 
 }  // namespace

@@ -417,6 +417,96 @@ TEST(PreparedCopies, ATurnedSpriteLooksTheSameOnBothSamplingPaths) {
     }
 }
 
+// A sprite zoomed frame after frame gets plain bilinear drafts: the same pixels whichever sampling
+// path the process runs, and within rounding of the full filter's copy made once the zoom stops
+// (growing, the two filters are one). Upright and mirrored with a quarter turn, from the
+// texture's own texels after it was drawn turned, and from a level of halvings.
+TEST(PreparedCopies, PinchDraftsMatchOnBothSamplingPathsAndTheFullFilter) {
+    constexpr int kWindow = 128;
+    struct Case {
+        const char* name;
+        int textureSide;
+        float startSize, endSize;  // the camera's orthographic size: the zoom
+        bool quarterTurn;
+    };
+    const Case cases[] = {
+        {"zoomed in, level 0", 24, 12.0f, 8.0f, false},                     // 64 to 96 pixels
+        {"zoomed in, mirrored and a quarter turn", 24, 12.0f, 8.0f, true},  //
+        {"drawn small, a level", 256, 120.0f, 100.0f, false},               // 68 to 82 pixels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Returns the draft shown when the zoom stops and the full copy shown after it.
+        const auto play = [&](bool generic, std::string& kinds) {
+            World world;
+            world.SetScreenSize(kWindow, kWindow);
+            auto device =
+                SdlRenderDevice::CreateOffscreen(kWindow, kWindow, SdlRenderDevice::QuadPath::Prepared);
+            Camera& camera = world.CreateObject("Main Camera").AddComponent<Camera>();
+            camera.backgroundColor = Color::black;
+            camera.orthographicSize = c.startSize;
+            auto& sr = world.CreateObject("Sprite").AddComponent<SpriteRenderer>();
+            // A soft picture: a bilinear draft of it is close to the tent filter even shrinking.
+            auto texture = std::make_shared<Texture>(c.textureSide, c.textureSide, TextureFormat::RGBA32);
+            for (int y = 0; y < c.textureSide; ++y) {
+                for (int x = 0; x < c.textureSide; ++x) {
+                    const int u = x * 255 / (c.textureSide - 1), v = y * 255 / (c.textureSide - 1);
+                    texture->SetPixel(
+                        x, y,
+                        {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v),
+                         static_cast<std::uint8_t>(255 - u), static_cast<std::uint8_t>(128 + v / 2)});
+                }
+            }
+            sr.sprite = Sprite::Whole(texture, 2.0f);
+            if (c.quarterTurn) {
+                sr.transform().SetLocalScale({1.0f, -1.0f, 1.0f});
+            }
+            WorldRenderer renderer;
+            const auto shoot = [&] {
+                TextureScale::ForceGenericSampling(generic);
+                device->BeginFrame();
+                renderer.Draw(*device);
+                std::string error;
+                std::optional<Texture> shot = device->ReadPixels(0, 0, kWindow, kWindow, &error);
+                EXPECT_TRUE(shot) << error;
+                TextureScale::ForceGenericSampling(false);
+                kinds += std::to_string(device->stats().preparedMade);
+                EXPECT_EQ(device->stats().geometryCalls, 0);
+                return shot ? std::move(*shot) : Texture(kWindow, kWindow, TextureFormat::RGB24);
+            };
+            sr.transform().SetLocalEulerAngles({0.0f, 0.0f, 30.0f});  // drawn turned once
+            shoot();
+            sr.transform().SetLocalEulerAngles({0.0f, 0.0f, c.quarterTurn ? 90.0f : 0.0f});
+            for (int i = 0; i <= 4; ++i) {
+                camera.orthographicSize =
+                    c.startSize + (c.endSize - c.startSize) * static_cast<float>(i) / 4.0f;
+                shoot();
+            }
+            Texture draft = shoot();  // the zoom stopped: its last draft still shown
+            Texture full = shoot();   // made again with the full filter
+            return std::pair{std::move(draft), std::move(full)};
+        };
+        std::string kindsFastest, kindsGeneric;
+        const auto [draft, full] = play(false, kindsFastest);
+        const auto [genericDraft, genericFull] = play(true, kindsGeneric);
+        EXPECT_EQ(kindsFastest, "11111101")
+            << "turned once, a copy per frame of the zoom, none when it stops, then the full one";
+        int paths = 0, filters = 0, lit = 0;
+        for (int y = 0; y < kWindow; ++y) {
+            for (int x = 0; x < kWindow; ++x) {
+                const Color32 a = draft.GetPixel(x, y), b = genericDraft.GetPixel(x, y),
+                              f = full.GetPixel(x, y);
+                paths = std::max({paths, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                filters = std::max({filters, std::abs(a.r - f.r), std::abs(a.g - f.g), std::abs(a.b - f.b)});
+                lit += f.r + f.g + f.b > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(paths, 0) << "the phones' sampling path drew other pixels";
+        EXPECT_LE(filters, 3) << "the draft strays from the full filter by more than rounding";
+        EXPECT_GT(lit, kWindow * kWindow / 8) << "the sprite was not on screen";
+    }
+}
+
 // A turned sprite drawn larger than half a texture of more than a million texels would need a
 // premultiplied copy of all of it: it goes through the triangles instead, quarters in place.
 TEST(PreparedCopies, ALargeTextureTurnedAndZoomedInTakesTheTriangles) {

@@ -1,6 +1,7 @@
 #include "platform/core/WorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <exception>
 #include <string>
@@ -79,26 +80,78 @@ void WorkerPool::Post(std::function<void()> task) {
     }
 }
 
-void WorkerPool::RunShared(std::size_t helpers, const std::function<void()>& work) {
-    const std::unique_lock batch(batchMutex_, std::try_to_lock);
-    if (!batch.owns_lock() || helpers == 0) {
-        work();  // another thread's batch has the helpers, or none was asked for
-        return;
+// A batch's state, shared by its caller and the helpers that joined it: a helper may still look
+// at it (finding no item left) after the caller has returned.
+struct WorkerPool::Batch {
+    Batch(const ItemFn& fn, std::size_t count) : fn(&fn), count(count) {}
+
+    // Claims the next item and runs it on this thread. Once every item is claimed, `fn` is not
+    // touched again: the caller may have returned and taken it away.
+    bool RunNext(std::size_t worker) {
+        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= count) {
+            return false;
+        }
+        (*fn)(i, worker);
+        if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+            done.notify_all();
+        }
+        return true;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            StartThreadsLocked(helpers);
-            batchWork_ = &work;
-            tickets_ = std::min(helpers, threads_.size());
+    bool Exhausted() const { return next.load(std::memory_order_relaxed) >= count; }
+
+    const ItemFn* fn;
+    const std::size_t count;
+    std::atomic<std::size_t> next{0};    // the next item to hand out
+    std::atomic<std::size_t> done{0};    // items that have returned
+    std::atomic<std::size_t> joined{1};  // the next helper's worker number; the caller is 0
+};
+
+bool WorkerPool::Items::RunNext() {
+    return batch_.RunNext(0);
+}
+
+void WorkerPool::RunShared(std::size_t helpers, std::size_t count, const ItemFn& item) {
+    RunShared(helpers, count, item, nullptr);
+}
+
+void WorkerPool::RunShared(std::size_t helpers, std::size_t count, const ItemFn& item,
+                           const std::function<void(Items&)>& lead) {
+    const auto batch = std::make_shared<Batch>(item, count);
+    std::unique_lock held(batchMutex_, std::defer_lock);
+    if (helpers > 0 && count > (lead ? 0 : 1) && held.try_lock()) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                StartThreadsLocked(helpers);
+                batch_ = batch;
+                tickets_ = std::min(helpers, threads_.size());
+            }
+        }
+        wake_.notify_all();
+    }
+    // Otherwise another thread's batch has the helpers, or none was asked for: all on this thread.
+    if (lead) {
+        Items items(*batch);
+        lead(items);
+    }
+    while (batch->RunNext(0)) {
+    }
+    // Every item is claimed: wait for the ones helpers are running, never for a helper that was
+    // woken but has not been scheduled yet (it will find nothing to do).
+    for (std::size_t d = batch->done.load(std::memory_order_acquire); d < count;
+         d = batch->done.load(std::memory_order_acquire)) {
+        batch->done.wait(d, std::memory_order_acquire);
+    }
+    if (held.owns_lock()) {
+        // Late helpers need no ticket now; a helper holding the lock would only make this thread
+        // wait for it, so the tidying is left to them then.
+        const std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock() && batch_ == batch) {
+            batch_ = nullptr;
+            tickets_ = 0;
         }
     }
-    wake_.notify_all();
-    work();
-    std::unique_lock lock(mutex_);
-    tickets_ = 0;  // the jobs are all taken: helpers not yet awake stay out
-    batchDone_.wait(lock, [this] { return batchRunning_ == 0; });
-    batchWork_ = nullptr;
 }
 
 void WorkerPool::WaitForTasks() {
@@ -144,14 +197,18 @@ void WorkerPool::Serve() {
         wake_.wait(lock, [this] { return tickets_ > 0 || !tasks_.empty() || stopping_; });
         --idle_;
         if (tickets_ > 0) {
-            --tickets_;
-            ++batchRunning_;
-            const std::function<void()>* work = batchWork_;
-            lock.unlock();
-            (*work)();
-            lock.lock();
-            if (--batchRunning_ == 0) {
-                batchDone_.notify_all();
+            std::shared_ptr<Batch> batch = batch_;
+            if (batch == nullptr || batch->Exhausted()) {
+                tickets_ = 0;  // a finished batch its caller could not tidy
+                batch_ = nullptr;
+            } else {
+                --tickets_;
+                lock.unlock();
+                const std::size_t worker = batch->joined.fetch_add(1, std::memory_order_relaxed);
+                while (batch->RunNext(worker)) {
+                }
+                batch = nullptr;
+                lock.lock();
             }
         } else if (!tasks_.empty()) {
             std::function<void()> task = std::move(tasks_.front());

@@ -234,15 +234,10 @@ public:
             fn(0, 0);
             return;
         }
-        std::atomic<int> next{0};
-        std::atomic<int> entered{0};
         const int helpers = std::min(size() - 1, count - 1);
-        WorkerPool::Shared().RunShared(static_cast<std::size_t>(helpers), [&] {
-            const int worker = entered.fetch_add(1);
-            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                fn(i, worker);
-            }
-        });
+        WorkerPool::Shared().RunShared(
+            static_cast<std::size_t>(helpers), static_cast<std::size_t>(count),
+            [&](std::size_t i, std::size_t worker) { fn(static_cast<int>(i), static_cast<int>(worker)); });
     }
 };
 
@@ -580,7 +575,14 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 
     // The source block as premultiplied floats, laid out as the destination sees it: block rows
     // follow destination y, columns destination x. Row r of the block is source row yLo + rFirst + r.
-    s.block.resize(static_cast<std::size_t>(cols) * rowCount);
+    // Every element used is written before it is read: the scratch only grows, so that copies of
+    // changing sizes do not zero what they are about to fill.
+    const auto atLeast = [](std::vector<F4>& v, std::size_t n) {
+        if (v.size() < n) {
+            v.resize(n);
+        }
+    };
+    atLeast(s.block, static_cast<std::size_t>(cols) * rowCount);
     static const ByteFloats toFloat;
     if (level) {
         const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(level->w) * 4;
@@ -622,7 +624,7 @@ void PrepareAxis(ResampleScratch& s, const CopyJob& job) {
 
     // Down the columns first: every tap adds a whole block row, with no chain of dependent
     // additions, so this streams. Then along each of the h rows that are left.
-    s.rows.resize(static_cast<std::size_t>(job.y1 - job.y0) * cols);
+    atLeast(s.rows, static_cast<std::size_t>(job.y1 - job.y0) * cols);
     for (int y = 0; y < job.y1 - job.y0; ++y) {
         F4* out = s.rows.data() + static_cast<std::size_t>(y) * cols;
         std::fill(out, out + cols, F4{0, 0, 0, 0});
@@ -1317,19 +1319,8 @@ struct SdlRenderDevice::Impl {
         for (int i = 0; i < n; ++i) {
             jobDone[static_cast<std::size_t>(i)].store(false, std::memory_order_relaxed);
         }
-        std::atomic<int> next{0};
-        std::atomic<int> entered{1};  // the caller is worker 0
-        const auto runOne = [&](int worker) {
-            const int i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= n) {
-                return false;
-            }
-            Prepare(scratch[static_cast<std::size_t>(worker)], jobs[static_cast<std::size_t>(i)]);
-            jobDone[static_cast<std::size_t>(i)].store(true, std::memory_order_release);
-            return true;
-        };
         int ready = 0;  // jobs [0, ready) are done and their finished copies unlocked
-        const auto waitFor = [&](int count) {
+        const auto waitFor = [&](WorkerPool::Items& items, int count) {
             bool flushed = false;
             while (ready < count) {
                 if (jobDone[static_cast<std::size_t>(ready)].load(std::memory_order_acquire)) {
@@ -1345,26 +1336,25 @@ struct SdlRenderDevice::Impl {
                     SDL_RenderFlush(renderer);
                     flushed = true;
                 }
-                if (!runOne(0)) {
+                if (!items.RunNext()) {
                     std::this_thread::yield();  // the job is on a worker
                 }
             }
         };
-        const std::thread::id caller = std::this_thread::get_id();
         const int helpers = std::min(workers.size() - 1, n);
-        WorkerPool::Shared().RunShared(static_cast<std::size_t>(helpers), [&] {
-            if (std::this_thread::get_id() != caller) {
-                const int worker = std::min(entered.fetch_add(1), workers.size() - 1);
-                while (runOne(worker)) {
+        WorkerPool::Shared().RunShared(
+            static_cast<std::size_t>(helpers), static_cast<std::size_t>(n),
+            [&](std::size_t i, std::size_t worker) {
+                Prepare(scratch[worker], jobs[i]);
+                jobDone[i].store(true, std::memory_order_release);
+            },
+            [&](WorkerPool::Items& items) {
+                for (const Command& c : commands) {
+                    waitFor(items, c.jobsBefore);
+                    Draw(c);
                 }
-                return;
-            }
-            for (const Command& c : commands) {
-                waitFor(c.jobsBefore);
-                Draw(c);
-            }
-            waitFor(n);
-        });
+                waitFor(items, n);
+            });
         jobs.clear();
     }
 

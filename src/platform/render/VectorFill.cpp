@@ -359,34 +359,34 @@ std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int thread
     std::size_t count = threads > 0 ? static_cast<std::size_t>(threads) : std::min(cores, 8u);
     count = std::clamp<std::size_t>(count, 1, (jobs.size() + kJobsPerThread - 1) / kJobsPerThread);
 
-    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureMutex;
-    const std::function<void()> work = [&] {
+    const WorkerPool::ItemFn fill = [&](std::size_t i, std::size_t) {
+        if (failed.load(std::memory_order_relaxed)) {
+            return;  // an earlier job failed: the rest are not made
+        }
         try {
-            VectorFiller& filler = ThreadFiller();
-            for (std::size_t i = next.fetch_add(1); i < jobs.size(); i = next.fetch_add(1)) {
-                const FillJob& job = jobs[i];
-                assert(job.outline != nullptr && job.source != nullptr);
-                if (job.outline == nullptr || job.source == nullptr) {
-                    results[i] = EmptySprite();
-                    continue;
-                }
-                const TextureRegion region =
-                    job.region.value_or(TextureRegion{0, 0, job.source->width(), job.source->height()});
-                results[i] =
-                    filler.Fill(*job.outline, *job.source, region, job.transform, job.pixelsPerOutlineUnit);
+            const FillJob& job = jobs[i];
+            assert(job.outline != nullptr && job.source != nullptr);
+            if (job.outline == nullptr || job.source == nullptr) {
+                results[i] = EmptySprite();
+                return;
             }
+            const TextureRegion region =
+                job.region.value_or(TextureRegion{0, 0, job.source->width(), job.source->height()});
+            results[i] = ThreadFiller().Fill(*job.outline, *job.source, region, job.transform,
+                                             job.pixelsPerOutlineUnit);
         } catch (...) {
-            // Out of memory, most likely: stop handing out jobs and report it on the calling thread.
-            next.store(jobs.size());
+            // Out of memory, most likely: stop making jobs and report it on the calling thread.
+            failed.store(true, std::memory_order_relaxed);
             const std::lock_guard lock(failureMutex);
             if (!failure) {
                 failure = std::current_exception();
             }
         }
     };
-    WorkerPool::Shared().RunShared(count - 1, work);
+    WorkerPool::Shared().RunShared(count - 1, jobs.size(), fill);
     if (failure) {
         std::rethrow_exception(failure);
     }
