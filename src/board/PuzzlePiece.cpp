@@ -57,9 +57,9 @@ bool IsPartOf(const PuzzlePiece& piece, const Transform* child) {
            piece.connectorObjects.end();
 }
 
-// Appends the child pieces of an object, in child order, as they stand now.
-void AppendChildPieces(GameObject& obj, std::vector<PuzzlePiece*>& out) {
-    const PuzzlePiece* self = obj.GetComponent<PuzzlePiece>();
+// Appends the child pieces of an object, in child order, as they stand now; `self` is the
+// object's own piece, if it is one.
+void AppendChildPieces(GameObject& obj, const PuzzlePiece* self, std::vector<PuzzlePiece*>& out) {
     for (Transform* child : obj.transform().children()) {
         if (self && IsPartOf(*self, child)) {
             continue;
@@ -70,20 +70,34 @@ void AppendChildPieces(GameObject& obj, std::vector<PuzzlePiece*>& out) {
     }
 }
 
-// Calls `fn` on the object's piece, then on the pieces below it, parents before their children.
-// Each object's child pieces are taken as they stand when the walk reaches them. `stack` holds
-// the pieces still to visit; a walk leaves it as it found it, and one vector serves a whole walk
+// Calls `fn` on a piece, then on the pieces below it, parents before their children. Each
+// piece's child pieces are taken as they stand when the walk reaches them. `stack` holds the
+// pieces still to visit; a walk leaves it as it found it, and one vector serves a whole walk
 // however deep the group's chains are.
+template <class Fn>
+void WalkPieces(PuzzlePiece& piece, std::vector<PuzzlePiece*>& stack, Fn& fn) {
+    fn(piece);
+    const std::size_t from = stack.size();
+    AppendChildPieces(piece.gameObject(), &piece, stack);
+    const std::size_t to = stack.size();
+    for (std::size_t i = from; i < to; ++i) {
+        WalkPieces(*stack[i], stack, fn);
+    }
+    stack.resize(from);
+}
+
+// The same from any object: its own piece, or else the pieces hanging under it.
 template <class Fn>
 void WalkPiecesBelow(GameObject& obj, std::vector<PuzzlePiece*>& stack, Fn& fn) {
     if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        fn(*p);
+        WalkPieces(*p, stack, fn);
+        return;
     }
     const std::size_t from = stack.size();
-    AppendChildPieces(obj, stack);
+    AppendChildPieces(obj, nullptr, stack);
     const std::size_t to = stack.size();
     for (std::size_t i = from; i < to; ++i) {
-        WalkPiecesBelow(stack[i]->gameObject(), stack, fn);
+        WalkPieces(*stack[i], stack, fn);
     }
     stack.resize(from);
 }
