@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 #include "board/BoardWidths.h"
@@ -41,7 +40,6 @@ PuzzlePiece* PieceOf(Transform* t) {
     return t ? t->gameObject().GetComponent<PuzzlePiece>() : nullptr;
 }
 
-// The child pieces of an object, in child order, as they stand now.
 // Whether `child` is one of the piece's own parts (highlights, shadow, connectors, effect), which
 // are never pieces: a group's walk skips them without looking through their components.
 bool IsPartOf(const PuzzlePiece& piece, const Transform* child) {
@@ -59,9 +57,9 @@ bool IsPartOf(const PuzzlePiece& piece, const Transform* child) {
            piece.connectorObjects.end();
 }
 
-std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
-    std::vector<PuzzlePiece*> out;
-    const PuzzlePiece* self = obj.GetComponent<PuzzlePiece>();
+// Appends the child pieces of an object, in child order, as they stand now; `self` is the
+// object's own piece, if it is one.
+void AppendChildPieces(GameObject& obj, const PuzzlePiece* self, std::vector<PuzzlePiece*>& out) {
     for (Transform* child : obj.transform().children()) {
         if (self && IsPartOf(*self, child)) {
             continue;
@@ -70,16 +68,45 @@ std::vector<PuzzlePiece*> ChildPieces(GameObject& obj) {
             out.push_back(p);
         }
     }
-    return out;
 }
 
-void ForEachPieceBelow(GameObject& obj, const std::function<void(PuzzlePiece&)>& fn) {
+// Calls `fn` on a piece, then on the pieces below it, parents before their children. Each
+// piece's child pieces are taken as they stand when the walk reaches them. `stack` holds the
+// pieces still to visit; a walk leaves it as it found it, and one vector serves a whole walk
+// however deep the group's chains are.
+template <class Fn>
+void WalkPieces(PuzzlePiece& piece, std::vector<PuzzlePiece*>& stack, Fn& fn) {
+    fn(piece);
+    const std::size_t from = stack.size();
+    AppendChildPieces(piece.gameObject(), &piece, stack);
+    const std::size_t to = stack.size();
+    for (std::size_t i = from; i < to; ++i) {
+        WalkPieces(*stack[i], stack, fn);
+    }
+    stack.resize(from);
+}
+
+// The same from any object: its own piece, or else the pieces hanging under it.
+template <class Fn>
+void WalkPiecesBelow(GameObject& obj, std::vector<PuzzlePiece*>& stack, Fn& fn) {
     if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        fn(*p);
+        WalkPieces(*p, stack, fn);
+        return;
     }
-    for (PuzzlePiece* child : ChildPieces(obj)) {
-        ForEachPieceBelow(child->gameObject(), fn);
+    const std::size_t from = stack.size();
+    AppendChildPieces(obj, nullptr, stack);
+    const std::size_t to = stack.size();
+    for (std::size_t i = from; i < to; ++i) {
+        WalkPieces(*stack[i], stack, fn);
     }
+    stack.resize(from);
+}
+
+template <class Fn>
+void ForEachPieceBelow(GameObject& obj, Fn fn) {
+    std::vector<PuzzlePiece*> stack;
+    stack.reserve(64);
+    WalkPiecesBelow(obj, stack, fn);
 }
 
 }  // namespace
@@ -294,20 +321,6 @@ void PuzzlePiece::SetOnTop() {
     list.push_back(this);
 }
 
-namespace {
-
-// The object's piece and the pieces below it, parents before their children.
-void CollectPiecesBelow(GameObject& obj, std::vector<PuzzlePiece*>& out) {
-    if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        out.push_back(p);
-    }
-    for (PuzzlePiece* child : ChildPieces(obj)) {
-        CollectPiecesBelow(child->gameObject(), out);
-    }
-}
-
-}  // namespace
-
 void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
     // The pieces go on top one after another, parents first, as SetOnTop would put them, in one
     // pass over the list: a moved piece takes the top's order less two for each one moved after
@@ -317,14 +330,29 @@ void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
         return;
     }
     std::vector<PuzzlePiece*> moved;
-    CollectPiecesBelow(obj, moved);
+    moved.reserve(64);
+    ForEachPieceBelow(obj, [&](PuzzlePiece& p) { moved.push_back(&p); });
     auto& list = board->puzzlePieces;
-    std::unordered_set<PuzzlePiece*> inList(list.begin(), list.end());
-    std::erase_if(moved, [&](PuzzlePiece* p) { return !inList.contains(p); });
-    std::unordered_set<PuzzlePiece*> movedSet(moved.begin(), moved.end());
-    const bool plain =
-        movedSet.size() == moved.size() && inList.size() == list.size() &&
-        std::all_of(list.begin(), list.end(), [](PuzzlePiece* p) { return p->spriteRenderer; });
+    // Membership by marks on the pieces, a fresh pair of marks for each raise: which pieces are
+    // in the list, which of them move, and whether either holds a piece twice.
+    static std::uint64_t s_marks = 0;
+    const std::uint64_t inList = ++s_marks;
+    const std::uint64_t moving = ++s_marks;
+    bool listTwice = false;
+    for (PuzzlePiece* p : list) {
+        listTwice = listTwice || p->listMark_ == inList;
+        p->listMark_ = inList;
+    }
+    std::erase_if(moved, [&](PuzzlePiece* p) { return p->listMark_ != inList; });
+    bool movedTwice = false;
+    for (PuzzlePiece* p : moved) {
+        movedTwice = movedTwice || p->movedMark_ == moving;
+        p->movedMark_ = moving;
+    }
+    const auto isMoved = [&](const PuzzlePiece* p) { return p->movedMark_ == moving; };
+    const bool plain = !movedTwice && !listTwice && std::all_of(list.begin(), list.end(), [](PuzzlePiece* p) {
+        return p->spriteRenderer;
+    });
     if (!plain || moved.size() <= 1) {
         // A piece twice, a piece without its sprite (whose order reads 0): one at a time.
         for (PuzzlePiece* p : moved) {
@@ -339,7 +367,7 @@ void PuzzlePiece::SetOnTopChildren(GameObject& obj) {
     order.reserve(list.size());
     int below = 0;
     for (PuzzlePiece* p : list) {
-        if (movedSet.contains(p)) {
+        if (isMoved(p)) {
             below += p == list.back() && p == moved.front() ? 0 : 1;
             continue;
         }
@@ -460,13 +488,9 @@ bool PuzzlePiece::CheckAllingment(GameObject& otherPiece, int axis) const {
 }
 
 void PuzzlePiece::CheckChildren(GameObject& obj) {
-    if (PuzzlePiece* p = obj.GetComponent<PuzzlePiece>()) {
-        p->CheckConnections();
-    }
-    for (PuzzlePiece* child : ChildPieces(obj)) {
-        child->CheckConnections();
-        CheckChildren(child->gameObject());
-    }
+    // Each piece checks once: a check looks again from where a join put it, so a second check
+    // straight after finds nothing more.
+    ForEachPieceBelow(obj, [](PuzzlePiece& p) { p.CheckConnections(); });
 }
 
 void PuzzlePiece::Shadow(GameObject& obj, bool enable) {

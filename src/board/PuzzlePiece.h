@@ -94,6 +94,10 @@ private:
     glm::vec3 dragOffset_{0.0f};  // the held group's root from the pointer, in world units
     Routine ClickCheck();
     Collider2D* collider() const;
+    // Marks of the one-pass raise (SetOnTopChildren): the last raise that found this piece in
+    // the board's list, and the last that moved it.
+    std::uint64_t listMark_ = 0;
+    std::uint64_t movedMark_ = 0;
 };
 
 }  // namespace pm

@@ -224,8 +224,8 @@ void GameManager::CheckForEndGame() {
         const glm::vec3 p = piece->transform().position();
         sumX += p.x;
         sumY += p.y;
-        StartCoroutine(FadeOut(piece));
     }
+    StartCoroutine(FadeOut(puzzlePieces));
     if (fullPicture && tex) {
         const float count = static_cast<float>(width * height);
         fullPicture->transform().SetPosition({sumX / count, sumY / count, 0.0f});
@@ -277,31 +277,72 @@ void GameManager::GameOverItemsActivate() {
 
 // --- End-of-game presentation ------------------------------------------------------------
 
-Routine GameManager::FadeOut(PuzzlePiece* pp) {
-    Ref<PuzzlePiece> piece(pp);
+Routine GameManager::FadeOut(std::vector<PuzzlePiece*> pieces) {
+    // Every piece fades on its own terms, in list order each frame: its sprite off at once, its
+    // highlights fading while its sprite's alpha is above zero, then a second's wait and it goes.
+    // One routine for the whole board: a thousand routines cost more to start than the drop.
+    struct Fading {
+        Ref<PuzzlePiece> piece;
+        std::size_t first = 0;  // its sprites in `sprites`
+        std::size_t count = 0;
+        bool done = false;
+    };
+    std::vector<Fading> fading;
+    fading.reserve(pieces.size());
     std::vector<Ref<SpriteRenderer>> sprites;
-    if (pp->spriteRenderer) {
-        sprites.emplace_back(pp->spriteRenderer);
+    sprites.reserve(pieces.size() * 5);
+    for (PuzzlePiece* pp : pieces) {
+        Fading f{Ref<PuzzlePiece>(pp), sprites.size(), 0, false};
+        if (pp->spriteRenderer) {
+            sprites.emplace_back(pp->spriteRenderer);
+        }
+        for (SpriteRenderer* h : pp->highlights) {
+            sprites.emplace_back(h);
+        }
+        f.count = sprites.size() - f.first;
+        if (pp->spriteRenderer) {
+            pp->spriteRenderer->SetEnabled(false);
+        }
+        fading.push_back(f);
     }
-    for (SpriteRenderer* h : pp->highlights) {
-        sprites.emplace_back(h);
-    }
-    if (pp->spriteRenderer) {
-        pp->spriteRenderer->SetEnabled(false);
-    }
-    while (piece && piece->spriteRenderer && piece->spriteRenderer->color.a > 0.0f) {
-        const float step = fadeOutSpeed * Time::deltaTime();
-        for (auto& s : sprites) {
-            if (SpriteRenderer* sr = s.get()) {
-                sr->color.a = std::max(0.0f, sr->color.a - step);
+    std::size_t left = fading.size();
+    while (left > 0) {
+        std::vector<Ref<PuzzlePiece>> faded;
+        for (Fading& f : fading) {
+            if (f.done) {
+                continue;
+            }
+            PuzzlePiece* piece = f.piece.get();
+            if (!(piece && piece->spriteRenderer && piece->spriteRenderer->color.a > 0.0f)) {
+                f.done = true;
+                --left;
+                faded.push_back(f.piece);
+                continue;
+            }
+            const float step = fadeOutSpeed * Time::deltaTime();
+            for (std::size_t i = f.first; i < f.first + f.count; ++i) {
+                if (SpriteRenderer* sr = sprites[i].get()) {
+                    sr->color.a = std::max(0.0f, sr->color.a - step);
+                }
             }
         }
-        co_await NextFrame{};
+        if (!faded.empty()) {
+            // Their second starts now, as each piece's own wait would.
+            StartCoroutine(RemoveAfterASecond(std::move(faded)));
+        }
+        if (left > 0) {
+            co_await NextFrame{};
+        }
     }
+}
+
+Routine GameManager::RemoveAfterASecond(std::vector<Ref<PuzzlePiece>> pieces) {
     co_await Seconds{1.0f};
-    if (piece) {
-        std::erase(puzzlePieces, piece.get());
-        World::Current().Destroy(piece->gameObject());
+    for (const Ref<PuzzlePiece>& piece : pieces) {
+        if (piece) {
+            std::erase(puzzlePieces, piece.get());
+            World::Current().Destroy(piece->gameObject());
+        }
     }
 }
 

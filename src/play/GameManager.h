@@ -110,7 +110,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    Routine FadeOut(PuzzlePiece* pp);
+    Routine FadeOut(std::vector<PuzzlePiece*> pieces);
+    Routine RemoveAfterASecond(std::vector<Ref<PuzzlePiece>> pieces);
     Routine StarAnimation();
     Routine DelayCoinEffect(int coinscore);
     Routine ShowPreviewNextFrame();

@@ -2,8 +2,11 @@
 // widgets, and the end-of-game presentation's timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "GameSceneFixture.h"
 #include "board/PuzzlePiece.h"
@@ -156,6 +159,52 @@ TEST_F(GameFlowTest, EndOfGameShowsThePictureThenStarsAndCoinsOnTime) {
     EXPECT_EQ(TextAt(coins), "+6");
     EXPECT_TRUE(gm->puzzlePieces.empty()) << "every piece is gone a second after its fade";
     EXPECT_EQ(data->assignStarsNum, 3);
+}
+
+// Each piece keeps its own fade: its highlights lose fadeOutSpeed of alpha a second while its
+// sprite's alpha is above zero, and it goes a second after that. A piece already clear goes a
+// second after the end, one half clear a third of a second before the rest.
+TEST_F(GameFlowTest, EachPieceFadesOnItsOwnAlphaAndGoesASecondAfter) {
+    ASSERT_GE(gm->puzzlePieces.size(), 3u);
+    PuzzlePiece* clear = gm->puzzlePieces[0];
+    PuzzlePiece* half = gm->puzzlePieces[1];
+    PuzzlePiece* full = gm->puzzlePieces[2];
+    clear->spriteRenderer->color.a = 0.0f;
+    half->spriteRenderer->color.a = 0.5f;
+    ASSERT_FALSE(full->highlights.empty());
+    SpriteRenderer* highlight = full->highlights.front();
+    const float start = highlight->color.a;
+    ASSERT_GT(start, 0.5f);
+    Solve();
+    ASSERT_TRUE(gm->blockInput);
+    const float step = gm->fadeOutSpeed * kDt;
+    EXPECT_NEAR(highlight->color.a, start - step, 1e-5f) << "the first step comes with the end";
+    EXPECT_NEAR(half->highlights.front()->color.a, start - step, 1e-5f);
+    EXPECT_NEAR(clear->highlights.front()->color.a, start, 1e-5f) << "a clear piece does not fade";
+    world->Frame(kDt);
+    world->Frame(kDt);
+    EXPECT_NEAR(highlight->color.a, start - 3 * step, 1e-5f);
+    const auto inPlay = [&](PuzzlePiece* p) {
+        return std::find(gm->puzzlePieces.begin(), gm->puzzlePieces.end(), p) != gm->puzzlePieces.end();
+    };
+    // Frames since the end at which each piece left the list.
+    std::vector<int> gone(3, -1);
+    const std::vector<PuzzlePiece*> watched = {clear, half, full};
+    for (int frame = 3; frame < 180; ++frame) {
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (gone[i] < 0 && !inPlay(watched[i])) {
+                gone[i] = frame;
+            }
+        }
+        world->Frame(kDt);
+    }
+    const auto near = [](int frame, float seconds) { return std::abs(frame * kDt - seconds) <= 3 * kDt; };
+    EXPECT_TRUE(near(gone[0], 1.0f)) << gone[0];
+    EXPECT_TRUE(near(gone[1], 0.5f / gm->fadeOutSpeed + 1.0f)) << gone[1];
+    EXPECT_TRUE(near(gone[2], 1.0f / gm->fadeOutSpeed + 1.0f)) << gone[2];
+    EXPECT_LT(gone[0], gone[1]);
+    EXPECT_LT(gone[1], gone[2]);
+    EXPECT_TRUE(gm->puzzlePieces.empty());
 }
 
 TEST_F(GameFlowTest, CoinsSaturateInsteadOfWrappingRound) {

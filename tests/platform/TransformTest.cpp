@@ -1,6 +1,7 @@
 // Re-parenting keeps the world placement, also under rotation and mirroring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
 #include "platform/core/World.h"
 
 namespace pm {
@@ -177,6 +179,101 @@ TEST(TransformTest, WorldRotationFollowsTheChainThroughTurnsAndNewParents) {
     leaf.SetRotation(Transform::AngleZ(10.0f));   // its own turn, in world terms
     EXPECT_NEAR(leaf.angleZDeg(), 10.0f, 1e-3);
     EXPECT_EQ(leaf.rotation(), product(leaf));
+}
+
+// The kept root and active answers match a plain walk up the chain after any mix of new
+// parents, new children and flag changes, with asks in between (so some answers are kept from
+// before a change and some chains are half filled).
+TEST(TransformTest, KeptRootAndActiveMatchAWalkUpTheChain) {
+    World world;
+    Random random(7);
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 40; ++i) {
+        objects.push_back(&GameObject::Create("o" + std::to_string(i)));
+    }
+    const auto walkedRoot = [](GameObject& o) {
+        Transform* t = &o.transform();
+        while (t->parent()) {
+            t = t->parent();
+        }
+        return t;
+    };
+    const auto walkedActive = [](GameObject& o) {
+        for (Transform* t = &o.transform(); t; t = t->parent()) {
+            if (!t->gameObject().activeSelf()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto any = [&]() -> GameObject& {
+        return *objects[static_cast<std::size_t>(random.Range(0, static_cast<int>(objects.size())))];
+    };
+    int mismatches = 0, deepest = 0, inactiveSeen = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = random.Range(0, 10);
+        if (op < 4) {
+            GameObject& child = any();
+            GameObject& parent = any();
+            if (op == 0) {
+                child.transform().SetParent(nullptr);
+            } else if (!parent.transform().IsChildOf(child.transform())) {
+                child.transform().SetParent(&parent.transform());
+            }
+        } else if (op < 6) {
+            GameObject& o = any();
+            o.SetActive(!o.activeSelf());
+        } else if (op == 6 && objects.size() < 200) {
+            objects.push_back(&GameObject::Create("n" + std::to_string(step), &any().transform()));
+        }
+        for (int ask = 0; ask < 3; ++ask) {
+            GameObject& o = any();
+            mismatches += o.transform().root() != walkedRoot(o) ? 1 : 0;
+            mismatches += o.activeInHierarchy() != walkedActive(o) ? 1 : 0;
+            mismatches += o.scene() != walkedRoot(o)->gameObject().scene() ? 1 : 0;
+        }
+    }
+    for (GameObject* o : objects) {
+        EXPECT_EQ(o->transform().root(), walkedRoot(*o)) << o->name();
+        EXPECT_EQ(o->activeInHierarchy(), walkedActive(*o)) << o->name();
+        int depth = 0;
+        for (Transform* t = &o->transform(); t->parent(); t = t->parent()) {
+            ++depth;
+        }
+        deepest = std::max(deepest, depth);
+        inactiveSeen += walkedActive(*o) ? 0 : 1;
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The mix made real chains and hid some objects, or it showed nothing.
+    EXPECT_GE(deepest, 5);
+    EXPECT_GT(inactiveSeen, 0);
+    EXPECT_LT(inactiveSeen, static_cast<int>(objects.size()));
+}
+
+// A chain as deep as a big board's group: one change near the top is seen at the bottom.
+TEST(TransformTest, AChangeAtTheTopOfADeepChainReachesItsBottom) {
+    World world;
+    std::vector<GameObject*> chain{&GameObject::Create("0")};
+    for (int i = 1; i < 1500; ++i) {
+        chain.push_back(&GameObject::Create(std::to_string(i), &chain.back()->transform()));
+    }
+    GameObject& bottom = *chain.back();
+    EXPECT_EQ(bottom.transform().root(), &chain.front()->transform());
+    EXPECT_TRUE(bottom.activeInHierarchy());
+    chain[1]->SetActive(false);
+    EXPECT_FALSE(bottom.activeInHierarchy());
+    EXPECT_TRUE(chain.front()->activeInHierarchy());
+    chain[1]->SetActive(true);
+    EXPECT_TRUE(bottom.activeInHierarchy());
+    GameObject& top = GameObject::Create("top");
+    top.SetActive(false);
+    chain.front()->transform().SetParent(&top.transform());
+    EXPECT_EQ(bottom.transform().root(), &top.transform());
+    EXPECT_FALSE(bottom.activeInHierarchy());
+    chain[700]->transform().SetParent(nullptr);
+    EXPECT_EQ(bottom.transform().root(), &chain[700]->transform());
+    EXPECT_TRUE(bottom.activeInHierarchy());
+    EXPECT_FALSE(chain[699]->activeInHierarchy());
 }
 
 }  // namespace

@@ -14,20 +14,38 @@ GameObject& GameObject::Create(const std::string& name, Transform* parent) {
 }
 
 int GameObject::scene() const {
-    const Transform* t = &transform_;
-    while (t->parent()) {
-        t = t->parent();
-    }
-    return t->gameObject().scene_;
+    return const_cast<Transform&>(transform_).root()->gameObject().scene_;
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent()) {
-        if (!t->gameObject().activeSelf_) {
-            return false;
+    // Up to the first object that is inactive itself or has a current kept answer (or the top);
+    // every object passed on the way shares that answer, and keeps it.
+    const std::uint64_t now = activeChanges();
+    const GameObject* o = this;
+    bool active = true;
+    for (;;) {
+        if (o->activeStamp_ == now) {
+            active = o->activeKept_;
+            break;
+        }
+        if (!o->activeSelf_) {
+            active = false;
+            break;
+        }
+        const Transform* up = o->transform_.parent();
+        if (!up) {
+            break;
+        }
+        o = &up->gameObject();
+    }
+    for (const GameObject* u = this;; u = &u->transform_.parent()->gameObject()) {
+        u->activeKept_ = active;
+        u->activeStamp_ = now;
+        if (u == o) {
+            break;
         }
     }
-    return true;
+    return active;
 }
 
 void GameObject::SetActive(bool active) {
@@ -36,6 +54,7 @@ void GameObject::SetActive(bool active) {
     }
     const bool parentActive = !transform_.parent() || transform_.parent()->gameObject().activeInHierarchy();
     activeSelf_ = active;
+    ++s_activeFlagChanges;
     if (parentActive) {
         PropagateActive(active);
     }

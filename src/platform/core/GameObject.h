@@ -26,6 +26,8 @@ public:
     const Transform& transform() const { return transform_; }
 
     bool activeSelf() const { return activeSelf_; }
+    // Active itself and every ancestor too. Kept between calls (a group's pieces hang in chains
+    // hundreds deep); what is kept is good while no object changes its parent or active flag.
     bool activeInHierarchy() const;
     void SetActive(bool active);
 
@@ -118,6 +120,13 @@ private:
     int scene_ = 0;
     bool destroyMarked_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    // activeInHierarchy() as found when activeChanges() read `activeStamp_` (0: never).
+    mutable bool activeKept_ = false;
+    mutable std::uint64_t activeStamp_ = 0;
+
+    // Grows with every change of an active flag or a parent, in any world.
+    static std::uint64_t activeChanges() { return s_activeFlagChanges + Transform::parentChanges(); }
+    static inline std::uint64_t s_activeFlagChanges = 0;
 };
 
 }  // namespace pm

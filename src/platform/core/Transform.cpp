@@ -147,6 +147,7 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
         world_.RemoveRoot(owner_);
     }
     parent_ = newParent;
+    ++s_parentChanges;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
@@ -167,11 +168,22 @@ void Transform::SetParent(Transform* newParent, bool keepWorld) {
 }
 
 Transform* Transform::root() {
+    // Up to the first transform whose kept root is current (or the top), then the answer is kept
+    // on the way there, so the next ask from anywhere on this chain stops at once.
+    const std::uint64_t now = s_parentChanges;
     Transform* t = this;
-    while (t->parent_) {
+    while (t->rootStamp_ != now && t->parent_) {
         t = t->parent_;
     }
-    return t;
+    Transform* const top = t->rootStamp_ == now ? t->rootKept_ : t;
+    for (Transform* u = this;; u = u->parent_) {
+        u->rootKept_ = top;
+        u->rootStamp_ = now;
+        if (u == t) {
+            break;
+        }
+    }
+    return top;
 }
 
 bool Transform::IsChildOf(const Transform& ancestor) const {

@@ -76,6 +76,8 @@ public:
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const { return children_.at(static_cast<std::size_t>(index)); }
+    // The top of this transform's parent chain. Kept between calls: a group's pieces hang in
+    // chains hundreds deep, and the root is asked for on every check.
     Transform* root();
     bool IsChildOf(const Transform& ancestor) const;
     Transform* Find(const std::string& name) const;
@@ -85,9 +87,16 @@ public:
     static glm::quat Euler(const glm::vec3& degrees);
     static float AngleZOf(const glm::quat& q);
 
+    // Grows with every change of any transform's parent, in any world; what is kept from a walk
+    // up a parent chain is good while it stays the same.
+    static std::uint64_t parentChanges() { return s_parentChanges; }
+
 private:
     friend class World;
+    friend class GameObject;
     void MarkDirty();
+
+    static inline std::uint64_t s_parentChanges = 1;
 
     GameObject& owner_;
     glm::vec3 localPosition_{0.0f};
@@ -102,6 +111,9 @@ private:
     mutable bool dirty_ = true;
     std::uint64_t changeCount_ = 0;
     std::vector<TransformWatcher*> watchers_;
+    // root() as found when parentChanges() read `rootStamp_` (0: never).
+    Transform* rootKept_ = nullptr;
+    std::uint64_t rootStamp_ = 0;
 };
 
 }  // namespace pm
