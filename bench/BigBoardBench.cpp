@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "GameWorldBench.h"
 #include "board/BoardLayout.h"
 #include "board/PuzzlePiece.h"
 #include "data/GameScene.h"
@@ -64,15 +65,11 @@ constexpr int kW = 1280;
 constexpr int kH = 720;
 constexpr int kPhotoW = 4000;
 constexpr int kPhotoH = 3000;
-constexpr float kDt = 1.0f / 60.0f;
 constexpr int kAcross = 40;
 constexpr int kSettleFrames = 150;  // past the scatter and the turns (2.5 s)
 constexpr int kGroupRows = 5;       // 5 rows of 40: the dragged group of 200
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::Since;
 
 // A photo-like picture: a sky-to-ground gradient, soft round shapes, and grain.
 Texture MakePhoto(int width, int height) {
@@ -109,46 +106,8 @@ std::shared_ptr<Texture> Photo() {
     return photo;
 }
 
-// A world with the game scene and a software renderer, as the desktop shell runs them.
-struct Game {
-    World world;
-    std::unique_ptr<SdlRenderDevice> device;
-    WorldRenderer renderer;
-    PersistantData* data = nullptr;
-
-    Game() {
-        Log::SetEcho(false);
-        const auto dir = std::filesystem::temp_directory_path() / "pm-bench-bigboard";
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().SetInt("FirstGame", 1);
-        world.SetScreenSize(kW, kH);
-        device = SdlRenderDevice::CreateOffscreen(kW, kH);
-        world.RegisterScene(
-            "Boot", [&] { data = &GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
-        world.RegisterScene("GameScene", BuildGameScene);
-        world.RegisterScene("Empty", [] {});
-        SingletonExecutionManager::Install(world);
-        world.LoadSceneNow("Boot");
-    }
-    ~Game() {
-        DataFolder::ClearOverride();
-        Log::SetEcho(true);
-    }
-
-    void Frame() {
-        world.Frame(kDt, [&] {
-            device->BeginFrame();
-            renderer.Draw(*device);
-            device->Present();
-        });
-    }
-
-    double TimedFrame() {
-        const auto t0 = Clock::now();
-        Frame();
-        return Since(t0);
-    }
+struct Game : bench::GameWorld {
+    Game() : GameWorld("pm-bench-bigboard", kW, kH) {}
 
     // Queues a new game; it loads at the end of the next frame.
     void NewGame(const std::shared_ptr<Texture>& picture, int across) {

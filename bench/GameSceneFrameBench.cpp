@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "GameWorldBench.h"
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
 #include "platform/core/GameObject.h"
@@ -48,14 +49,10 @@ namespace {
 
 constexpr int kW = 540;
 constexpr int kH = 960;
-constexpr float kDt = 1.0f / 60.0f;
 constexpr int kAcross = 14;
 constexpr int kSettleFrames = 240;  // past the scatter and the turns
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::Since;
 
 // The picture, decoded once, at the benchmark's size.
 std::shared_ptr<Texture> Picture(int width, int height) {
@@ -73,47 +70,8 @@ std::shared_ptr<Texture> Picture(int width, int height) {
     return made.back();
 }
 
-// A world with the game scenes and a software renderer, as the desktop shell runs them.
-struct Game {
-    World world;
-    std::unique_ptr<SdlRenderDevice> device;
-    WorldRenderer renderer;
-    PersistantData* data = nullptr;
-
-    Game() {
-        Log::SetEcho(false);
-        const auto dir = std::filesystem::temp_directory_path() / "pm-bench-frame";
-        std::filesystem::create_directories(dir);
-        DataFolder::SetOverride(dir);
-        Preferences::Instance().SetInt("FirstGame", 1);
-        world.SetScreenSize(kW, kH);
-        device = SdlRenderDevice::CreateOffscreen(kW, kH);
-        world.RegisterScene(
-            "Boot", [&] { data = &GameObject::Create("PersistantData").AddComponent<PersistantData>(); });
-        world.RegisterScene("GameScene", BuildGameScene);
-        world.RegisterScene("Empty", [] {});
-        SingletonExecutionManager::Install(world);
-        world.LoadSceneNow("Boot");
-    }
-    ~Game() {
-        DataFolder::ClearOverride();
-        Log::SetEcho(true);
-    }
-
-    void Frame() {
-        world.Frame(kDt, [&] {
-            device->BeginFrame();
-            renderer.Draw(*device);
-            device->Present();
-        });
-    }
-
-    // Seconds for one frame.
-    double TimedFrame() {
-        const auto t0 = Clock::now();
-        Frame();
-        return Since(t0);
-    }
+struct Game : bench::GameWorld {
+    Game() : GameWorld("pm-bench-frame", kW, kH) {}
 
     // Queues a new game with `picture`; it loads at the end of the next frame.
     void NewGame(const std::shared_ptr<Texture>& picture) {
