@@ -74,6 +74,19 @@ struct Rig {
         (void)device->ReadPixels(0, 0, 1, 1, &ignored);
         return std::chrono::duration<double>(Clock::now() - b0).count();
     }
+    // The splash handed over and the menu up; false, with the reason given to `state`, when
+    // there is no renderer.
+    bool InMenu(benchmark::State& state) {
+        if (!device) {
+            state.SkipWithError("no software renderer");
+            return false;
+        }
+        world.LoadSceneNow("Splash");
+        for (int i = 0; i < 3; ++i) {
+            Frame();
+        }
+        return true;
+    }
 };
 
 double Seconds(Clock::time_point from) {
@@ -111,13 +124,8 @@ BENCHMARK(BM_StartToMenuCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MenuSceneWarm(benchmark::State& state) {
     Rig rig;
-    if (!rig.device) {
-        state.SkipWithError("no software renderer");
+    if (!rig.InMenu(state)) {
         return;
-    }
-    rig.world.LoadSceneNow("Splash");
-    for (int i = 0; i < 3; ++i) {
-        rig.Frame();
     }
     double total = 0.0, baseline = 0.0;
     for (auto _ : state) {
@@ -135,13 +143,8 @@ BENCHMARK(BM_MenuSceneWarm)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_OpenCategory(benchmark::State& state) {
     Rig rig;
-    if (!rig.device) {
-        state.SkipWithError("no software renderer");
+    if (!rig.InMenu(state)) {
         return;
-    }
-    rig.world.LoadSceneNow("Splash");
-    for (int i = 0; i < 3; ++i) {
-        rig.Frame();
     }
     MainMenu* menu = MainMenu::Instance();
     if (!menu || menu->categoryButtons.empty()) {

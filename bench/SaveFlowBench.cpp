@@ -117,23 +117,31 @@ struct Scene {
     bool Board() const {
         return GameManager::Instance() && GameManager::Instance()->puzzlePieces.size() == 210;
     }
+    // A fresh board played past its scatter and turns; false, with the reason given to `state`,
+    // when there is no renderer or no board.
+    bool SettledBoard(benchmark::State& state) {
+        if (!device) {
+            state.SkipWithError("no software renderer");
+            return false;
+        }
+        Fresh();
+        for (int i = 0; i < 240; ++i) {
+            Frame();
+        }
+        if (!Board()) {
+            state.SkipWithError("the board was not built");
+            return false;
+        }
+        return true;
+    }
 };
 
 void BM_SaveWork(benchmark::State& state) {
     Scene s("savework");
-    if (!s.device) {
-        state.SkipWithError("no software renderer");
+    if (!s.SettledBoard(state)) {
         return;
-    }
-    s.Fresh();
-    for (int i = 0; i < 240; ++i) {
-        s.Frame();
     }
     GameManager* gm = GameManager::Instance();
-    if (!s.Board()) {
-        state.SkipWithError("the board was not built");
-        return;
-    }
     gm->SaveButton();  // a record as the game keeps it (states, places)
     for (int i = 0; i < 200 && gm->saving(); ++i) {
         s.Frame();
@@ -155,19 +163,10 @@ void BM_SaveWork(benchmark::State& state) {
 
 void BM_SaveFrames(benchmark::State& state) {
     Scene s("saveframes");
-    if (!s.device) {
-        state.SkipWithError("no software renderer");
+    if (!s.SettledBoard(state)) {
         return;
-    }
-    s.Fresh();
-    for (int i = 0; i < 240; ++i) {
-        s.Frame();
     }
     GameManager* gm = GameManager::Instance();
-    if (!s.Board()) {
-        state.SkipWithError("the board was not built");
-        return;
-    }
     double still = 0.0, longest = 0.0, all = 0.0;
     int n = 0, saveFrames = 0;
     for (auto _ : state) {
@@ -203,16 +202,7 @@ void BM_SaveFrames(benchmark::State& state) {
 
 void BM_Continue(benchmark::State& state) {
     Scene s("continue");
-    if (!s.device) {
-        state.SkipWithError("no software renderer");
-        return;
-    }
-    s.Fresh();
-    for (int i = 0; i < 240; ++i) {
-        s.Frame();
-    }
-    if (!s.Board()) {
-        state.SkipWithError("the board was not built");
+    if (!s.SettledBoard(state)) {
         return;
     }
     GameManager::Instance()->SaveButton();
@@ -297,7 +287,7 @@ void BM_List50(benchmark::State& state) {
     s.world.LoadScene("MainMenu");
     s.Frame();
     s.Frame();
-    GameObject* list = s.world.FindByPath("Canvas/InProgressList");
+    GameObject* list = s.world.FindByPath("Canvas/SafeArea/Browse/Pages/InProgress");
     if (!list) {
         state.SkipWithError("no list");
         return;
@@ -307,7 +297,7 @@ void BM_List50(benchmark::State& state) {
         list->SetActive(true);
         s.Frame();
         state.PauseTiming();
-        items = s.world.FindByPath("Canvas/InProgressList/Card/Scroll/Viewport/Content")
+        items = s.world.FindByPath("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content")
                     ->transform()
                     .children()
                     .size();

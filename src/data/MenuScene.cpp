@@ -681,6 +681,15 @@ SwitchParts MakeSwitch(GameObject& row, const std::string& name) {
     return parts;
 }
 
+// A switch component's look: its background, handle and the handle's two places.
+template <class Switch>
+void LookOf(Switch& component, const SwitchParts& parts) {
+    component._BackgroundImage = parts.fill;
+    component._Handle = parts.handle;
+    component._ActivePoint = parts.on;
+    component._InactivePoint = parts.off;
+}
+
 // The music starts here (once a run) and takes the stored setting at once; the switch's look
 // follows when the screen first opens.
 void BuildSoundRow(GameObject& list) {
@@ -688,10 +697,7 @@ void BuildSoundRow(GameObject& list) {
     SwitchParts parts = MakeSwitch(row, "SoundToggle");
     auto& sound = parts.object->AddComponent<SoundToggle>();
     parts.object->GetComponent<ui::Button>()->onClick.AddListener([&sound] { sound.SoundToggleClick(); });
-    sound._BackgroundImage = parts.fill;
-    sound._Handle = parts.handle;
-    sound._ActivePoint = parts.on;
-    sound._InactivePoint = parts.off;
+    LookOf(sound, parts);
     SoundToggle::StartMusic();
     sound.Init();
 }
@@ -701,10 +707,7 @@ void BuildRotationRow(GameObject& list) {
     SwitchParts parts = MakeSwitch(row, "RotationSwichButton");
     auto& rotation = parts.object->AddComponent<RotationSwichButton>();
     parts.object->GetComponent<ui::Button>()->onClick.AddListener([&rotation] { rotation.OnClick(); });
-    rotation._BackgroundImage = parts.fill;
-    rotation._Handle = parts.handle;
-    rotation._ActivePoint = parts.on;
-    rotation._InactivePoint = parts.off;
+    LookOf(rotation, parts);
     // The shared setting follows the stored one from the menu's start, whether or not the
     // screen has been opened.
     if (PersistantData* data = PersistantData::Instance()) {
