@@ -178,13 +178,16 @@ void BM_BoardPieces(benchmark::State& state, Mode mode) {
                 case Mode::BatchFourThreads:
                 case Mode::BatchAllCores:
                     blocks[i] = board.CopyBlock(piece);
-                    jobs[i] = {&piece.outline, blocks[i].get(), std::nullopt, transform, cellDensity};
+                    jobs[i] = {&piece.outline, pm::PixelView(*blocks[i]), std::nullopt, transform,
+                               cellDensity};
                     break;
                 case Mode::BatchFromPicture:
-                    jobs[i] = {&piece.outline, &board.picture, piece.block, transform, cellDensity};
+                    jobs[i] = {&piece.outline, pm::PixelView(board.picture), piece.block, transform,
+                               cellDensity};
                     break;
                 case Mode::BatchFromPictureUnitColumns:
-                    jobs[i] = {&piece.outline, &board.picture, piece.block, transform, piece.unitDensity};
+                    jobs[i] = {&piece.outline, pm::PixelView(board.picture), piece.block, transform,
+                               piece.unitDensity};
                     break;
             }
         }

@@ -65,22 +65,44 @@ PuzzleCutter::~PuzzleCutter() = default;
 
 void PuzzleCutter::Start() {
     PersistantData* data = PersistantData::Instance();
+    // A continued puzzle's picture may still be on its way from its record; its pieces are cut
+    // from the record's bytes meanwhile, and the texture is waited for once they are.
+    const std::optional<PendingPicture::Early> early = data ? data->EarlyPicture() : std::nullopt;
     if (data) {
-        texture = data->Picture();
+        if (early) {
+            early_ = early->pixels;
+            earlyKeep_ = early->keep;
+            pictureName_ = early->name;
+        } else {
+            texture = data->Picture();
+        }
         devision = data->devision;
     }
     PuzzleBoard* board = PuzzleBoard::Current();
-    if (!board || !texture || texture->empty()) {
+    if (!board || (!early && (!texture || texture->empty()))) {
         ReturnToMenu("There is no picture to cut.");
         return;
     }
-    if (texture->format() != TextureFormat::RGB24) {
+    if (texture && texture->format() != TextureFormat::RGB24) {
         // Pieces are opaque: what is transparent in the picture is cut as the grey under it, and
         // the preview, the finished picture and a save show the same.
         texture = std::make_shared<Texture>(TextureScale::Flattened(*texture, kPictureBackdrop));
         if (data) {
             data->texutre = texture;
         }
+    }
+    board->blockInput = true;
+    Init();
+    if (early) {
+        early_ = PixelView();
+        earlyKeep_.reset();
+        texture = data->Picture();
+        if (!failed_ && (!texture || texture->empty())) {
+            ReturnToMenu("There is no picture to cut.");
+        }
+    }
+    if (failed_) {
+        return;
     }
     board->tex = texture;
     const auto whole = Sprite::Whole(texture);
@@ -89,15 +111,14 @@ void PuzzleCutter::Start() {
             show(whole);
         }
     }
-    board->blockInput = true;
-    Init();
-    if (failed_) {
-        return;
-    }
     if (!data || !data->useLoadedData) {
         StartCoroutine(ScrambleAll());
         RotatePuzzles();
     }
+}
+
+PixelView PuzzleCutter::Source() const {
+    return early_.data ? early_ : texture ? PixelView(*texture) : PixelView();
 }
 
 void PuzzleCutter::CreateComponents() {
@@ -107,7 +128,8 @@ void PuzzleCutter::CreateComponents() {
 void PuzzleCutter::CalculateDevisionsAndStartPoint() {
     Camera* cam = Camera::main();
     const float aspect = cam ? cam->aspect() : 1.0f;
-    const BoardGrid grid = CalculateDevisions(texture->width(), texture->height(), devision, aspect);
+    const PixelView source = Source();
+    const BoardGrid grid = CalculateDevisions(source.width, source.height, devision, aspect);
     devisionHeight = grid.devisionHeight;
     if (startPoint) {
         const float z = startPoint->transform().position().z;
@@ -139,6 +161,11 @@ void PuzzleCutter::Init() {
     PersistantData* data = PersistantData::Instance();
     PuzzleBoard* board = PuzzleBoard::Current();
     const bool restore = data && data->useLoadedData;
+    const PixelView source = Source();
+    if (source.empty()) {
+        ReturnToMenu("There is no picture to cut.");
+        return;
+    }
     CreateComponents();
     if (restore) {
         devision = board->saveStruct.devisions;
@@ -146,8 +173,7 @@ void PuzzleCutter::Init() {
     }
     // The menu and the command line refuse such pictures before the scene loads; a saved record
     // can still name any cut.
-    if (const std::optional<std::string> refusal =
-            BoardRefusal(texture->width(), texture->height(), devision)) {
+    if (const std::optional<std::string> refusal = BoardRefusal(source.width, source.height, devision)) {
         ReturnToMenu(*refusal);
         return;
     }
@@ -158,8 +184,8 @@ void PuzzleCutter::Init() {
     }
     CalculateDevisionsAndStartPoint();
     const glm::vec3 start = startPoint ? startPoint->transform().position() : glm::vec3(0.0f);
-    const int W = texture->width();
-    const int H = texture->height();
+    const int W = source.width;
+    const int H = source.height;
     const std::size_t count = static_cast<std::size_t>(devision) * static_cast<std::size_t>(devisionHeight);
     std::vector<EdgeStates> states;
     if (restore) {
@@ -219,7 +245,7 @@ void PuzzleCutter::Init() {
                 obj.transform().SetLocalScale({s.x, -s.y, s.z});
                 // The piece's texture block is read in place from the picture: the same pixels as
                 // a copy of the block, without the copy.
-                fills.push_back(PreparePiece(*texture, TextureRegion{rect.x, rect.y, rect.width, rect.height},
+                fills.push_back(PreparePiece(source, TextureRegion{rect.x, rect.y, rect.width, rect.height},
                                              pieceStates, *sprite, *variant));
                 board->puzzlePieces.push_back(piece);
             }
@@ -264,16 +290,15 @@ void PuzzleCutter::ReturnToMenu(const std::string& reason) {
     World::Current().LoadScene("MainMenu");
 }
 
-PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(const Texture& source, TextureRegion block,
-                                                   EdgeStates states, SpriteRenderer& spriteRenderer,
-                                                   PuzzleType& variant) {
+PuzzleCutter::PieceFill PuzzleCutter::PreparePiece(PixelView source, TextureRegion block, EdgeStates states,
+                                                   SpriteRenderer& spriteRenderer, PuzzleType& variant) {
     PieceFill f;
     f.states = std::move(states);
     f.spriteRenderer = &spriteRenderer;
     f.outline = std::make_unique<Outline>(variant.CreatePuzzleShape(*f.states, kOutlineFactor));
     const float b = 1.0f - 1.2f * std::sqrt(static_cast<float>(devision)) / 100.0f;
     f.job.outline = f.outline.get();
-    f.job.source = &source;
+    f.job.source = source;
     f.job.region = block;
     f.job.transform.column0 = {1.0f, 0.0f};
     f.job.transform.column1 = {0.0f, b};
@@ -291,7 +316,7 @@ void PuzzleCutter::FinishPiece(const PieceFill& f, VectorSprite vs, PuzzleType& 
         Log::Error("a piece outline could not be filled");
         return;
     }
-    vs.texture->name = texture ? texture->name : std::string();
+    vs.texture->name = texture ? texture->name : pictureName_;
     const glm::vec2 size(static_cast<float>(vs.texture->width()), static_cast<float>(vs.texture->height()));
     f.spriteRenderer->sprite =
         Sprite::Create(vs.texture, {0, 0, vs.texture->width(), vs.texture->height()}, vs.pivotPixels / size,
@@ -306,8 +331,8 @@ void PuzzleCutter::CreatePuzzlePiece(const Texture& tex, EdgeStates states, Spri
     if (!variant || !states) {
         return;
     }
-    PieceFill f = PreparePiece(tex, TextureRegion{0, 0, tex.width(), tex.height()}, std::move(states),
-                               spriteRenderer, *variant);
+    PieceFill f = PreparePiece(PixelView(tex), TextureRegion{0, 0, tex.width(), tex.height()},
+                               std::move(states), spriteRenderer, *variant);
     if (!filler_) {
         CreateComponents();
     }

@@ -69,15 +69,21 @@ private:
         SpriteRenderer* spriteRenderer = nullptr;
         FillJob job;
     };
-    PieceFill PreparePiece(const Texture& source, TextureRegion block, EdgeStates states,
+    PieceFill PreparePiece(PixelView source, TextureRegion block, EdgeStates states,
                            SpriteRenderer& spriteRenderer, PuzzleType& variant);
     void FinishPiece(const PieceFill& fill, VectorSprite sprite, PuzzleType& variant);
     PuzzleType* Variant() const;
     // A board that cannot be built leaves the scene: the reason goes to the log and to the menu,
     // which shows it, so the player is never left on a board without pieces.
     void ReturnToMenu(const std::string& reason);
+    // What the pieces are cut from: the picture's bytes before its texture has come (`early_`,
+    // held by `earlyKeep_`), else `texture`'s.
+    PixelView Source() const;
     std::unique_ptr<VectorFiller> filler_;  // the one fill scene reused for every piece
     bool failed_ = false;
+    PixelView early_;
+    std::shared_ptr<const void> earlyKeep_;
+    std::string pictureName_;  // the picture's name while only `early_` is there
 };
 
 }  // namespace pm

@@ -31,6 +31,12 @@ std::size_t LevelZeroBytes(const SaveStruct& record) {
            static_cast<std::size_t>(BytesPerPixel(static_cast<TextureFormat>(record.textureFormat)));
 }
 
+// Whether MakeRecordTexture leaves the record's level 0 bytes as they are.
+bool KeptAsItIs(const SaveStruct& record) {
+    return record.textureFormat == static_cast<int>(TextureFormat::RGB24) &&
+           std::max(record.texWidth, record.texHeigth) <= kMaxPictureSide;
+}
+
 // The texture of a record whose picture has passed RecordPictureProblem, from its level 0 bytes.
 std::shared_ptr<Texture> MakeRecordTexture(const SaveStruct& record, std::vector<std::uint8_t> pixels) {
     Texture picture(record.texWidth, record.texHeigth, static_cast<TextureFormat>(record.textureFormat),
@@ -80,10 +86,19 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
         return refuse("the saved puzzle " + file.string() + " cannot be continued: " + *problem,
                       "The saved puzzle cannot be opened.");
     }
-    // The picture is copied out of the file's pages on a worker while the game scene loads; the
-    // board waits for it when it cuts the pieces. The record keeps no copy of it: the texture
-    // holds it, and a save takes it from there.
-    auto pending = std::make_shared<PendingPicture>();
+    // The picture is copied out of the file's pages on a worker while the game scene loads. A
+    // picture kept as it is cut its pieces straight from those pages, and the board waits for the
+    // copy only after that; one that must be flattened or scaled first is waited for before. The
+    // record keeps no copy of it: the texture holds it, and a save takes it from there.
+    std::shared_ptr<PendingPicture> pending;
+    if (KeptAsItIs(record)) {
+        const std::span<const std::uint8_t> bytes = read->picture->bytes().first(LevelZeroBytes(record));
+        pending = std::make_shared<PendingPicture>(PendingPicture::Early{
+            PixelView(bytes.data(), bytes.size(), record.texWidth, record.texHeigth, TextureFormat::RGB24),
+            read->picture, record.ID});
+    } else {
+        pending = std::make_shared<PendingPicture>();
+    }
     WorkerPool::Shared().Post([pending, mapped = read->picture, header = PictureHeader(record)] {
         // Finished even if the copy fails, so that nothing waits for ever (the board then has no
         // picture and goes back to the menu).

@@ -38,6 +38,13 @@ const std::shared_ptr<Texture>& PersistantData::Picture() {
     return texutre;
 }
 
+std::optional<PendingPicture::Early> PersistantData::EarlyPicture() const {
+    if (texutre || !pendingTexutre) {
+        return std::nullopt;
+    }
+    return pendingTexutre->early();
+}
+
 void PersistantData::Awake() {
     if (instance_ && instance_.get() != this) {
         World::Current().Destroy(gameObject());

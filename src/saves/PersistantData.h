@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -28,10 +29,23 @@ class Text;
 // could not make it.
 class PendingPicture {
 public:
+    // The picture's bytes as they already are, when the worker makes the texture by copying them
+    // unchanged: the board can cut its pieces from them without waiting. `keep` holds them.
+    struct Early {
+        PixelView pixels;
+        std::shared_ptr<const void> keep;
+        std::string name;
+    };
+
+    PendingPicture() = default;
+    explicit PendingPicture(Early early) : early_(std::move(early)) {}
+
     void Finish(std::shared_ptr<Texture> texture);
     std::shared_ptr<Texture> Wait();
+    const std::optional<Early>& early() const { return early_; }
 
 private:
+    const std::optional<Early> early_;
     std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;
@@ -54,6 +68,9 @@ public:
     std::shared_ptr<PendingPicture> pendingTexutre;
     // The picture of the next game: `texutre`, or the pending one once it has come.
     const std::shared_ptr<Texture>& Picture();
+    // The pending picture's bytes, readable before it has come (see PendingPicture::Early);
+    // nullopt when there is nothing pending or it will not be a plain copy.
+    std::optional<PendingPicture::Early> EarlyPicture() const;
     Ref<GameObject> loading;                // the loading overlay; the game scene hides it
     Ref<GameObject> downloadLoadingScreen;  // the image-pack download screen
     Ref<GameObject> unlockPanel;            // the panel that offers to unlock a locked picture

@@ -12,8 +12,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/render/SpriteRenderer.h"
+#include "play/ContinuePuzzle.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
+#include "saves/SaveImportedManager.h"
+#include "saves/SaveRecordFile.h"
 
 namespace pm {
 namespace {
@@ -138,6 +141,59 @@ TEST_F(BoardBuildTest, SavedBoardComesBackWithItsPlacesAnglesAndGroups) {
     // Nothing scatters a restored board.
     Run(3.0f);
     EXPECT_NEAR(ById(*gm, 5)->transform().position().x, record.puzzleList[5].x, 1e-4);
+}
+
+// A continued board is cut from its record's picture while the picture is still being copied
+// out of the file: every piece must come out as it was cut from the picture itself.
+TEST_F(BoardBuildTest, AContinuedBoardIsCutFromItsRecordAsFromThePicture) {
+    const std::shared_ptr<Texture> picture = Picture(410, 300);
+    Play(picture, 5, true);
+    world->Frame(kDt);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->puzzlePieces.size(), 20u);
+    std::vector<std::vector<std::uint8_t>> cut(20);
+    SaveStruct record;
+    record.ID = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    record.devisions = 5;
+    record.useRotation = true;
+    record.textureFormat = static_cast<int>(TextureFormat::RGB24);
+    record.texWidth = picture->width();
+    record.texHeigth = picture->height();
+    record.savedTextureData = picture->data();
+    record.states = gm->saveStruct.states;
+    record.rotationList.emplace();
+    for (int id = 0; id < 20; ++id) {
+        const PuzzlePiece* p = ById(*gm, id);
+        cut[static_cast<std::size_t>(id)] = p->spriteRenderer->sprite->texture->data();
+        const glm::vec3 at = p->transform().position();
+        record.puzzleList.push_back({at.x, at.y, at.z});
+        record.rotationList->push_back({0.0f, 0.0f, 90.0f});
+    }
+    std::filesystem::create_directories(InProgressFolder());
+    const std::filesystem::path file = InProgressFolder() / (record.ID + ".jpg");
+    ASSERT_TRUE(WriteRecordFile(file, record).ok);
+
+    std::string error;
+    ASSERT_TRUE(ContinueSavedPuzzle(file, SavedCategory::InProgress, &error)) << error;
+    ASSERT_TRUE(data->EarlyPicture().has_value()) << "the pieces would wait for the copy";
+    world->LoadScene("GameScene");
+    world->Frame(kDt);
+    world->Frame(kDt);
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    ASSERT_EQ(gm->puzzlePieces.size(), 20u);
+    for (int id = 0; id < 20; ++id) {
+        const Texture& piece = *ById(*gm, id)->spriteRenderer->sprite->texture;
+        EXPECT_EQ(piece.data(), cut[static_cast<std::size_t>(id)]) << "piece " << id;
+        EXPECT_EQ(piece.name, record.ID);
+    }
+    // Once the pieces are cut, the board holds the copied picture; nothing keeps the file's pages.
+    ASSERT_NE(gm->tex, nullptr);
+    EXPECT_EQ(gm->tex, data->texutre);
+    EXPECT_EQ(gm->tex->data(), picture->data());
+    EXPECT_EQ(gm->tex->name, record.ID);
+    EXPECT_FALSE(data->EarlyPicture().has_value());
 }
 
 TEST_F(BoardBuildTest, SavedBoardJoinsExactlyTheNeighboursThatLieTogether) {

@@ -325,7 +325,11 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
         outlines.push_back(PieceOutline(stateSets[i % 4]));
     }
     for (int i = 0; i < 23; ++i) {
-        FillJob job{&outlines[i], &picture, TextureRegion{i * 11, i * 7, 90, 80}, {}, 0.7f + 0.05f * (i % 5)};
+        FillJob job{&outlines[i],
+                    PixelView(picture),
+                    TextureRegion{i * 11, i * 7, 90, 80},
+                    {},
+                    0.7f + 0.05f * (i % 5)};
         if (i % 3 == 0) {
             job.region.reset();  // the whole picture
         }
@@ -414,7 +418,7 @@ TEST(VectorFillTest, EveryPathGivesTheBytesOfTheDefaultPath) {
     }
     std::vector<FillJob> jobs;
     for (const Fill& f : fills) {
-        jobs.push_back({f.outline, f.source, f.region, f.m, f.density});
+        jobs.push_back({f.outline, PixelView(*f.source), f.region, f.m, f.density});
     }
     auto fillAll = [&] {
         std::vector<std::vector<std::uint8_t>> bytes;

@@ -91,4 +91,28 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
+// Tightly packed pixels laid out as a texture's (bottom-up rows), read in place: a texture's own,
+// or bytes that are on their way to becoming one (a continued puzzle's picture, still in its
+// record file's pages). Whoever makes the view keeps the bytes alive while it is read.
+struct PixelView {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;  // at least width × height × bytes per pixel
+    int width = 0;
+    int height = 0;
+    TextureFormat format = TextureFormat::RGBA32;
+
+    PixelView() = default;
+    PixelView(const std::uint8_t* bytes, std::size_t byteCount, int w, int h, TextureFormat f)
+        : data(bytes), size(byteCount), width(w), height(h), format(f) {}
+    explicit PixelView(const Texture& texture)
+        : data(texture.data().data()),
+          size(texture.data().size()),
+          width(texture.width()),
+          height(texture.height()),
+          format(texture.format()) {}
+
+    int bytesPerPixel() const { return BytesPerPixel(format); }
+    bool empty() const { return data == nullptr || width <= 0 || height <= 0; }
+};
+
 }  // namespace pm

@@ -66,15 +66,20 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& fill, con
 
 VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, TextureRegion region,
                                 const FillTransform& m, float pixelsPerOutlineUnit) {
+    return Fill(outline, PixelView(source), region, m, pixelsPerOutlineUnit);
+}
+
+VectorSprite VectorFiller::Fill(const Outline& outline, PixelView source, TextureRegion region,
+                                const FillTransform& m, float pixelsPerOutlineUnit) {
     Scratch& s = *scratch_;
     const FillKernels& kernels = ActiveKernels();
     // Clip the region to the texture; an empty fill is a programmer error.
     const int rx0 = std::max(region.x, 0);
     const int ry0 = std::max(region.y, 0);
     const int rx1 = static_cast<int>(
-        std::min<long long>(static_cast<long long>(region.x) + region.width, source.width()) - 1);
+        std::min<long long>(static_cast<long long>(region.x) + region.width, source.width) - 1);
     const int ry1 = static_cast<int>(
-        std::min<long long>(static_cast<long long>(region.y) + region.height, source.height()) - 1);
+        std::min<long long>(static_cast<long long>(region.y) + region.height, source.height) - 1);
     const bool fillOk = rx1 >= rx0 && ry1 >= ry0;
     assert(fillOk && "FillOutline needs a non-empty fill");
     const bool finite = AllFinite(outline);
@@ -92,14 +97,7 @@ VectorSprite VectorFiller::Fill(const Outline& outline, const Texture& source, T
     const int width = frame.width;
     const int height = frame.height;
 
-    const FillImage image{source.data().data(),
-                          source.data().size(),
-                          source.width(),
-                          source.bytesPerPixel(),
-                          rx0,
-                          ry0,
-                          rx1,
-                          ry1};
+    const FillImage image{source.data, source.size, source.width, source.bytesPerPixel(), rx0, ry0, rx1, ry1};
     const int bpp = image.bpp;
     SampleMap map = MakeSampleMap(frame, m, rx1 - rx0 + 1, ry1 - ry0 + 1);
     map.x0 += rx0;  // into the texture's own column and row numbers
@@ -368,14 +366,14 @@ std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int thread
         }
         try {
             const FillJob& job = jobs[i];
-            assert(job.outline != nullptr && job.source != nullptr);
-            if (job.outline == nullptr || job.source == nullptr) {
+            assert(job.outline != nullptr && job.source.data != nullptr);
+            if (job.outline == nullptr || job.source.data == nullptr) {
                 results[i] = EmptySprite();
                 return;
             }
             const TextureRegion region =
-                job.region.value_or(TextureRegion{0, 0, job.source->width(), job.source->height()});
-            results[i] = ThreadFiller().Fill(*job.outline, *job.source, region, job.transform,
+                job.region.value_or(TextureRegion{0, 0, job.source.width, job.source.height});
+            results[i] = ThreadFiller().Fill(*job.outline, job.source, region, job.transform,
                                              job.pixelsPerOutlineUnit);
         } catch (...) {
             // Out of memory, most likely: stop making jobs and report it on the calling thread.

@@ -116,6 +116,8 @@ public:
                                     float pixelsPerOutlineUnit);
     [[nodiscard]] VectorSprite Fill(const Outline& outline, const Texture& source, TextureRegion region,
                                     const FillTransform& m, float pixelsPerOutlineUnit);
+    [[nodiscard]] VectorSprite Fill(const Outline& outline, PixelView source, TextureRegion region,
+                                    const FillTransform& m, float pixelsPerOutlineUnit);
 
     struct Scratch;
 
@@ -123,11 +125,11 @@ private:
     std::unique_ptr<Scratch> scratch_;
 };
 
-// One sprite of a batch: fill `*outline` with `*source` (its `region`, or all of it), as
-// FillOutline does. The pointers must stay valid until FillOutlines returns.
+// One sprite of a batch: fill `*outline` with `source` (its `region`, or all of it), as
+// FillOutline does. The outline and the viewed bytes must stay valid until FillOutlines returns.
 struct FillJob {
     const Outline* outline = nullptr;
-    const Texture* source = nullptr;
+    PixelView source;
     std::optional<TextureRegion> region;
     FillTransform transform;
     float pixelsPerOutlineUnit = 1.0f;
