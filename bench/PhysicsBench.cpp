@@ -82,7 +82,7 @@ struct Board {
             const glm::vec3 scale = obj.transform().localScale();
             obj.transform().SetLocalScale({scale.x, -scale.y, scale.z});
             obj.transform().SetPosition(Cell(k));
-            board.puzzlePieces.push_back(piece);
+            board.AddPiece(piece, piece->id);
             pieces.push_back(piece);
         }
         Frame();  // the pieces start

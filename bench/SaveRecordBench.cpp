@@ -91,6 +91,19 @@ void BM_ParseRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseRecord)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The parse a continued puzzle does: everything but the picture, which stays where it is.
+void BM_ParseRecordLeavingThePicture(benchmark::State& state) {
+    const auto bytes = SerializeSaveStruct(Record());
+    Measure(state, [&bytes] {
+        auto record = DeserializeSaveStruct(bytes, false);
+        if (!record || record->states.size() != 210 || !record->savedTextureData.empty()) {
+            std::abort();
+        }
+        benchmark::DoNotOptimize(record->states.data());
+    });
+}
+BENCHMARK(BM_ParseRecordLeavingThePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // A scratch folder for the record files, removed when the program ends (a benchmark function
 // runs several times, so none of them may remove it).
 struct ScratchFolder {

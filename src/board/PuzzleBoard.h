@@ -21,6 +21,8 @@ class PuzzleBoard : public Component {
 public:
     // Bottom first: list position k is drawn at sorting order 2k, its highlights at 2k + 1.
     std::vector<PuzzlePiece*> puzzlePieces;
+    // The same pieces by id, as the builder made them.
+    std::vector<Ref<PuzzlePiece>> piecesById;
     std::int32_t width = 0;   // pieces across
     std::int32_t height = 0;  // rows of pieces
     std::shared_ptr<Texture> tex;
@@ -30,6 +32,11 @@ public:
 
     // Run after every drop of a piece.
     virtual void CheckForEndGame() {}
+
+    // A new piece on top of the drawing list; `id` is its place in piecesById.
+    void AddPiece(PuzzlePiece* piece, int id);
+    // The piece with this id; null when there is none, or it has gone.
+    PuzzlePiece* PieceById(int id) const;
 
     // The board of the running game scene, or null.
     static PuzzleBoard* Current() { return current_.get(); }

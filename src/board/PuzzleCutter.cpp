@@ -247,7 +247,7 @@ void PuzzleCutter::Init() {
                 // a copy of the block, without the copy.
                 fills.push_back(PreparePiece(source, TextureRegion{rect.x, rect.y, rect.width, rect.height},
                                              pieceStates, *sprite, *variant));
-                board->puzzlePieces.push_back(piece);
+                board->AddPiece(piece, k);
             }
         }
         std::vector<FillJob> jobs;

@@ -430,47 +430,48 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
             return;
         }
     }
+    // Only one piece may join on this side, the one whose id is `id_offset` below ours: the
+    // ray is tested against that piece alone, and the others' places are not looked at.
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    PuzzlePiece* other = board ? board->PieceById(id - id_offset) : nullptr;
+    Collider2D* otherCollider = other && other != this ? other->collider() : nullptr;
     const glm::vec3 origin = transform().position();
     const float length = 0.5f * transform().localScale().x + 0.2f;
-    const auto hits = Physics2D::RaycastAll({origin.x, origin.y}, {dir.x, dir.y}, length);
     const int axis = static_cast<int>(std::lround(dir.y));
-    Ref<GameObject> objToMoveRef(&objToMove);
-    for (const RaycastHit2D& hit : hits) {
-        PuzzlePiece* other = hit.collider->gameObject().GetComponent<PuzzlePiece>();
-        if (!other || other == this || other->id + id_offset != id ||
-            !CheckAllingment(other->gameObject(), axis)) {
-            continue;
+    if (!otherCollider || !Physics2D::Raycast(*otherCollider, {origin.x, origin.y}, {dir.x, dir.y}, length) ||
+        !CheckAllingment(other->gameObject(), axis)) {
+        return;
+    }
+    GameObject* target = nullptr;
+    for (GameObject* connector : other->connectorObjects) {
+        if (SameVector(connector->transform().right(), -dir, 1e-4f)) {
+            target = connector;
+            break;
         }
-        GameObject* target = nullptr;
-        for (GameObject* connector : other->connectorObjects) {
-            if (SameVector(connector->transform().right(), -dir, 1e-4f)) {
-                target = connector;
-                break;
-            }
-        }
-        if (!target) {
-            Log::Error("piece " + std::to_string(other->id) + " has no connector facing its neighbour");
-            continue;
-        }
-        if (&GetParent(other->gameObject()) == &GetParent(gameObject())) {
-            // Already one group (joined around a corner): the side is recorded on both pieces,
-            // and nothing is re-parented, which would hang the group below itself.
-            connectedDirections.push_back(side);
-            other->connectedDirections.push_back(inv * -dir);
-            continue;
-        }
-        transform().SetParent(nullptr);
-        if (GameObject* mover = objToMoveRef.get(); mover && mover != &gameObject()) {
-            mover->transform().SetParent(&transform());
-        }
-        transform().SetPosition(target->transform().position());
-        transform().SetParent(&other->transform());
+    }
+    if (!target) {
+        Log::Error("piece " + std::to_string(other->id) + " has no connector facing its neighbour");
+        return;
+    }
+    if (&GetParent(other->gameObject()) == &GetParent(gameObject())) {
+        // Already one group (joined around a corner): the side is recorded on both pieces,
+        // and nothing is re-parented, which would hang the group below itself.
         connectedDirections.push_back(side);
         other->connectedDirections.push_back(inv * -dir);
-        PlayJoinEffect(*other);
-        SetOnTopChildren(other->gameObject());
-        CheckConnections();
+        return;
     }
+    Ref<GameObject> objToMoveRef(&objToMove);
+    transform().SetParent(nullptr);
+    if (GameObject* mover = objToMoveRef.get(); mover && mover != &gameObject()) {
+        mover->transform().SetParent(&transform());
+    }
+    transform().SetPosition(target->transform().position());
+    transform().SetParent(&other->transform());
+    connectedDirections.push_back(side);
+    other->connectedDirections.push_back(inv * -dir);
+    PlayJoinEffect(*other);
+    SetOnTopChildren(other->gameObject());
+    CheckConnections();
 }
 
 bool PuzzlePiece::CheckAllingment(GameObject& otherPiece, int axis) const {

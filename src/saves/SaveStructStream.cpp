@@ -288,7 +288,7 @@ private:
             return true;
         }
         const ArrayObject* a = Array(*v);
-        if (!a || a->lengths.size() != 1 || !a->IsPacked(PrimitiveType::Byte)) {
+        if (!a || a->rank != 1 || !a->IsPacked(PrimitiveType::Byte)) {
             return WrongType(name, "a byte array");
         }
         if (view) {
@@ -301,7 +301,7 @@ private:
     }
 
     static bool IsElementArray(const ArrayObject& a) {
-        return a.lengths.size() == 1 && a.elementType != BinaryType::Primitive;
+        return a.rank == 1 && a.elementType != BinaryType::Primitive;
     }
 
     bool States(std::vector<EdgeStates>& out) {
@@ -325,7 +325,7 @@ private:
                 continue;
             }
             const ArrayObject* row = Array(e);
-            if (!row || row->lengths.size() != 1 || row->count != 4 || !row->IsPacked(PrimitiveType::Int32)) {
+            if (!row || row->rank != 1 || row->count != 4 || !row->IsPacked(PrimitiveType::Int32)) {
                 return Fail("entry " + std::to_string(out.size()) +
                             " of member states is not an int32 array of 4");
             }

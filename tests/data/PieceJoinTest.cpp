@@ -71,7 +71,7 @@ struct JoinFixture : ::testing::Test {
                 piece->SetSortingOrder(2 * k);
                 const glm::vec3 s = obj.transform().localScale();
                 obj.transform().SetLocalScale({s.x, -s.y, s.z});
-                board->puzzlePieces.push_back(piece);
+                board->AddPiece(piece, k);
                 pieces.push_back(piece);
             }
         }

@@ -135,6 +135,18 @@ TEST(Physics2DTest, QueriesMatchABruteForceOracleThroughMovesTurnsAndEdits) {
                 EXPECT_EQ(got[h].point, want[h].point) << stage << " ray " << k;
             }
             EXPECT_EQ(Physics2D::OverlapPointAll(o), OracleOverlap(o)) << stage << " point " << k;
+            // One collider alone (those hit, and others): the hit the whole cast has for it.
+            for (std::size_t j = 0; j < 4; ++j) {
+                Collider2D* c = j < want.size() ? want[j].collider : all[rng() % all.size()];
+                const auto one = Physics2D::Raycast(*c, o, d, len);
+                const auto it = std::find_if(want.begin(), want.end(),
+                                             [&](const RaycastHit2D& h) { return h.collider == c; });
+                ASSERT_EQ(one.has_value(), it != want.end()) << stage << " ray " << k << " alone";
+                if (one) {
+                    EXPECT_EQ(one->distance, it->distance) << stage << " ray " << k << " alone";
+                    EXPECT_EQ(one->point, it->point) << stage << " ray " << k << " alone";
+                }
+            }
         }
         // Rays along the colliders' own edges and through their corners, where the tolerances
         // of the exact tests decide.

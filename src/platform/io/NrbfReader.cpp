@@ -1,5 +1,6 @@
 #include "platform/io/NrbfReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +19,12 @@ const Value* ClassObject::Member(std::string_view name) const {
 }
 
 const Object* Document::Find(std::int32_t id) const {
+    if (id > 0 && static_cast<std::size_t>(id) < dense_.size() && dense_[static_cast<std::size_t>(id)] != 0) {
+        return &objects_[dense_[static_cast<std::size_t>(id)] - 1];
+    }
+    if (index_.empty()) {
+        return nullptr;
+    }
     const auto it = index_.find(id);
     return it == index_.end() ? nullptr : &objects_[it->second];
 }
@@ -40,8 +47,23 @@ std::string_view Document::DecimalText(const Primitive& value) const {
 }
 
 bool Document::Add(std::int32_t id, Object object) {
-    if (!index_.emplace(id, objects_.size()).second) {
+    if (!index_.empty() && index_.count(id) != 0) {
         return false;
+    }
+    // The table by position grows with the objects read, so a stream cannot make it larger than
+    // a few times their number.
+    const std::size_t near = 2 * objects_.size() + 64;
+    const auto at = static_cast<std::size_t>(id);
+    if (id > 0 && (at < dense_.size() || at < near)) {
+        if (at >= dense_.size()) {
+            dense_.resize(std::max(near, 2 * dense_.size()), 0);
+        }
+        if (dense_[at] != 0) {
+            return false;
+        }
+        dense_[at] = static_cast<std::uint32_t>(objects_.size() + 1);
+    } else {
+        index_.emplace(id, objects_.size());
     }
     objects_.push_back(std::move(object));
     return true;
@@ -515,7 +537,6 @@ private:
             !ReadPrimitiveType(array.elementPrimitive, true)) {
             return false;
         }
-        array.lengths = {array.count};
         return ReadPrimitiveElements(array) && AddObject(id, std::move(array));
     }
 
@@ -525,7 +546,6 @@ private:
         if (!ReadInt32(id, "an array record") || !ReadCount(array.count, "array length")) {
             return false;
         }
-        array.lengths = {array.count};
         return ReadElementRecords(array, depth) && AddObject(id, std::move(array));
     }
 
@@ -545,8 +565,9 @@ private:
             return Fail("an array of rank " + std::to_string(rank));
         }
         std::int64_t total = 1;
-        array.lengths.resize(static_cast<std::size_t>(rank));
-        for (std::int32_t& length : array.lengths) {
+        array.rank = rank;
+        for (std::int32_t i = 0; i < rank; ++i) {
+            std::int32_t length = 0;
             if (!ReadCount(length, "array length")) {
                 return false;
             }

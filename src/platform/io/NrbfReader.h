@@ -70,8 +70,8 @@ struct StringObject {
 
 struct ArrayObject {
     BinaryArrayType arrayType = BinaryArrayType::Single;
-    std::vector<std::int32_t> lengths;  // one per rank
-    std::int32_t count = 0;             // total elements (the product of the lengths)
+    std::int32_t rank = 1;
+    std::int32_t count = 0;  // total elements (the product of the lengths of every rank)
     BinaryType elementType = BinaryType::Object;
     PrimitiveType elementPrimitive = PrimitiveType::Int32;  // for Primitive elements
     // Primitive elements: the packed little-endian values, a view into the parsed bytes (which
@@ -101,13 +101,15 @@ public:
     std::string_view LibraryName(std::int32_t id) const;
     std::string_view DecimalText(const Primitive& value) const;
 
-    // Used while parsing.
+    // Used while parsing. A serializer numbers its objects from 1 up: an id not far above the
+    // number of objects so far is kept by position, any other in a map.
     bool Add(std::int32_t id, Object object);
     std::unordered_map<std::int32_t, std::string> libraries;
     std::vector<std::string> decimals;
 
 private:
     std::vector<Object> objects_;
+    std::vector<std::uint32_t> dense_;  // by id: 1 + the object's index, 0 for none
     std::unordered_map<std::int32_t, std::size_t> index_;
 };
 

@@ -451,6 +451,36 @@ void OrderHits(std::vector<RaycastHit2D>& hits, bool gathered) {
                      [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.distance < b.distance; });
 }
 
+// A ray as the casts test it: a zero direction or distance tests its origin alone.
+struct Ray {
+    glm::vec2 origin{0.0f};
+    glm::vec2 dir{0.0f};  // unit length, or zero
+    float distance = 0.0f;
+    bool pointOnly = false;
+};
+
+Ray MakeRay(glm::vec2 origin, glm::vec2 direction, float distance) {
+    const float len = glm::length(direction);
+    const bool pointOnly = len < 1e-12f || distance <= 0.0f;
+    return {origin, pointOnly ? glm::vec2(0.0f) : direction / len, distance, pointOnly};
+}
+
+// The hit of one collider that the casts may report (an active one).
+std::optional<RaycastHit2D> HitOf(Collider2D& c, const Ray& ray) {
+    if (c.gameObject().destroyMarked()) {
+        return std::nullopt;
+    }
+    const Collider2D::WorldShape& shape = c.CurrentShape();
+    if (ray.pointOnly) {
+        if (PolygonContains(shape.world, ray.origin)) {
+            return RaycastHit2D{&c, ray.origin, 0.0f};
+        }
+    } else if (auto t = PolygonRaycast(shape.world, ray.origin, ray.dir, ray.distance)) {
+        return RaycastHit2D{&c, ray.origin + ray.dir * *t, *t};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 namespace Physics2D {
@@ -459,10 +489,8 @@ std::vector<RaycastHit2D> RaycastAll(glm::vec2 origin, glm::vec2 direction, floa
     ColliderGrid& grid = ColliderGrid::Get();
     grid.Drain();
     std::vector<RaycastHit2D> hits;
-    const float len = glm::length(direction);
-    const bool pointOnly = len < 1e-12f || distance <= 0.0f;
-    const glm::vec2 dir = pointOnly ? glm::vec2(0.0f) : direction / len;
-    const glm::vec2 end = pointOnly ? origin : origin + dir * distance;
+    const Ray cast = MakeRay(origin, direction, distance);
+    const glm::vec2 end = cast.pointOnly ? origin : origin + cast.dir * distance;
     // The ray's bounds; a ray without finite bounds is tested against every collider.
     Bounds ray{glm::min(origin, end), glm::max(origin, end)};
     if (!std::isfinite(ray.min.x) || !std::isfinite(ray.min.y) || !std::isfinite(ray.max.x) ||
@@ -475,16 +503,8 @@ std::vector<RaycastHit2D> RaycastAll(glm::vec2 origin, glm::vec2 direction, floa
         ray.max += glm::vec2(margin);
     }
     auto test = [&](Collider2D* c) {
-        if (c->gameObject().destroyMarked()) {
-            return;
-        }
-        const Collider2D::WorldShape& shape = c->CurrentShape();
-        if (pointOnly) {
-            if (PolygonContains(shape.world, origin)) {
-                hits.push_back({c, origin, 0.0f});
-            }
-        } else if (auto t = PolygonRaycast(shape.world, origin, dir, distance)) {
-            hits.push_back({c, origin + dir * *t, *t});
+        if (const std::optional<RaycastHit2D> hit = HitOf(*c, cast)) {
+            hits.push_back(*hit);
         }
     };
     const bool gathered = grid.ForEachNear(ray, test);
@@ -497,6 +517,14 @@ std::vector<RaycastHit2D> RaycastAll(glm::vec2 origin, glm::vec2 direction, floa
     }
     OrderHits(hits, gathered);
     return hits;
+}
+
+std::optional<RaycastHit2D> Raycast(Collider2D& collider, glm::vec2 origin, glm::vec2 direction,
+                                    float distance) {
+    if (collider.activeOrder() == 0) {
+        return std::nullopt;
+    }
+    return HitOf(collider, MakeRay(origin, direction, distance));
 }
 
 std::vector<Collider2D*> OverlapPointAll(glm::vec2 point) {

@@ -122,6 +122,10 @@ namespace Physics2D {
 // Every enabled collider on an active object that the ray meets within `distance`, nearest
 // first. `direction` need not be normalised; a zero direction or zero distance tests the origin.
 std::vector<RaycastHit2D> RaycastAll(glm::vec2 origin, glm::vec2 direction, float distance);
+// The hit RaycastAll would report for `collider`, found without looking at any other (nor
+// bringing the others' places up to date): for a caller that wants one collider only.
+std::optional<RaycastHit2D> Raycast(Collider2D& collider, glm::vec2 origin, glm::vec2 direction,
+                                    float distance);
 // Every enabled collider on an active object containing the point.
 std::vector<Collider2D*> OverlapPointAll(glm::vec2 point);
 }  // namespace Physics2D
