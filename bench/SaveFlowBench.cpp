@@ -212,6 +212,7 @@ void BM_Continue(benchmark::State& state) {
     s.Frame();
     const std::filesystem::path file = s.data->recordFile;
     double fresh = 0.0, continued = 0.0, read = 0.0, join = 0.0;
+    double freshBuild = 0.0, freshThird = 0.0, continuedBuild = 0.0;
     int n = 0;
     for (auto _ : state) {
         // Both roads are timed from decoded input to the first frame after which every piece has
@@ -225,8 +226,12 @@ void BM_Continue(benchmark::State& state) {
         s.Fresh();
         auto t0 = Clock::now();
         s.UpdateOnly();
+        const auto b0 = Clock::now();
         s.UpdateOnly();
+        freshBuild += Since(b0);
+        const auto p0 = Clock::now();
         s.UpdateOnly();
+        freshThird += Since(p0);
         fresh += Since(t0);
         s.Frame();
         t0 = Clock::now();
@@ -238,7 +243,9 @@ void BM_Continue(benchmark::State& state) {
         read += Since(t0);
         s.world.LoadScene("GameScene");
         s.UpdateOnly();
+        const auto b1 = Clock::now();
         s.UpdateOnly();
+        continuedBuild += Since(b1);
         const auto j0 = Clock::now();
         s.UpdateOnly();
         join += Since(j0);
@@ -255,6 +262,9 @@ void BM_Continue(benchmark::State& state) {
     state.counters["x_fresh"] = fresh > 0.0 ? continued / fresh : 0.0;
     state.counters["ms_read_record"] = read * 1e3 / n;
     state.counters["ms_join_frame"] = join * 1e3 / n;
+    state.counters["ms_fresh_third_frame"] = freshThird * 1e3 / n;
+    state.counters["ms_fresh_build_frame"] = freshBuild * 1e3 / n;
+    state.counters["ms_continued_build_frame"] = continuedBuild * 1e3 / n;
 }
 
 void BM_List50(benchmark::State& state) {

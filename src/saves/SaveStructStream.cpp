@@ -318,6 +318,16 @@ private:
             return Fail("member states holds more entries than the stream has bytes");
         }
         out.reserve(static_cast<std::size_t>(a->count));
+        // Rows referred to more than once share their states. A serializer writes each row once,
+        // with ids that only grow: then no two entries can share, and none is looked up.
+        bool rising = true;
+        std::int32_t last = std::numeric_limits<std::int32_t>::min();
+        for (const Value& e : a->elements) {
+            if (const Ref* r = std::get_if<Ref>(&e)) {
+                rising = rising && r->id > last;
+                last = r->id;
+            }
+        }
         std::unordered_map<std::int32_t, EdgeStates> shared;
         for (const Value& e : a->elements) {
             if (const Null* n = std::get_if<Null>(&e)) {
@@ -329,7 +339,8 @@ private:
                 return Fail("entry " + std::to_string(out.size()) +
                             " of member states is not an int32 array of 4");
             }
-            EdgeStates& states = shared[std::get<Ref>(e).id];
+            EdgeStates fresh;
+            EdgeStates& states = rising ? fresh : shared[std::get<Ref>(e).id];
             if (!states) {
                 states = std::make_shared<EdgeStateArray>();
                 for (std::size_t i = 0; i < 4; ++i) {

@@ -2,6 +2,7 @@
 // shapes a general reader must take, and hostile input.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,42 @@ TEST(SaveStructStream, HostileStreamsAreRefusedWithAReason) {
         const auto r = DeserializeSaveStruct(c.stream.bytes);
         ASSERT_FALSE(r.ok()) << c.what << " was read";
         EXPECT_NE(r.error().find(c.expected), std::string::npos) << c.what << ": " << r.error();
+    }
+}
+
+// Ids are kept by position while they stay near the count of objects read, and in a map
+// otherwise; an object must be found, and a second use of its id refused, wherever it was kept.
+TEST(NrbfReader, EveryIdIsFoundAndNoneTakenTwiceWhereverItIsKept) {
+    const std::vector<std::int32_t> ids = {5000, -3, 1 << 30, -(1 << 30), std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max(), 2, -1};
+    Stream s;
+    s.header(2);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        s.u8(6).i32(ids[i]).str("s" + std::to_string(i));
+    }
+    // Enough objects after them that the table by position grows past 5000.
+    for (std::int32_t id = 10; id < 2700; ++id) {
+        s.u8(6).i32(id).str("n");
+    }
+    Stream reused = s;
+    s.u8(11);
+    const auto doc = nrbf::ParseStream(s.bytes);
+    ASSERT_TRUE(doc.ok()) << doc.error();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const auto* found = doc->Find(ids[i]);
+        ASSERT_NE(found, nullptr) << ids[i];
+        EXPECT_EQ(std::get<nrbf::StringObject>(*found).value, "s" + std::to_string(i)) << ids[i];
+    }
+    EXPECT_EQ(std::get<nrbf::StringObject>(*doc->Find(2699)).value, "n");
+    for (std::int32_t absent : {0, 1, -2, 3, 2700, 4999, -5000, 1 << 29}) {
+        EXPECT_EQ(doc->Find(absent), nullptr) << absent;
+    }
+    for (std::int32_t again : {5000, -3, 2, 2699, std::numeric_limits<std::int32_t>::min()}) {
+        Stream twice = reused;
+        twice.u8(6).i32(again).str("again").u8(11);
+        const auto r = nrbf::ParseStream(twice.bytes);
+        ASSERT_FALSE(r.ok()) << again;
+        EXPECT_NE(r.error().find("used twice"), std::string::npos) << again << ": " << r.error();
     }
 }
 

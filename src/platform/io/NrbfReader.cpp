@@ -1,6 +1,7 @@
 #include "platform/io/NrbfReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -18,9 +19,23 @@ const Value* ClassObject::Member(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+
+// Where an id sits in the table by position: positive and negative ids (a serializer gives
+// objects written inside another, such as structure elements, the negated next id) take turns.
+std::uint64_t Slot(std::int32_t id) {
+    const std::uint64_t magnitude = id < 0 ? -static_cast<std::int64_t>(id) : static_cast<std::int64_t>(id);
+    return id > 0 ? 2 * magnitude : 2 * magnitude - 1;
+}
+
+}  // namespace
+
 const Object* Document::Find(std::int32_t id) const {
-    if (id > 0 && static_cast<std::size_t>(id) < dense_.size() && dense_[static_cast<std::size_t>(id)] != 0) {
-        return &objects_[dense_[static_cast<std::size_t>(id)] - 1];
+    if (id != 0) {
+        const std::uint64_t slot = Slot(id);
+        if (slot < dense_.size() && dense_[slot] != 0) {
+            return &objects_[dense_[slot] - 1];
+        }
     }
     if (index_.empty()) {
         return nullptr;
@@ -46,15 +61,15 @@ std::string_view Document::DecimalText(const Primitive& value) const {
     return decimals[static_cast<std::size_t>(value.bits)];
 }
 
-bool Document::Add(std::int32_t id, Object object) {
+bool Document::Add(std::int32_t id, Object&& object) {
     if (!index_.empty() && index_.count(id) != 0) {
         return false;
     }
     // The table by position grows with the objects read, so a stream cannot make it larger than
     // a few times their number.
-    const std::size_t near = 2 * objects_.size() + 64;
-    const auto at = static_cast<std::size_t>(id);
-    if (id > 0 && (at < dense_.size() || at < near)) {
+    const std::size_t near = 4 * objects_.size() + 128;
+    const std::uint64_t at = id != 0 ? Slot(id) : std::numeric_limits<std::uint64_t>::max();
+    if (at < dense_.size() || at < near) {
         if (at >= dense_.size()) {
             dense_.resize(std::max(near, 2 * dense_.size()), 0);
         }
@@ -67,6 +82,15 @@ bool Document::Add(std::int32_t id, Object object) {
     }
     objects_.push_back(std::move(object));
     return true;
+}
+
+void Document::ViewMemberValues() {
+    for (Object& o : objects_) {
+        if (auto* c = std::get_if<ClassObject>(&o)) {
+            const std::size_t count = c->layout ? c->layout->memberNames.size() : 0;
+            c->values = std::span<const Value>(memberValues).subspan(c->firstValue, count);
+        }
+    }
 }
 
 std::optional<std::int64_t> AsInteger(const Primitive& value) {
@@ -123,6 +147,7 @@ private:
     Document doc_;
     std::unordered_map<std::int32_t, std::shared_ptr<const ClassLayout>> layouts_;
     std::vector<std::int32_t> references_;
+    std::vector<Value> pending_;  // member values of the class objects being read
 
     std::size_t Remaining() const { return bytes_.size() - pos_; }
 
@@ -146,8 +171,12 @@ private:
             return false;
         }
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) {
-            v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, bytes_.data() + pos_, sizeof(T));
+        } else {
+            for (std::size_t i = 0; i < sizeof(T); ++i) {
+                v |= static_cast<std::uint64_t>(bytes_[pos_ + i]) << (8 * i);
+            }
         }
         pos_ += sizeof(T);
         out = static_cast<T>(v);
@@ -315,7 +344,7 @@ private:
         }
     }
 
-    bool AddObject(std::int32_t id, Object object) {
+    bool AddObject(std::int32_t id, Object&& object) {
         if (id == 0) {
             return Fail("object id 0");
         }
@@ -422,8 +451,9 @@ private:
             return Fail("an object of " + std::to_string(layout->memberNames.size()) +
                         " members beyond the end of the stream");
         }
-        ClassObject object;
-        object.values.reserve(layout->memberNames.size());
+        // The values gather at the end of `pending_`; an object nested in a member's record
+        // moves its own into the store before this one goes on.
+        const std::size_t base = pending_.size();
         const bool typed = !layout->memberTypes.empty();
         for (std::size_t i = 0; i < layout->memberNames.size(); ++i) {
             if (typed && layout->memberTypes[i] == BinaryType::Primitive) {
@@ -431,15 +461,20 @@ private:
                 if (!ReadPrimitiveValue(layout->memberPrimitive[i], p)) {
                     return false;
                 }
-                object.values.emplace_back(p);
+                pending_.emplace_back(p);
                 continue;
             }
             Value v;
             if (!ReadValueRecord(v, depth + 1, false)) {
                 return false;
             }
-            object.values.push_back(v);
+            pending_.push_back(v);
         }
+        ClassObject object;
+        object.firstValue = doc_.memberValues.size();
+        doc_.memberValues.insert(doc_.memberValues.end(),
+                                 pending_.begin() + static_cast<std::ptrdiff_t>(base), pending_.end());
+        pending_.resize(base);
         object.layout = std::move(layout);
         return AddObject(id, std::move(object));
     }
@@ -741,6 +776,7 @@ private:
         if (!doc_.Root()) {
             return Fail("no root object " + std::to_string(doc_.rootId));
         }
+        doc_.ViewMemberValues();
         return true;
     }
 };

@@ -58,7 +58,9 @@ struct ClassLayout {
 
 struct ClassObject {
     std::shared_ptr<const ClassLayout> layout;
-    std::vector<Value> values;  // one per member, in the layout's order
+    // One per member, in the layout's order: a view of the document's store of member values.
+    std::span<const Value> values;
+    std::size_t firstValue = 0;  // where `values` starts in that store
 
     // The value of the member called `name`, if the layout has one.
     const Value* Member(std::string_view name) const;
@@ -89,8 +91,15 @@ struct ArrayObject {
 
 using Object = std::variant<ClassObject, StringObject, ArrayObject>;
 
+// Move-only: its objects' member values point into its own store.
 class Document {
 public:
+    Document() = default;
+    Document(Document&&) noexcept = default;
+    Document& operator=(Document&&) noexcept = default;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
     std::int32_t rootId = 0;
 
     const Object* Find(std::int32_t id) const;
@@ -103,7 +112,11 @@ public:
 
     // Used while parsing. A serializer numbers its objects from 1 up: an id not far above the
     // number of objects so far is kept by position, any other in a map.
-    bool Add(std::int32_t id, Object object);
+    bool Add(std::int32_t id, Object&& object);
+    // The store of every class object's member values, each object's in one run; the views are
+    // set once the whole stream is read (the store no longer moves).
+    std::vector<Value> memberValues;
+    void ViewMemberValues();
     std::unordered_map<std::int32_t, std::string> libraries;
     std::vector<std::string> decimals;
 
