@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
 #include "GameWorldBench.h"
 #include "board/BoardLayout.h"
 #include "board/PuzzlePiece.h"
@@ -153,8 +154,7 @@ struct Game : bench::GameWorld {
         for (int i = 0; i < n; ++i) {
             t.push_back(TimedFrame());
         }
-        std::nth_element(t.begin(), t.begin() + n / 2, t.end());
-        return t[static_cast<std::size_t>(n / 2)];
+        return Median(std::move(t));
     }
 
     // The pieces by id.
@@ -319,11 +319,6 @@ std::array<double, 3> TimedDrop(PuzzlePiece& piece, glm::vec2 position) {
     t0 = Clock::now();
     GameManager::Instance()->CheckForEndGame();
     return {carry, cascade, Since(t0)};
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void BM_BigBoard_CompletingDrop(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchStats.h"
 #include "GameWorldBench.h"
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
@@ -98,8 +99,7 @@ struct Game : bench::GameWorld {
         for (int i = 0; i < n; ++i) {
             t.push_back(TimedFrame());
         }
-        std::nth_element(t.begin(), t.begin() + n / 2, t.end());
-        return t[static_cast<std::size_t>(n / 2)];
+        return Median(std::move(t));
     }
 };
 

@@ -7,7 +7,7 @@
 //                   written: the longest of them against 2 × the still frame + the work
 //   BM_Continue     a continued board (record read, picture made, board built, groups joined)
 //                   against a fresh build of the same board (built, started, scatter targets
-//                   picked), three frames each, in the same iteration
+//                   picked), three frames each, in the same iteration; medians of 40
 //   BM_List50       the in-progress list opened on 50 records: listing, thumbnails, one frame
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "BenchStats.h"
 #include "data/AppScenes.h"
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
@@ -211,9 +213,9 @@ void BM_Continue(benchmark::State& state) {
     }
     s.Frame();
     const std::filesystem::path file = s.data->recordFile;
-    double fresh = 0.0, continued = 0.0, read = 0.0, join = 0.0;
-    double freshBuild = 0.0, freshThird = 0.0, continuedBuild = 0.0;
-    int n = 0;
+    // Each road's figures per iteration; the medians are reported, so that a frame that lost its
+    // core to another process does not decide the ratio.
+    std::vector<double> fresh, continued, read, join, freshBuild, freshThird, continuedBuild;
     for (auto _ : state) {
         // Both roads are timed from decoded input to the first frame after which every piece has
         // its place: three frames each. The scene loads at the end of the first and builds, the
@@ -228,11 +230,11 @@ void BM_Continue(benchmark::State& state) {
         s.UpdateOnly();
         const auto b0 = Clock::now();
         s.UpdateOnly();
-        freshBuild += Since(b0);
+        freshBuild.push_back(Since(b0));
         const auto p0 = Clock::now();
         s.UpdateOnly();
-        freshThird += Since(p0);
-        fresh += Since(t0);
+        freshThird.push_back(Since(p0));
+        fresh.push_back(Since(t0));
         s.Frame();
         t0 = Clock::now();
         std::string error;
@@ -240,31 +242,36 @@ void BM_Continue(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        read += Since(t0);
+        read.push_back(Since(t0));
         s.world.LoadScene("GameScene");
         s.UpdateOnly();
         const auto b1 = Clock::now();
         s.UpdateOnly();
-        continuedBuild += Since(b1);
+        continuedBuild.push_back(Since(b1));
         const auto j0 = Clock::now();
         s.UpdateOnly();
-        join += Since(j0);
-        continued += Since(t0);
-        ++n;
+        join.push_back(Since(j0));
+        continued.push_back(Since(t0));
         if (!s.Board()) {
             state.SkipWithError("the continued board was not built");
             return;
         }
         s.Frame();
     }
-    state.counters["ms_fresh"] = fresh * 1e3 / n;
-    state.counters["ms_continued"] = continued * 1e3 / n;
-    state.counters["x_fresh"] = fresh > 0.0 ? continued / fresh : 0.0;
-    state.counters["ms_read_record"] = read * 1e3 / n;
-    state.counters["ms_join_frame"] = join * 1e3 / n;
-    state.counters["ms_fresh_third_frame"] = freshThird * 1e3 / n;
-    state.counters["ms_fresh_build_frame"] = freshBuild * 1e3 / n;
-    state.counters["ms_continued_build_frame"] = continuedBuild * 1e3 / n;
+    double freshSum = 0.0, continuedSum = 0.0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        freshSum += fresh[i];
+        continuedSum += continued[i];
+    }
+    state.counters["ms_fresh"] = Median(fresh) * 1e3;
+    state.counters["ms_continued"] = Median(continued) * 1e3;
+    state.counters["x_fresh"] = Median(fresh) > 0.0 ? Median(continued) / Median(fresh) : 0.0;
+    state.counters["x_fresh_of_means"] = freshSum > 0.0 ? continuedSum / freshSum : 0.0;
+    state.counters["ms_read_record"] = Median(read) * 1e3;
+    state.counters["ms_join_frame"] = Median(join) * 1e3;
+    state.counters["ms_fresh_third_frame"] = Median(freshThird) * 1e3;
+    state.counters["ms_fresh_build_frame"] = Median(freshBuild) * 1e3;
+    state.counters["ms_continued_build_frame"] = Median(continuedBuild) * 1e3;
 }
 
 void BM_List50(benchmark::State& state) {
@@ -320,7 +327,7 @@ void BM_List50(benchmark::State& state) {
 
 BENCHMARK(BM_SaveWork)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveFrames)->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Continue)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Continue)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_List50)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
