@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/WorkerPool.h"
 #include "platform/io/FileUtil.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Texture.h"
@@ -83,7 +84,9 @@ nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool 
 }
 
 MappedRecordPicture::~MappedRecordPicture() {
-    ::munmap(const_cast<void*>(map_), mapBytes_);
+    // Letting go of a picture's worth of mapped pages takes a tenth of a millisecond or more,
+    // which the board's first frame need not wait for: a worker does it.
+    WorkerPool::Shared().Post([map = const_cast<void*>(map_), bytes = mapBytes_] { ::munmap(map, bytes); });
 }
 
 void MappedRecordPicture::Populate(std::span<const std::uint8_t> part) const {

@@ -29,8 +29,8 @@ namespace pm {
                                                       bool withPicture = true);
 
 // A record's picture bytes left in its file's pages, read-only and mapped until this goes (a save
-// replaces the file by a rename, so the pages stay those of the file that was read). Any thread
-// may read them.
+// replaces the file by a rename, so the pages stay those of the file that was read; the pages are
+// unmapped on a worker). Any thread may read them.
 class MappedRecordPicture {
 public:
     MappedRecordPicture(const void* map, std::size_t mapBytes, std::span<const std::uint8_t> picture)

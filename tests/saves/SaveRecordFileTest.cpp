@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "RecordTestSupport.h"
+#include "platform/core/WorkerPool.h"
 #include "saves/SaveRecordFile.h"
 #include "saves/SaveStructStream.h"
 
@@ -113,6 +117,16 @@ TEST(SaveRecordFile, APictureLeftMappedIsTheRecordsOwnBytes) {
     picture->Populate(picture->bytes());
     EXPECT_TRUE(std::equal(picture->bytes().begin(), picture->bytes().end(), record.savedTextureData.begin(),
                            record.savedTextureData.end()));
+    // Once the last holder lets go, the pages are unmapped (on a worker): nothing stays mapped.
+    const auto mapsName = [&] {
+        std::ifstream maps("/proc/self/maps");
+        const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        return all.find(path.string()) != std::string::npos;
+    };
+    EXPECT_TRUE(mapsName());
+    picture.reset();
+    WorkerPool::Shared().WaitForTasks();
+    EXPECT_FALSE(mapsName());
 }
 
 TEST(SaveRecordFile, APictureThatCannotBecomeATextureIsNamed) {
