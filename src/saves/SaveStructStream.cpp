@@ -1,5 +1,6 @@
 #include "saves/SaveStructStream.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -366,12 +367,19 @@ private:
             return WrongType(name, "an array of Vector3Serializable");
         }
         out.reserve(a->elements.size());
+        // The elements share their class's layout: where x, y and z sit is looked up once.
+        const nrbf::ClassLayout* known = nullptr;
+        std::array<std::size_t, 3> at{};
         for (const Value& e : a->elements) {
             const Object* o = doc_.Resolve(e);
             const auto* c = o ? std::get_if<ClassObject>(o) : nullptr;
+            if (c && c->layout.get() != known) {
+                known = c->layout.get();
+                at = {MemberIndex(*c, "x"), MemberIndex(*c, "y"), MemberIndex(*c, "z")};
+            }
             Vector3Serializable vec;
-            if (!c || !Component(*c, "x", vec.x) || !Component(*c, "y", vec.y) ||
-                !Component(*c, "z", vec.z)) {
+            if (!c || !Component(*c, at[0], vec.x) || !Component(*c, at[1], vec.y) ||
+                !Component(*c, at[2], vec.z)) {
                 return Fail("entry " + std::to_string(out.size()) + " of member " + name +
                             " is not a vector of three singles");
             }
@@ -380,8 +388,14 @@ private:
         return true;
     }
 
-    static bool Component(const ClassObject& c, const char* name, float& out) {
+    // The member's place among the class's values; past the end when it has none.
+    static std::size_t MemberIndex(const ClassObject& c, const char* name) {
         const Value* v = c.Member(name);
+        return v ? static_cast<std::size_t>(v - c.values.data()) : c.values.size();
+    }
+
+    static bool Component(const ClassObject& c, std::size_t index, float& out) {
+        const Value* v = index < c.values.size() ? &c.values[index] : nullptr;
         const auto* p = v ? std::get_if<nrbf::Primitive>(v) : nullptr;
         const auto f = p ? AsSingle(*p) : std::nullopt;
         if (!f) {

@@ -158,11 +158,15 @@ private:
         return false;
     }
 
+    // Called before every read: the check stays inline, the message out of the way.
     bool Need(std::size_t n, const char* what) {
-        if (n > Remaining()) {
-            return Fail(std::string("the stream ends inside ") + what);
+        if (n > Remaining()) [[unlikely]] {
+            return EndsInside(what);
         }
         return true;
+    }
+    [[gnu::noinline]] bool EndsInside(const char* what) {
+        return Fail(std::string("the stream ends inside ") + what);
     }
 
     template <class T>
