@@ -226,8 +226,19 @@ void PuzzleCutter::Init() {
                 const auto m = PieceMargins(*pieceStates, amounts);
                 const BlockRect rect = TextureBlockRect(c, r, pw, ph, m);
 
-                GameObject& obj =
-                    World::Current().Instantiate(testSpriteRend, {x, y, 0.0f}, glm::quat(1, 0, 0, 0));
+                // A continued piece is made where its record left it; a fresh one on its cell.
+                glm::vec3 at{x, y, 0.0f};
+                glm::quat turn(1, 0, 0, 0);
+                if (restore) {
+                    const SaveStruct& record = board->saveStruct;
+                    const Vector3Serializable& p = record.puzzleList[static_cast<std::size_t>(k)];
+                    at = {p.x, p.y, p.z};
+                    if (record.rotationList) {
+                        const Vector3Serializable& e = (*record.rotationList)[static_cast<std::size_t>(k)];
+                        turn = Transform::Euler({e.x, e.y, e.z});
+                    }
+                }
+                GameObject& obj = World::Current().Instantiate(testSpriteRend, at, turn);
                 auto* sprite = obj.GetComponent<SpriteRenderer>();
                 auto* piece = obj.GetComponent<PuzzlePiece>();
                 if (!sprite || !piece) {
@@ -263,16 +274,6 @@ void PuzzleCutter::Init() {
 
     if (!restore) {
         return;
-    }
-    const SaveStruct& record = board->saveStruct;
-    for (std::size_t i = 0; i < board->puzzlePieces.size(); ++i) {
-        Transform& t = board->puzzlePieces[i]->transform();
-        const Vector3Serializable& p = record.puzzleList[i];
-        t.SetPosition({p.x, p.y, p.z});
-        if (record.rotationList) {
-            const Vector3Serializable& e = (*record.rotationList)[i];
-            t.SetRotation(Transform::Euler({e.x, e.y, e.z}));
-        }
     }
     board->blockInput = false;
     StartCoroutine(LoadConnections());
