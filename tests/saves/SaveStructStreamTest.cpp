@@ -316,8 +316,14 @@ TEST(SaveStructStream, HostileStreamsAreRefusedWithAReason) {
 // Ids are kept by position while they stay near the count of objects read, and in a map
 // otherwise; an object must be found, and a second use of its id refused, wherever it was kept.
 TEST(NrbfReader, EveryIdIsFoundAndNoneTakenTwiceWhereverItIsKept) {
-    const std::vector<std::int32_t> ids = {5000, -3, 1 << 30, -(1 << 30), std::numeric_limits<std::int32_t>::min(),
-                                           std::numeric_limits<std::int32_t>::max(), 2, -1};
+    const std::vector<std::int32_t> ids = {5000,
+                                           -3,
+                                           1 << 30,
+                                           -(1 << 30),
+                                           std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max(),
+                                           2,
+                                           -1};
     Stream s;
     s.header(2);
     for (std::size_t i = 0; i < ids.size(); ++i) {
