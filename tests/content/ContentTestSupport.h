@@ -73,49 +73,20 @@ public:
         : root_(std::move(root)), prefix_(std::move(prefix)), options_(std::move(options)) {}
     ~NginxServer() { Stop(); }
 
+    // A port found free can be taken by another test before nginx binds it; nginx then cannot
+    // listen (it tries for a few seconds), and the server starts again on another port.
     bool Start() {
         std::filesystem::create_directories(prefix_ / "tmp");
-        port_ = options_.port ? options_.port : FreeLoopbackPort();
-        const bool tls = !options_.certificate.empty();
-        std::ofstream conf(prefix_ / "nginx.conf");
-        conf << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-             << "error_log " << (prefix_ / "error.log").string() << " warn;\n"
-             << "pid " << (prefix_ / "nginx.pid").string() << ";\n"
-             << "events { worker_connections 64; }\n"
-             << "http {\n"
-             << "  access_log " << (prefix_ / "access.log").string() << ";\n"
-             << "  client_body_temp_path " << (prefix_ / "tmp").string() << ";\n"
-             << "  proxy_temp_path " << (prefix_ / "tmp").string() << ";\n"
-             << "  fastcgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
-             << "  uwsgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
-             << "  scgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
-             << "  types { application/json json; application/zip zip; }\n"
-             << "  server {\n"
-             << "    listen 127.0.0.1:" << port_ << (tls ? " ssl" : "") << ";\n";
-        if (tls) {
-            conf << "    ssl_certificate " << options_.certificate.string() << ";\n"
-                 << "    ssl_certificate_key " << options_.key.string() << ";\n";
-        }
-        if (!options_.rateLimit.empty()) {
-            conf << "    limit_rate " << options_.rateLimit << ";\n";
-        }
-        conf << "    root " << root_.string() << ";\n"
-             << "    location = /analytics/events { return 204; }\n"
-             << "  }\n}\n";
-        conf.close();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const std::string p = prefix_.string();
-            const std::string c = (prefix_ / "nginx.conf").string();
-            ::execlp("nginx", "nginx", "-p", p.c_str(), "-c", c.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            if (CanConnect(port_)) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            port_ = options_.port ? options_.port : FreeLoopbackPort();
+            WriteConfig();
+            if (Launch()) {
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Stop();
+            if (options_.port) {
+                break;
+            }
         }
         return false;
     }
@@ -149,6 +120,59 @@ public:
     }
 
 private:
+    void WriteConfig() {
+        std::ofstream conf(prefix_ / "nginx.conf");
+        const bool tls = !options_.certificate.empty();
+        conf << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+             << "error_log " << (prefix_ / "error.log").string() << " warn;\n"
+             << "pid " << (prefix_ / "nginx.pid").string() << ";\n"
+             << "events { worker_connections 64; }\n"
+             << "http {\n"
+             << "  access_log " << (prefix_ / "access.log").string() << ";\n"
+             << "  client_body_temp_path " << (prefix_ / "tmp").string() << ";\n"
+             << "  proxy_temp_path " << (prefix_ / "tmp").string() << ";\n"
+             << "  fastcgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
+             << "  uwsgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
+             << "  scgi_temp_path " << (prefix_ / "tmp").string() << ";\n"
+             << "  types { application/json json; application/zip zip; }\n"
+             << "  server {\n"
+             << "    listen 127.0.0.1:" << port_ << (tls ? " ssl" : "") << ";\n";
+        if (tls) {
+            conf << "    ssl_certificate " << options_.certificate.string() << ";\n"
+                 << "    ssl_certificate_key " << options_.key.string() << ";\n";
+        }
+        if (!options_.rateLimit.empty()) {
+            conf << "    limit_rate " << options_.rateLimit << ";\n";
+        }
+        conf << "    root " << root_.string() << ";\n"
+             << "    location = /analytics/events { return 204; }\n"
+             << "  }\n}\n";
+        conf.close();
+    }
+    bool Launch() {
+        std::error_code ec;
+        std::filesystem::remove(prefix_ / "nginx.pid", ec);
+        std::filesystem::remove(prefix_ / "error.log", ec);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const std::string p = prefix_.string();
+            const std::string c = (prefix_ / "nginx.conf").string();
+            ::execlp("nginx", "nginx", "-p", p.c_str(), "-c", c.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // nginx writes its pid file once it listens; something else may answer on the port.
+        for (int i = 0; i < 200; ++i) {
+            if (std::filesystem::exists(prefix_ / "nginx.pid") && CanConnect(port_)) {
+                return true;
+            }
+            if (ReadAll(prefix_ / "error.log").find("bind()") != std::string::npos) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     std::filesystem::path root_, prefix_;
     Options options_;
     int port_ = 0;
