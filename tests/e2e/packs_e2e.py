@@ -27,6 +27,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+class PortTaken(Exception):
+    pass
+
+
+def start_nginx(root, prefix):
+    """nginx on a free port, tried again on another when the port is taken before nginx binds it."""
+    for _ in range(10):
+        port = free_port()
+        try:
+            return Nginx(root, prefix, port), port
+        except PortTaken:
+            continue
+    raise AssertionError("nginx found no free port")
+
+
 class Nginx:
     def __init__(self, root, prefix, port):
         self.prefix = Path(prefix)
@@ -41,14 +56,25 @@ class Nginx:
             f"  types {{ application/json json; application/zip zip; }}\n"
             f"  server {{ listen 127.0.0.1:{port}; root {root};\n"
             f"    location = /analytics/events {{ return 204; }} }} }}\n")
+        for stale in ("nginx.pid", "error.log"):
+            (self.prefix / stale).unlink(missing_ok=True)
         self.proc = subprocess.Popen(["nginx", "-p", p, "-c", p + "/nginx.conf"])
+        # nginx writes its pid file once it listens: another process may hold the port meanwhile
+        # (a free port can be taken before nginx binds it), and would answer a connection.
+        error_log = self.prefix / "error.log"
         for _ in range(200):
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise AssertionError("nginx did not start: " + (self.prefix / "error.log").read_text())
+            if error_log.exists() and "bind()" in error_log.read_text():
+                self.stop()
+                raise PortTaken(port)
+            if (self.prefix / "nginx.pid").exists():
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
+                    return
+                except OSError:
+                    pass
+            time.sleep(0.02)
+        self.stop()
+        raise AssertionError("nginx did not start: " + (error_log.read_text() if error_log.exists() else ""))
 
     def requests(self):
         log = self.prefix / "access.log"
@@ -87,10 +113,9 @@ def main():
     try:
         tree = workdir / "tree"
         shutil.copytree(ROOT / "data" / "packs", tree)
-        port = free_port()
+        server, port = start_nginx(tree, workdir / "nginx")
         url = f"http://127.0.0.1:{port}"
         data = workdir / "data"
-        server = Nginx(tree, workdir / "nginx", port)
 
         run(binary, data, url, ["wait 3", f"dump {workdir}/first.json", f"tap {CONTENT}Colour Waves", "wait 3",
                                 f"dump {workdir}/opened.json"], workdir, "first")
