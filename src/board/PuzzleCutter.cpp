@@ -266,7 +266,17 @@ void PuzzleCutter::Init() {
         for (const PieceFill& f : fills) {
             jobs.push_back(f.job);
         }
-        std::vector<VectorSprite> sprites = FillOutlines(jobs);
+        // While the helpers fill, a continued board's colliders take their places, which its join
+        // pass looks at a frame later.
+        const auto placeColliders = [board] {
+            for (PuzzlePiece* piece : board->puzzlePieces) {
+                if (const Collider2D* c = piece->gameObject().GetComponent<Collider2D>()) {
+                    (void)c->CurrentShape();
+                }
+            }
+        };
+        std::vector<VectorSprite> sprites =
+            restore ? FillOutlines(jobs, 0, placeColliders) : FillOutlines(jobs);
         for (std::size_t i = 0; i < fills.size(); ++i) {
             FinishPiece(fills[i], std::move(sprites[i]), *variant);
         }

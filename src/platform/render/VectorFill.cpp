@@ -346,7 +346,8 @@ VectorSprite FillOutline(const Outline& outline, const Texture& source, TextureR
     return ThreadFiller().Fill(outline, source, region, m, pixelsPerOutlineUnit);
 }
 
-std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads) {
+std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads,
+                                       const std::function<void()>& meanwhile) {
     std::vector<VectorSprite> results(jobs.size());
     if (jobs.empty()) {
         return results;
@@ -384,7 +385,12 @@ std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int thread
             }
         }
     };
-    WorkerPool::Shared().RunShared(count - 1, jobs.size(), fill);
+    if (meanwhile) {
+        WorkerPool::Shared().RunShared(count - 1, jobs.size(), fill,
+                                       [&](WorkerPool::Items&) { meanwhile(); });
+    } else {
+        WorkerPool::Shared().RunShared(count - 1, jobs.size(), fill);
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -16,6 +16,7 @@
 // - FillOutlines fills a whole board on several threads.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -143,7 +144,11 @@ struct FillJob {
 // The results are the same as one FillOutline per job, whatever the thread count. Board
 // construction makes all of its piece sprites this way in a fraction of the time of one after the
 // other.
-[[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0);
+//
+// `meanwhile`, if given, runs on the calling thread while the helpers begin filling, before the
+// calling thread fills too: work of the caller's own that need not wait for the fill.
+[[nodiscard]] std::vector<VectorSprite> FillOutlines(std::span<const FillJob> jobs, int threads = 0,
+                                                     const std::function<void()>& meanwhile = {});
 
 // The same fill done by cairo (premultiplied ARGB, converted to straight alpha). Ten to twenty
 // times slower; kept as the reference the tests compare the fast fill with.
