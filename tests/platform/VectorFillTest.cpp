@@ -344,7 +344,14 @@ TEST(VectorFillTest, BatchesGiveTheSameSpritesOnAnyNumberOfThreads) {
         expected.push_back(one.texture->data());
     }
     for (int threads : {1, 3, 0}) {
-        const std::vector<VectorSprite> sprites = FillOutlines(jobs, threads);
+        // The caller's own work meanwhile runs once, on the calling thread, and changes nothing.
+        int meanwhile = 0;
+        const std::thread::id caller = std::this_thread::get_id();
+        const std::vector<VectorSprite> sprites = FillOutlines(jobs, threads, [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++meanwhile;
+        });
+        EXPECT_EQ(meanwhile, 1) << threads << " threads";
         ASSERT_EQ(sprites.size(), jobs.size());
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             EXPECT_EQ(sprites[i].texture->data(), expected[i])
