@@ -270,7 +270,7 @@ void PuzzleCutter::Init() {
         // pass looks at a frame later.
         const auto placeColliders = [board] {
             for (PuzzlePiece* piece : board->puzzlePieces) {
-                if (const Collider2D* c = piece->gameObject().GetComponent<Collider2D>()) {
+                if (const Collider2D* c = piece->collider()) {
                     (void)c->CurrentShape();
                 }
             }
@@ -362,7 +362,7 @@ Routine PuzzleCutter::LoadConnections() {
     std::vector<Collider2D*> colliders(pieces.size(), nullptr);
     for (PuzzlePiece* piece : pieces) {
         if (piece->id >= 0 && static_cast<std::size_t>(piece->id) < colliders.size()) {
-            colliders[static_cast<std::size_t>(piece->id)] = piece->gameObject().GetComponent<Collider2D>();
+            colliders[static_cast<std::size_t>(piece->id)] = piece->collider();
         }
     }
     for (PuzzlePiece* piece : pieces) {

@@ -122,7 +122,11 @@ int PuzzlePiece::TouchesDown() {
 }
 
 Collider2D* PuzzlePiece::collider() const {
-    return gameObject().GetComponent<Collider2D>();
+    if (Collider2D* kept = collider_.get()) {
+        return kept;
+    }
+    collider_ = gameObject().GetComponent<Collider2D>();
+    return collider_.get();
 }
 
 float PuzzlePiece::LiftDistance() const {

@@ -85,15 +85,17 @@ public:
     int sortingOrder() const;
     // Touches that are down (not ending this frame).
     static int TouchesDown();
+    // The piece's collider (found once).
+    Collider2D* collider() const;
 
 protected:
     void Start() override;
 
 private:
+    mutable Ref<Collider2D> collider_;
     Routine Move();
     glm::vec3 dragOffset_{0.0f};  // the held group's root from the pointer, in world units
     Routine ClickCheck();
-    Collider2D* collider() const;
     // Marks of the one-pass raise (SetOnTopChildren): the last raise that found this piece in
     // the board's list, and the last that moved it.
     std::uint64_t listMark_ = 0;
