@@ -7,7 +7,8 @@
 //                   written: the longest of them against 2 × the still frame + the work
 //   BM_Continue     a continued board (record read, picture made, board built, groups joined)
 //                   against a fresh build of the same board (built, started, scatter targets
-//                   picked), three frames each, in the same iteration; medians of 40
+//                   picked), three frames each, in the same iteration; medians of 40, the ratio
+//                   the median of each continue over the fresh build just before it
 //   BM_List50       the in-progress list opened on 50 records: listing, thumbnails, one frame
 #include <benchmark/benchmark.h>
 
@@ -214,7 +215,7 @@ void BM_Continue(benchmark::State& state) {
     s.Frame();
     const std::filesystem::path file = s.data->recordFile;
     // Each road's figures per iteration; the medians are reported, so that a frame that lost its
-    // core to another process does not decide the ratio.
+    // core to another process does not decide them.
     std::vector<double> fresh, continued, read, join, freshBuild, freshThird, continuedBuild;
     for (auto _ : state) {
         // Both roads are timed from decoded input to the first frame after which every piece has
@@ -258,14 +259,18 @@ void BM_Continue(benchmark::State& state) {
         }
         s.Frame();
     }
+    // Each continue against the fresh build just before it: the two run within milliseconds, so
+    // the machine's pace, which drifts over a run, is the same for both.
     double freshSum = 0.0, continuedSum = 0.0;
+    std::vector<double> ratios;
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         freshSum += fresh[i];
         continuedSum += continued[i];
+        ratios.push_back(fresh[i] > 0.0 ? continued[i] / fresh[i] : 0.0);
     }
     state.counters["ms_fresh"] = Median(fresh) * 1e3;
     state.counters["ms_continued"] = Median(continued) * 1e3;
-    state.counters["x_fresh"] = Median(fresh) > 0.0 ? Median(continued) / Median(fresh) : 0.0;
+    state.counters["x_fresh"] = Median(ratios);
     state.counters["x_fresh_of_means"] = freshSum > 0.0 ? continuedSum / freshSum : 0.0;
     state.counters["ms_read_record"] = Median(read) * 1e3;
     state.counters["ms_join_frame"] = Median(join) * 1e3;
