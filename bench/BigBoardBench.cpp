@@ -70,6 +70,7 @@ constexpr int kAcross = 40;
 constexpr int kSettleFrames = 150;  // past the scatter and the turns (2.5 s)
 constexpr int kGroupRows = 5;       // 5 rows of 40: the dragged group of 200
 using bench::Clock;
+using bench::ScreenCopy;
 using bench::Since;
 
 // A photo-like picture: a sky-to-ground gradient, soft round shapes, and grain.
@@ -214,22 +215,12 @@ void BM_BigBoard_StillFrame(benchmark::State& state) {
         state.SkipWithError("the board was not built");
         return;
     }
-    auto backdrop = std::make_shared<Texture>(kW, kH, TextureFormat::RGB24);
-    backdrop->Fill({90, 120, 150, 255});
-    const std::vector<Vertex> quad = {{{0, 0}, Color::white, {0, 0}},
-                                      {{kW, 0}, Color::white, {1, 0}},
-                                      {{kW, kH}, Color::white, {1, 1}},
-                                      {{0, kH}, Color::white, {0, 1}}};
-    const std::vector<int> indices = {0, 1, 2, 0, 2, 3};
+    const ScreenCopy copy(kW, kH);
     double baseline = 0.0;
     std::vector<double> frames;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto b0 = Clock::now();
-        game.device->BeginFrame();
-        game.device->DrawTriangles(backdrop.get(), quad, indices);
-        game.device->Present();
-        baseline += Since(b0);
+        baseline += copy.Time(*game.device);
         state.ResumeTiming();
         frames.push_back(game.TimedFrame());
     }

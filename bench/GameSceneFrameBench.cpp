@@ -53,6 +53,7 @@ constexpr int kH = 960;
 constexpr int kAcross = 14;
 constexpr int kSettleFrames = 240;  // past the scatter and the turns
 using bench::Clock;
+using bench::ScreenCopy;
 using bench::Since;
 
 // The picture, decoded once, at the benchmark's size.
@@ -118,22 +119,12 @@ void BM_GameSceneFrame(benchmark::State& state) {
         return;
     }
 
-    auto backdrop = std::make_shared<Texture>(kW, kH, TextureFormat::RGB24);
-    backdrop->Fill({90, 120, 150, 255});
-    const std::vector<Vertex> quad = {{{0, 0}, Color::white, {0, 0}},
-                                      {{kW, 0}, Color::white, {1, 0}},
-                                      {{kW, kH}, Color::white, {1, 1}},
-                                      {{0, kH}, Color::white, {0, 1}}};
-    const std::vector<int> indices = {0, 1, 2, 0, 2, 3};
+    const ScreenCopy copy(kW, kH);
 
     double baseline = 0.0, total = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto b0 = Clock::now();
-        game.device->BeginFrame();
-        game.device->DrawTriangles(backdrop.get(), quad, indices);
-        game.device->Present();
-        baseline += Since(b0);
+        baseline += copy.Time(*game.device);
         state.ResumeTiming();
         total += game.TimedFrame();
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
@@ -14,6 +15,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
 #include "saves/PersistantData.h"
@@ -25,6 +27,32 @@ using Clock = std::chrono::steady_clock;
 inline double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+// The frame benchmarks' baseline: one full-screen copy of a plain picture, drawn and presented.
+struct ScreenCopy {
+    std::shared_ptr<Texture> backdrop;
+    std::vector<Vertex> quad;
+    std::vector<int> indices = {0, 1, 2, 0, 2, 3};
+
+    ScreenCopy(int width, int height)
+        : backdrop(std::make_shared<Texture>(width, height, TextureFormat::RGB24)) {
+        backdrop->Fill({90, 120, 150, 255});
+        const auto w = static_cast<float>(width);
+        const auto h = static_cast<float>(height);
+        quad = {{{0, 0}, Color::white, {0, 0}},
+                {{w, 0}, Color::white, {1, 0}},
+                {{w, h}, Color::white, {1, 1}},
+                {{0, h}, Color::white, {0, 1}}};
+    }
+    // Seconds for one copy.
+    double Time(SdlRenderDevice& device) const {
+        const auto t0 = Clock::now();
+        device.BeginFrame();
+        device.DrawTriangles(backdrop.get(), quad, indices);
+        device.Present();
+        return Since(t0);
+    }
+};
 
 struct GameWorld {
     static constexpr float kDt = 1.0f / 60.0f;
