@@ -17,6 +17,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiRect.h"
 #include "saves/PersistantData.h"
@@ -49,6 +50,13 @@ struct GameSceneFixture : ::testing::Test {
         DataFolder::ClearOverride();
         std::filesystem::remove_all(dir);
         Log::SetEcho(true);
+    }
+
+    // A picture of one colour, for boards whose pixels do not matter.
+    static std::shared_ptr<Texture> PlainPicture(int width, int height) {
+        auto t = std::make_shared<Texture>(width, height, TextureFormat::RGB24);
+        t->Fill({120, 90, 60, 255});
+        return t;
     }
 
     // Loads the game scene on `picture`; the load happens at the end of the frame run here.

@@ -18,19 +18,13 @@
 namespace pm {
 namespace {
 
-std::shared_ptr<Texture> Picture() {
-    auto t = std::make_shared<Texture>(400, 200, TextureFormat::RGB24);
-    t->Fill({120, 90, 60, 255});
-    return t;
-}
-
 struct HintTest : GameSceneFixture {
     GameManager* gm = nullptr;
 
     void SetUp() override {
         GameSceneFixture::SetUp();
         Preferences::Instance().SetInt("FirstGame", 1);
-        Play(Picture(), 4, false);
+        Play(PlainPicture(400, 200), 4, false);
         Run(3.5f);  // scattered
         gm = GameManager::Instance();
         ASSERT_NE(gm, nullptr);

@@ -31,12 +31,6 @@ namespace {
 constexpr const char* kTab = "Canvas/SafeArea/PlayHelps/";
 constexpr const char* kTray = "Canvas/SafeArea/PlayHelps/SortTray/";
 
-std::shared_ptr<Texture> Picture() {
-    auto t = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
-    t->Fill({120, 90, 60, 255});
-    return t;
-}
-
 struct PlayHelpsTest : GameSceneFixture {
     GameManager* gm = nullptr;
     SortingHelps* helps = nullptr;
@@ -44,7 +38,7 @@ struct PlayHelpsTest : GameSceneFixture {
     void Start(bool rotate = false) {
         Random::Global().Seed(7);  // the same board whatever ran before (60 seeds were tried)
         Preferences::Instance().SetInt("FirstGame", 1);
-        Play(Picture(), 4, rotate);
+        Play(PlainPicture(400, 400), 4, rotate);
         Run(3.5f);  // scattered
         gm = GameManager::Instance();
         helps = SortingHelps::Instance();
@@ -246,7 +240,7 @@ TEST_F(PlayHelpsTest, GatherMovesOnlyLoosePiecesIntoTheBandsAndKeepsGroupsWhereT
 TEST_F(PlayHelpsTest, GatherIsRefusedDuringTheScatterAndWhileAGroupIsHeld) {
     Random::Global().Seed(7);
     Preferences::Instance().SetInt("FirstGame", 1);
-    Play(Picture(), 4, false);
+    Play(PlainPicture(400, 400), 4, false);
     Run(0.5f);
     helps = SortingHelps::Instance();
     ASSERT_NE(helps, nullptr);
