@@ -340,16 +340,8 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
 
     GameObject& grid = Node("Categories", catalogue);
     RectOf(grid).Stretch(30.0f, 0.0f, 30.0f, 10.0f);
-    ui::Image& hit = grid.AddComponent<ui::Image>();
-    hit.color = {0.0f, 0.0f, 0.0f, 0.0f};
-    GameObject& viewport = Node("Viewport", grid);
-    RectOf(viewport).Stretch();
-    viewport.AddComponent<ui::RectMask>();
-    GameObject& content = Node("Content", viewport);
+    const auto [viewport, content] = MakeScrollInside(grid);
     ui::UiRect& contentRect = RectOf(content);
-    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    contentRect.pivot = {0.5f, 1.0f};
-    contentRect.sizeDelta = {0.0f, 0.0f};
     const float width = CanvasWidth() - 60.0f;
     const int columns = std::max(2, static_cast<int>(width / 520.0f));
     const float gap = 30.0f;
@@ -1012,15 +1004,8 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
 
     GameObject& grid = Node("Grid", card);
     RectOf(grid).Stretch(40.0f, 110.0f, 40.0f, 180.0f);
-    grid.AddComponent<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.0f};  // drags anywhere scroll
-    GameObject& viewport = Node("Viewport", grid);
-    RectOf(viewport).Stretch();
-    viewport.AddComponent<ui::RectMask>();
-    GameObject& content = Node("Content", viewport);
+    const auto [viewport, content] = MakeScrollInside(grid);
     ui::UiRect& contentRect = RectOf(content);
-    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
-    contentRect.pivot = {0.5f, 1.0f};
-    contentRect.sizeDelta = {0.0f, 0.0f};
     const float room = cardSize.x - 80.0f;
     const float gap = 24.0f;
     const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));

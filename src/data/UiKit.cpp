@@ -2,6 +2,7 @@
 
 #include "localization/LocalizationComponent.h"
 #include "platform/ui/UiBuild.h"
+#include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
@@ -86,6 +87,19 @@ GameObject& Overlay(GameObject& canvas, const std::string& name, glm::vec2 cardS
 
 GameObject& CardOf(GameObject& overlay) {
     return overlay.transform().Find("Card")->gameObject();
+}
+
+ScrollInside MakeScrollInside(GameObject& area) {
+    area.AddComponent<ui::Image>().color = {0.0f, 0.0f, 0.0f, 0.0f};
+    GameObject& viewport = Node("Viewport", area);
+    RectOf(viewport).Stretch();
+    viewport.AddComponent<ui::RectMask>();
+    GameObject& content = Node("Content", viewport);
+    ui::UiRect& contentRect = RectOf(content);
+    contentRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+    contentRect.pivot = {0.5f, 1.0f};
+    contentRect.sizeDelta = {0.0f, 0.0f};
+    return {viewport, content};
 }
 
 }  // namespace pm::UiKit

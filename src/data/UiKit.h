@@ -42,6 +42,14 @@ ui::Button& TextButton(GameObject& parent, const std::string& name, const std::s
 // Returns the overlay; the card is its child "Card".
 GameObject& Overlay(GameObject& canvas, const std::string& name, glm::vec2 cardSize);
 GameObject& CardOf(GameObject& overlay);
+// The inside of a vertical scroll over `area`: a clear image on it, so that a drag anywhere
+// scrolls; a masked "Viewport" filling it; a "Content" hung from the viewport's top, which the
+// caller lays out and hands to its scroll.
+struct ScrollInside {
+    GameObject& viewport;
+    GameObject& content;
+};
+ScrollInside MakeScrollInside(GameObject& area);
 
 }  // namespace UiKit
 }  // namespace pm
