@@ -21,6 +21,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "play/CloseSave.h"
 #include "play/CommandLineStart.h"
 #include "play/GameDump.h"
 #include "play/ScriptSolve.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     // The app outlives the world, so the world's textures are freed while their renderer lives.
     App app(*options);
     MainMenu::quitApplication = [] { App::RequestQuit(); };
+    // Closed in the middle of a game, the game saves the puzzle first.
+    App::readyToClose = [] { return ReadyToClose(); };
     InfoPanel::dynamicKey = [](ui::Text& text, const std::string& key) {
         Localization::DynamicKey(text, key);
     };

@@ -42,6 +42,8 @@ void AddGameDumpSections() {
                 {"minutes", gm->minutes},
                 {"seconds", gm->seconds},
                 {"stars", gm->ratedStars()},
+                {"secondsPlayed", gm->secondsPlayed()},
+                {"picture", gm->cataloguePicture()},
                 {"complete", gm->skipSave},
                 {"paused", gm->paused()},
                 {"playedTime", gm->playedTime()},

@@ -17,6 +17,7 @@
 #include "platform/ui/UiText.h"
 #include "play/GameOverPresentation.h"
 #include "play/Rating.h"
+#include "play/SavedPuzzleNotes.h"
 #include "play/UiBridge.h"
 #include "saves/PersistantData.h"
 
@@ -41,6 +42,13 @@ void GameManager::Awake() {
     if (data && data->useLoadedData) {
         saveStruct = data->saveStruct;
         data->puzzleType = saveStruct.puzzleType;
+        // The clock goes on from the last save, and the stars still go to the picture's card.
+        const SavedPuzzleNotes notes = SavedPuzzleNotes::Read(saveStruct.ID);
+        minutes = notes.secondsPlayed / 60;
+        seconds = notes.secondsPlayed % 60;
+        cataloguePicture_ = notes.pictureId;
+    } else if (data && data->savedCategory == SavedCategory::None) {
+        cataloguePicture_ = data->selectedImageID;
     }
     if (data && data->loading) {
         data->loading->SetActive(false);
@@ -58,6 +66,9 @@ void GameManager::Start() {
     World::Current().SetTargetFrameRate(60);
     if (applyBackground) {
         applyBackground(*this);
+    }
+    if (secondsPlayed() > 0) {
+        ShowTime();
     }
     timerRoutine = StartCoroutine(TimerRoutine());
     if (Preferences::Instance().GetInt("FirstGame", 0) != 1) {
@@ -88,7 +99,8 @@ double GameManager::playedTime() const {
 }
 
 bool GameManager::paused() const {
-    return (pausePanel && pausePanel->activeSelf()) || !World::Current().input().windowActive();
+    return (pausePanel && pausePanel->activeSelf()) || (tutorial && tutorial->activeInHierarchy()) ||
+           !World::Current().input().windowActive();
 }
 
 void GameManager::Pause() {
@@ -127,10 +139,14 @@ Routine GameManager::TimerRoutine() {
         } else {
             ++seconds;
         }
-        char text[32];
-        std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
-        SetGameText(timerText, text);
+        ShowTime();
     }
+}
+
+void GameManager::ShowTime() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d", minutes, seconds);
+    SetGameText(timerText, text);
 }
 
 bool GameManager::IsPointerOverUIObject() const {
@@ -251,6 +267,9 @@ void GameManager::SetRating() {
     ratedStars_ = StarsFor(starRatings, width, t);
     if (PersistantData* data = PersistantData::Instance()) {
         data->assignStarsNum = ratedStars_;
+        // Kept at once, so the card shows them whichever road the puzzle came by and whatever
+        // ends the program next.
+        KeepBestStars(data->dataHolder, cataloguePicture_, ratedStars_);
     }
     for (Star* star : stars) {
         star->Configure(false);

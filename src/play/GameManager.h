@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/PuzzleBoard.h"
@@ -82,7 +83,8 @@ public:
     // --- The fair pause: the timer counts only time played -----------------------------
     void Pause();
     void Resume();
-    // The pause panel is open, or the window is minimised or has lost the focus.
+    // The clock stands: the pause panel or the first-game card is up, or the window is minimised
+    // or has lost the focus.
     bool paused() const;
     // Game time that counted as play: the world's time less every paused frame.
     double playedTime() const;
@@ -102,6 +104,11 @@ public:
     void WatchFreeHintAd();
     // The stars the last rating gave (1–3), 0 before completion.
     int ratedStars() const { return ratedStars_; }
+    // The catalogue picture (its id) this puzzle is cut from, whose card gets the stars; empty for
+    // a picture of the player's own. A continued puzzle has it from beside its record.
+    const std::string& cataloguePicture() const { return cataloguePicture_; }
+    // Seconds on the play timer: a continued puzzle's count goes on from its last save.
+    int secondsPlayed() const { return minutes * 60 + seconds; }
 
 protected:
     void Awake() override;
@@ -117,6 +124,8 @@ private:
     Routine ShowPreviewNextFrame();
     Routine SaveAndLeave();
     void KeyboardPlay(const Input& input);
+    void ShowTime();
+    std::string cataloguePicture_;
     double pausedSeconds_ = 0.0;
     int ratedStars_ = 0;
     bool saving_ = false;

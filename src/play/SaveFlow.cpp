@@ -12,6 +12,7 @@
 #include "platform/render/TextureScale.h"
 #include "platform/ui/UiText.h"
 #include "play/GameManager.h"
+#include "play/SavedPuzzleNotes.h"
 #include "play/SortingHelps.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
@@ -103,6 +104,7 @@ Routine GameManager::SaveAndLeave() {
     }
     if (data && data->useLoadedData) {
         SortingHelps::Forget(data->saveStruct.ID);
+        SavedPuzzleNotes::Forget(data->saveStruct.ID);
     }
     Back_To_Menu_WithoutSave();
 }
@@ -145,6 +147,7 @@ Routine GameManager::Save(bool backToMenu) {
     const std::string id =
         data->useLoadedData && IsGuid(data->saveStruct.ID) ? data->saveStruct.ID : NewGuid();
     const std::shared_ptr<Texture> picture = tex;
+    const SavedPuzzleNotes notes{secondsPlayed(), cataloguePicture_};
 
     // Step 2: the frame without the interface is drawn.
     co_await NextFrame{};
@@ -204,6 +207,7 @@ Routine GameManager::Save(bool backToMenu) {
     if (SortingHelps* helps = SortingHelps::Instance()) {
         helps->StoreFor(id);
     }
+    notes.Store(id);
     if (backToMenu) {
         Back_To_Menu_WithoutSave();
     } else {

@@ -7,6 +7,7 @@
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiImage.h"
 #include "play/ContinuePuzzle.h"
+#include "play/SavedPuzzleNotes.h"
 #include "play/SortingHelps.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
@@ -65,6 +66,7 @@ void ImportedScrollImage::DeleteImage() {
     const std::string id = gameObject().name();  // items are named after their record's identity
     confirm->Open([target, item, id] {
         SortingHelps::Forget(id);
+        SavedPuzzleNotes::Forget(id);
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) {
             std::filesystem::remove(target, ec);

@@ -31,6 +31,10 @@ public:
     std::shared_ptr<Sprite> sprite();
     const std::filesystem::path& file() const { return file_; }
     bool decoded() const { return texture_ != nullptr; }
+    // The name its texture has, or will have once decoded (the key its card keeps the stars under).
+    const std::string& textureName() const {
+        return texture_ && textureName_.empty() ? texture_->name : textureName_;
+    }
 
 private:
     std::filesystem::path file_;

@@ -1,7 +1,10 @@
 #include "platform/app/App.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <stdlib.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +35,25 @@ namespace {
 bool& QuitRequested() {
     static bool requested = false;
     return requested;
+}
+
+// Signals that ask the program to end, counted by the handler (which may do nothing else); the
+// loop turns them into a close.
+volatile std::sig_atomic_t g_endSignals = 0;
+
+extern "C" void CountEndSignal(int /*signal*/) {
+    g_endSignals = g_endSignals + 1;
+}
+
+void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = CountEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        if (sigaction(signal, &action, nullptr) != 0) {
+            Log::Warning("Cannot catch signal " + std::to_string(signal) + ": it ends the game without a save");
+        }
+    }
 }
 
 // The game's icon on its window, for the desktop's task bar and window switcher. Without the file
@@ -84,6 +106,8 @@ struct App::Impl final : ScriptHost {
     WorldRenderer renderer;
     bool sdlStarted = false;
     bool quit = false;
+    bool closeAsked = false;  // the window was closed or an end signal came
+    double closeAskedSec = 0.0;
     std::uint64_t framesRun = 0;
     Uint64 lastTick = 0;
     double nextDeadlineSec = 0.0;
@@ -145,7 +169,7 @@ struct App::Impl final : ScriptHost {
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
-                    quit = true;
+                    closeAsked = true;
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -159,7 +183,7 @@ struct App::Impl final : ScriptHost {
                     } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
                         translator->Minimised(false);
                     } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                        quit = true;
+                        closeAsked = true;
                     }
                     break;
                 case SDL_MOUSEBUTTONDOWN:
@@ -241,12 +265,33 @@ struct App::Impl final : ScriptHost {
         }
     }
 
+    // Whether a close that was asked for may happen now: once the game says so, on a second
+    // signal, or when it has waited too long.
+    bool MayClose() {
+        if (closeAskedSec == 0.0) {
+            closeAskedSec = NowSec();
+            Log::Info(g_endSignals > 0 ? "Asked to end by a signal" : "The window was closed");
+        }
+        if (g_endSignals > 1) {
+            return true;
+        }
+        if (NowSec() - closeAskedSec > kCloseWaitSec) {
+            Log::Warning("Closing without waiting any longer for the game");
+            return true;
+        }
+        return !readyToClose || readyToClose();
+    }
+
     bool Frame(World& w) {
         quit = quit || QuitRequested();
         if (quit || (options.frames && framesRun >= *options.frames)) {
             return false;
         }
         PumpEvents(w);
+        closeAsked = closeAsked || g_endSignals > 0;
+        if (closeAsked && MayClose()) {
+            quit = true;
+        }
         if (quit) {
             return false;
         }
@@ -298,10 +343,13 @@ bool App::Open(World& world, std::string* error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // The mouse is mapped to touch 0 here; SDL must not make touches of its own from it.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The game's own handlers, so that a SIGTERM in a game saves the puzzle before the end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return fail("cannot start SDL");
     }
     d.sdlStarted = true;
+    CatchEndSignals();
 
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (d.options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     d.window = SDL_CreateWindow("Piecemere", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -35,9 +35,15 @@ public:
     // One frame of the loop. False once the app is closing.
     bool RunFrame(World& world);
 
-    // Asks the running app to close after the current frame, as closing its window does (the
-    // menu's exit confirmation). Safe to call from any code on the main thread.
+    // Asks the running app to close after the current frame (the menu's exit confirmation), at
+    // once. Safe to call from any code on the main thread.
     static void RequestQuit();
+    // Asked frame by frame once the window was closed (its close button, Alt+F4, a logout) or the
+    // process was told to end (SIGTERM, SIGINT, SIGHUP): true when the app may close now; false
+    // runs another frame first (the game is saving). A second signal, or kCloseWaitSec of real
+    // time, closes it whatever the answer. Unset: closes at once.
+    static inline std::function<bool()> readyToClose;
+    static constexpr double kCloseWaitSec = 20.0;
     // Receives the path of every file dropped on the window (set by the game; empty: ignored).
     static inline std::function<void(const std::string&)> fileDropped;
 
