@@ -23,7 +23,8 @@
 namespace pm {
 namespace {
 
-constexpr const char* kPictureList = "Canvas/SafeArea/Browse/Pages/Catalogue/Category/Pictures/Viewport/Content/";
+constexpr const char* kPictureList =
+    "Canvas/SafeArea/Browse/Pages/Catalogue/Category/Pictures/Viewport/Content/";
 constexpr const char* kInProgressList = "Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/";
 constexpr const char* kTimer = "Canvas/SafeArea/TopBar/Timer";
 
@@ -221,7 +222,8 @@ TEST(CloseSaveTest, TheCloseSavesOnlyAPuzzleInPlayAndWaitsForTheSave) {
         {facts(false, false, false, false, false), CloseStep::Save, "in play"},
         {facts(false, true, false, false, false), CloseStep::Close, "while scattering"},
         {facts(true, true, false, false, false), CloseStep::Close, "finished"},
-        {facts(false, false, true, false, false), CloseStep::Wait, "while a hint or a gathering moves pieces"},
+        {facts(false, false, true, false, false), CloseStep::Wait,
+         "while a hint or a gathering moves pieces"},
         {facts(false, false, false, true, false), CloseStep::Wait, "while the player's save runs"},
         {facts(false, false, false, true, true), CloseStep::Wait, "while its own save runs"},
         {facts(false, false, false, false, true), CloseStep::Close, "once its save has ended"},

@@ -10,6 +10,7 @@
 #include "platform/ui/UiRect.h"
 #include "play/GameManager.h"
 #include "play/SavedLists.h"
+#include "play/SavedPuzzleNotes.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
 
@@ -131,6 +132,7 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     const std::filesystem::path file = Write(InProgressFolder(), kA);
     const std::filesystem::path bystander = dir / "else.jpg";
     test::WriteBytes(bystander, {1});
+    SavedPuzzleNotes{90, "img_sunset"}.Store(kA);
     Menu();
     Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
     world->Frame(kDt);  // the new items are laid out
@@ -143,10 +145,14 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     Tap(*world, "Canvas/DeleteConfirmation/Card/CancelButton");
     EXPECT_FALSE(world->FindByPath("Canvas/DeleteConfirmation")->activeSelf());
     EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(SavedPuzzleNotes::Read(kA).secondsPlayed, 90);
     EXPECT_EQ(Items("InProgress"), 1u);
     Tap(*world, item + "/DeleteButton");
     Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
     EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(Preferences::Instance().HasKey(SavedPuzzleNotes::TimePlayedKey(kA)))
+        << "its time goes with it";
+    EXPECT_FALSE(Preferences::Instance().HasKey(SavedPuzzleNotes::PictureKey(kA)));
     EXPECT_TRUE(std::filesystem::exists(bystander));
     EXPECT_EQ(Items("InProgress"), 0u);
     EXPECT_EQ(GameManager::Instance(), nullptr) << "deleting starts no game";

@@ -51,7 +51,8 @@ void CatchEndSignals() {
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         if (sigaction(signal, &action, nullptr) != 0) {
-            Log::Warning("Cannot catch signal " + std::to_string(signal) + ": it ends the game without a save");
+            Log::Warning("Cannot catch signal " + std::to_string(signal) +
+                         ": it ends the game without a save");
         }
     }
 }
