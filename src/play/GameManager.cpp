@@ -47,8 +47,9 @@ void GameManager::Awake() {
         minutes = notes.secondsPlayed / 60;
         seconds = notes.secondsPlayed % 60;
         cataloguePicture_ = notes.pictureId;
-    } else if (data && data->savedCategory == SavedCategory::None) {
-        cataloguePicture_ = data->selectedImageID;
+    } else if (data && data->savedCategory == SavedCategory::None &&
+               !StarKeyOfPicture(data->dataHolder, data->selectedImageID).empty()) {
+        cataloguePicture_ = data->selectedImageID;  // not a picture named on the command line
     }
     if (data && data->loading) {
         data->loading->SetActive(false);
