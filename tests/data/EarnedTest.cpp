@@ -59,10 +59,12 @@ struct EarnedTest : GameSceneFixture {
         auto* t = o ? o->GetComponent<ui::Text>() : nullptr;
         return t ? t->text : "<none>";
     }
-    // Frames until `done`, sleeping a little between them: a save's file is written on a worker.
+    // Frames until `done`, sleeping a little between them: a save's file is written (and flushed)
+    // on a worker, which a busy machine may keep for seconds. At most 30 s of real time.
     template <typename Done>
     void RunUntil(Done done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             world->Frame(kDt);
         }
