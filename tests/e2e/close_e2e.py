@@ -9,59 +9,19 @@ or once the picture is whole, saves nothing.
 usage: close_e2e.py PIECEMERE_BINARY
 """
 import json
-import os
 import signal
-import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import FRAME, Game, check, finish, objects, play_from_menu  # noqa: E402
+from pmrun import Game, check, finish, objects, play_from_menu, start, terminate, wait_for_dump  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 SUNSET = REPO / "data" / "pictures" / "sunset.png"
 SCATTERED = 3.2
 LISTS = "Canvas/SafeArea/Browse/Pages/"
 TIMER = "Canvas/SafeArea/TopBar/Timer"
-
-
-def start(game, lines):
-    """Starts the script `lines` without waiting for it; returns the process."""
-    game.runs += 1
-    script = game.workdir / f"run{game.runs}.script"
-    script.write_text("\n".join(lines) + "\n")
-    args = [game.binary, "--headless", "--fixed-dt", repr(FRAME), "--seed", str(game.seed),
-            "--window", f"{game.window[0]}x{game.window[1]}", "--data-dir", str(game.data_dir),
-            "--script", str(script)] + game.extra_args
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    return subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
-
-
-def wait_for_dump(game, name, proc, timeout=120):
-    """The dump `name` once it is written whole (the script goes on running after it)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            return json.loads(game.dump_path(name).read_text())
-        except (OSError, ValueError):
-            if proc.poll() is not None:
-                raise AssertionError(f"the game ended before its dump {name}: {proc.stderr.read()[-3000:]}")
-            time.sleep(0.02)
-    raise AssertionError(f"no dump {name} within {timeout} s")
-
-
-def terminate(proc, sig=signal.SIGTERM):
-    """Sends `sig` and waits for the program to end; returns (exit code, stderr)."""
-    proc.send_signal(sig)
-    try:
-        _, err = proc.communicate(timeout=60)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        _, err = proc.communicate()
-        raise AssertionError(f"the game did not end within 60 s of signal {sig}: {err[-3000:]}")
-    return proc.returncode, err
 
 
 def records(game):

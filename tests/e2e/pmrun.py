@@ -5,8 +5,10 @@ learn where the pieces landed, then run it again with drags computed from those 
 """
 import json
 import os
+import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 FRAME = 1.0 / 60.0
@@ -124,3 +126,46 @@ def play_from_menu(category, picture_id, across, open_category=True, shape=None)
         lines += [f"tap {SHAPES}Shapes/SetPuzzleType{shape}"]
     lines += [f"tap {SHAPES}StartGameButton", "wait 0.4"]
     return lines
+
+
+# A run that goes on while the test acts on the process (a signal, as a logout sends one).
+def start(game, lines):
+    """Starts the script `lines` without waiting for it; returns the process. Its log goes to a
+    file (proc.log), so a long run never blocks on a full pipe."""
+    game.runs += 1
+    script = game.workdir / f"run{game.runs}.script"
+    script.write_text("\n".join(lines) + "\n")
+    args = [game.binary, "--headless", "--fixed-dt", repr(FRAME), "--seed", str(game.seed),
+            "--window", f"{game.window[0]}x{game.window[1]}", "--data-dir", str(game.data_dir),
+            "--script", str(script)] + game.extra_args
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    log = game.workdir / f"run{game.runs}.log"
+    with open(log, "w") as sink:
+        proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=sink, env=env)
+    proc.log = log
+    return proc
+
+
+def wait_for_dump(game, name, proc, timeout=120):
+    """The dump `name` once it is written whole (the script goes on running after it)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            return json.loads(game.dump_path(name).read_text())
+        except (OSError, ValueError):
+            if proc.poll() is not None:
+                raise AssertionError(f"the game ended before its dump {name}: {proc.log.read_text()[-3000:]}")
+            time.sleep(0.02)
+    raise AssertionError(f"no dump {name} within {timeout} s")
+
+
+def terminate(proc, sig=signal.SIGTERM):
+    """Sends `sig` and waits for the program to end; returns (exit code, stderr)."""
+    proc.send_signal(sig)
+    try:
+        proc.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        raise AssertionError(f"the game did not end within 60 s of signal {sig}: {proc.log.read_text()[-3000:]}")
+    return proc.returncode, proc.log.read_text()
