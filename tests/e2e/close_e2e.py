@@ -4,7 +4,8 @@ for a while and then sent SIGTERM is saved before the program ends (the record i
 its time played and picture kept beside it); continued from the in-progress list it starts at its
 time, and finished it earns its picture's stars and the coins; the record and what was kept beside
 it go when the player leaves the finished puzzle. A SIGTERM while the pieces are being scattered,
-or once the picture is whole, saves nothing.
+or once the picture is whole, saves nothing. Closing the window (its close button) in play saves
+the puzzle as the signal does.
 
 usage: close_e2e.py PIECEMERE_BINARY
 """
@@ -96,10 +97,25 @@ def terminated_while_scattering_or_finished(binary, work):
     check(code == 0 and records(game) == [], f"a SIGINT once whole: code {code}, {records(game)}")
 
 
+def closed_window_in_play(binary, work):
+    game = Game(binary, work / "window", ["--picture", str(SUNSET), "--across", "5", "--rotate"])
+    _, err = game.run([f"wait {SCATTERED + 12}", f"dump {game.dump_path('playing')}", "close",
+                       f"dump {game.dump_path('never')}"])
+    files = records(game)
+    check("The window was closed" in err and len(files) == 1, f"closing the window in play: {files}")
+    check(not game.dump_path("never").exists(), "the script went on after the window closed")
+    if files:
+        seconds = prefs(game)["ints"].get(f"TimePlayed.{files[0].stem}")
+        before = game.load("playing")["board"]["secondsPlayed"]
+        check(seconds == before, f"time played kept beside the record: {seconds}, {before} s when closed")
+        # Its own picture: nothing kept for a card.
+        check(f"Picture.{files[0].stem}" not in prefs(game)["strings"], "a picture kept for a command-line game")
+
+
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="pm-close-e2e-") as root:
-        for test in (played_then_terminated, terminated_while_scattering_or_finished):
+        for test in (played_then_terminated, terminated_while_scattering_or_finished, closed_window_in_play):
             print("==", test.__name__, flush=True)
             work = Path(root) / test.__name__
             work.mkdir()

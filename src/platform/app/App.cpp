@@ -134,6 +134,19 @@ struct App::Impl final : ScriptHost {
     bool Screenshot(const std::filesystem::path& path, std::string* error) override {
         return Screen::SaveScreenshot(path, error);
     }
+    bool CloseWindow(std::string* error) override {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        e.window.windowID = SDL_GetWindowID(window);
+        if (SDL_PushEvent(&e) < 0) {
+            if (error) {
+                *error = SDL_GetError();
+            }
+            return false;
+        }
+        return true;
+    }
 
     static double NowSec() {
         return static_cast<double>(SDL_GetPerformanceCounter()) /

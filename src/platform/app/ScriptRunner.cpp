@@ -83,6 +83,7 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"focus", {K::Focus, Args::Rest, "focus off|on"}},
         {"minimise", {K::Minimise, Args::None, "minimise"}},
         {"restore", {K::Restore, Args::None, "restore"}},
+        {"close", {K::Close, Args::None, "close"}},
         {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
         {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
     };
@@ -461,6 +462,21 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
             input_.Minimised(action.kind == K::Minimise);
             Frames(1);
             return {};
+        case K::Close: {
+            std::string why;
+            if (!host_.CloseWindow(&why)) {
+                return "cannot close the window: " + why;
+            }
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::duration<double>(2.0 * kWaitForSec);
+            while (Frames(1)) {
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    return "the app did not close within " +
+                           std::to_string(static_cast<int>(2.0 * kWaitForSec)) + " s";
+                }
+            }
+            return {};
+        }
         case K::Screenshot: {
             std::string why;
             if (!host_.Screenshot(action.text, &why)) {

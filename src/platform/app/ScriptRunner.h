@@ -15,6 +15,9 @@
 //   wheel [Ctrl] STEPS  the mouse wheel turns STEPS (up is positive) at the pointer, then a frame
 //   focus off|on        the window loses or regains the focus, then one frame
 //   minimise / restore  the window is minimised or restored, then one frame
+//   close               the window's close button (a window-close event), then frames until the
+//                       app has closed (the game may save first), for at most 2 × kWaitForSec of
+//                       real time; the actions after it do not run
 //   screenshot FILE     the screen as PNG
 //   dump FILE           the state as JSON (StateDump)
 //   NAME [ARGS]         an action the game added (AddScriptAction), e.g. the board's `solve`
@@ -58,6 +61,7 @@ struct ScriptAction {
         Focus,
         Minimise,
         Restore,
+        Close,
         Screenshot,
         Dump,
         Game  // an action the game added: `name` with its words in `text`
@@ -108,6 +112,14 @@ public:
     // closing (the window was closed, --frames was reached); the script then stops.
     virtual bool RunFrame() = 0;
     virtual bool Screenshot(const std::filesystem::path& path, std::string* error) = 0;
+    // Delivers a close of the window, as its close button does. False (with the reason) when the
+    // host has no window to close.
+    virtual bool CloseWindow(std::string* error) {
+        if (error) {
+            *error = "there is no window to close";
+        }
+        return false;
+    }
 };
 
 class ScriptRunner {
