@@ -49,6 +49,7 @@ void CameraController::Update() {
     const Input& input = World::Current().input();
     const int touches = input.touchCount();
     if (BlockMovement) {
+        StopGlide();
         if (_lockScreenFinished || IsPointerOverUIObject() || touches != 2) {
             return;
         }
@@ -78,6 +79,7 @@ void CameraController::Update() {
 }
 
 void CameraController::Pan(glm::vec2 d) {
+    StopGlide();
     const glm::vec3 pos = transform().position();
     const glm::vec3 p = pos + glm::vec3(-d.x * zoomSpeed, -d.y * zoomSpeed, 0.0f);
     const glm::vec3 ur = upperRight->transform().position();
@@ -103,6 +105,7 @@ glm::vec3 MoveTowards(glm::vec3 from, glm::vec3 to, float maxDelta) {
 }  // namespace
 
 void CameraController::PinchZoom() {
+    StopGlide();
     const Input& input = World::Current().input();
     const Touch& a = input.GetTouch(0);
     const Touch& b = input.GetTouch(1);
@@ -154,6 +157,7 @@ void CameraController::DesktopControls() {
 }
 
 void CameraController::MoveClamped(glm::vec3 pos) {
+    StopGlide();
     const glm::vec3 ur = upperRight->transform().position();
     const glm::vec3 ll = lowerLeft->transform().position();
     pos.x = std::clamp(pos.x, ll.x, ur.x);
@@ -162,6 +166,7 @@ void CameraController::MoveClamped(glm::vec3 pos) {
 }
 
 void CameraController::ZoomBy(float units) {
+    StopGlide();
     cameraComponent->orthographicSize =
         std::clamp(cameraComponent->orthographicSize + units, minZoom, maxZoom);
 }
@@ -200,6 +205,54 @@ void CameraController::KeyboardControls() {
     if (move != glm::vec3(0.0f)) {
         MoveClamped(transform().position() + move);
     }
+}
+
+// --- The glide to a hinted pair -----------------------------------------------------------
+
+bool CameraController::Shows(glm::vec2 point, float halfSizeUnits) const {
+    if (!cameraComponent) {
+        return false;
+    }
+    const glm::vec3 cam = transform().position();
+    const float halfHeight = cameraComponent->orthographicSize * kShownShare;
+    const float halfWidth = cameraComponent->orthographicSize * cameraComponent->aspect() * kShownShare;
+    return std::fabs(point.x - cam.x) + halfSizeUnits <= halfWidth &&
+           std::fabs(point.y - cam.y) + halfSizeUnits <= halfHeight;
+}
+
+void CameraController::GlideToShow(glm::vec2 point, float halfSizeUnits) {
+    if (BlockMovement || !cameraComponent || !limitsReady() || Shows(point, halfSizeUnits)) {
+        return;
+    }
+    const glm::vec3 ur = upperRight->transform().position();
+    const glm::vec3 ll = lowerLeft->transform().position();
+    const glm::vec3 to(std::clamp(point.x, ll.x, ur.x), std::clamp(point.y, ll.y, ur.y),
+                       transform().position().z);
+    StopGlide();
+    glideRoutine_ = StartCoroutine(Glide(to));
+}
+
+bool CameraController::gliding() const {
+    return glideRoutine_ && World::Current().IsRoutineRunning(glideRoutine_);
+}
+
+void CameraController::StopGlide() {
+    if (glideRoutine_) {
+        StopCoroutine(glideRoutine_);
+        glideRoutine_ = {};
+    }
+}
+
+Routine CameraController::Glide(glm::vec3 to) {
+    const glm::vec3 from = transform().position();
+    float t = 0.0f;
+    while (t < 1.0f) {
+        co_await NextFrame{};
+        t = std::min(1.0f, t + Time::deltaTime() / std::max(glideSeconds, 1e-3f));
+        const float eased = t * t * (3.0f - 2.0f * t);  // slow at both ends
+        transform().SetPosition(from + (to - from) * eased);
+    }
+    glideRoutine_ = {};
 }
 
 // --- Lock button -------------------------------------------------------------------------

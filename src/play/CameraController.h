@@ -1,7 +1,7 @@
 // The board camera: one-finger pan and two-finger pinch zoom within limits taken from the board
 // size, frozen while the lock is on. On the desktop the mouse wheel zooms at the cursor and a
 // right-drag pans, + and - zoom and the arrow keys move the view, within the same limits and only
-// when unlocked.
+// when unlocked. A hint that joins a pair out of sight asks for a short glide to it.
 #pragma once
 
 #include <algorithm>
@@ -39,8 +39,22 @@ public:
     // How far an arrow key moves the view, as a fraction of its height.
     float keyPanFraction = 0.125f;
 
+    // How long the glide to a hinted pair takes, in seconds: about the hint's flight.
+    float glideSeconds = 0.4f;
+
     bool IsPointerOverUIObject() const;
     bool limitsReady() const { return upperRight && lowerLeft; }
+
+    // Glides the view to centre on `point` (world units) when the camera is unlocked and the
+    // square of half-side `halfSizeUnits` about the point is not inside the view's middle part
+    // (the bars over the board's edges cover the rest); otherwise nothing moves. The player's
+    // own pan, pinch, wheel or keys, or the lock, end the glide where it stands.
+    void GlideToShow(glm::vec2 point, float halfSizeUnits);
+    bool gliding() const;
+    // Whether the square about `point` lies inside the view's middle part, as a glide wants it.
+    bool Shows(glm::vec2 point, float halfSizeUnits) const;
+    // The share of the view's half-width and half-height that counts as its middle part.
+    static constexpr float kShownShare = 0.8f;
 
     // The closest the camera may come: the view is then this many units above its centre. The
     // rule below reaches zero or less on wide windows with wide pictures (the board would vanish
@@ -78,6 +92,9 @@ private:
     void KeyboardControls();
     void ZoomBy(float units);
     void MoveClamped(glm::vec3 position);
+    Routine Glide(glm::vec3 to);
+    void StopGlide();
+    RoutineHandle glideRoutine_;
 };
 
 // The lock button: a tap toggles whether the camera may move.

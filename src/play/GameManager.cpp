@@ -162,7 +162,8 @@ void GameManager::Update() {
     if (blockInput) {
         return;
     }
-    if (input.GetMouseButtonDown(0) && !IsPointerOverUIObject()) {
+    // While a hint flies its two groups are the hint's: a press would tear them apart.
+    if (input.GetMouseButtonDown(0) && !IsPointerOverUIObject() && !blockHintExecution) {
         Camera* cam = Camera::main();
         const glm::vec2 screen = input.mousePosition();
         const glm::vec3 world = cam ? cam->ScreenToWorldPoint({screen.x, screen.y, 0.0f}) : glm::vec3(0.0f);

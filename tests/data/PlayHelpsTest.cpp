@@ -405,9 +405,9 @@ TEST_F(PlayHelpsTest, HAsksAHintAndCtrlSSavesThroughTheButtonsPaths) {
     EXPECT_EQ(Preferences::Instance().GetInt(kHintsKey, 0), 3) << "paused";
     gm->Resume();
     Key("H");
-    EXPECT_EQ(Preferences::Instance().GetInt(kHintsKey, 0), 2);
     EXPECT_TRUE(gm->blockHintExecution);
     Run(0.8f);
+    EXPECT_EQ(Preferences::Instance().GetInt(kHintsKey, 0), 2) << "spent when the pair joined";
 
     Key("S");  // also the development key that switches to Serbian
     EXPECT_FALSE(gm->saving());
