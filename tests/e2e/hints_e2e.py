@@ -3,7 +3,10 @@
 unfinished piece to its true neighbour and spends one; with none left the get-hints popup opens;
 two quick requests spend one; the card watched to its end adds 5 and every counter shows it; a card
 closed at once, or one that cannot load (offline), gives nothing; a hint that finishes the picture
-ends the game; in the menu the card unlocks a locked picture, which then opens. Screenshots of the hint control, the popup and the card go to $PM_SHOTS if set.
+ends the game; in the menu the card unlocks a locked picture, which then opens. On a turned board
+a hint joins its pair at one angle; on a big board zoomed in at a corner with the camera unlocked,
+the view glides to the joined pair. Screenshots of the hint control, the popup, the card and a hint
+landing go to $PM_SHOTS if set.
 
 usage: hints_e2e.py PIECEMERE_BINARY
 """
@@ -27,6 +30,7 @@ CARD = "AdManager/AdCanvas/RewardedCard"
 CLOSE_CARD = CARD + "/CloseButton"
 UNLOCK_WATCH = "Canvas/SafeArea/UnlockPanel/Card/Buttons/UnlockButton"
 INFO = "PersistantData/InfoCanvas/InfoBox/InfoText"
+LOCK = "Canvas/SafeArea/TopBar/Right/LockButton"
 NOT_LOADED = "We are sorry, there was a problem loading the ad. Please check your internet connection."
 
 
@@ -35,9 +39,10 @@ def prefs_with(hints):
 
 
 class Hints:
-    def __init__(self, binary, workdir, window=(540, 960), offline=False):
+    def __init__(self, binary, workdir, window=(540, 960), offline=False, across=4, rotate=False):
         self.game = Game(binary, workdir, extra_args=["--picture", str(DATA / "pictures" / "autumn.jpg"),
-                                                      "--across", "4"], window=window)
+                                                      "--across", str(across)] + (["--rotate"] if rotate else []),
+                         window=window)
         if offline:
             (self.game.data_dir / "settings.json").write_text(json.dumps({"ads": {"desktop": {"failLoading": True}}}))
 
@@ -156,6 +161,49 @@ def main():
         d, _ = off.run(0, [f"tap {HINT}", "wait 0.3", f"tap {WATCH}", "wait 7"])
         check(d["prefs"]["ints"].get("Hints") == 0, "offline a reward was granted")
         check(active(d, POPUP), "offline the popup closed")
+
+        # A turned board: the hinted pair joins at one angle, and the hint is spent for it.
+        turned = Hints(binary, workdir / "turned", across=5, rotate=True)
+        before, _ = turned.run(2, [], "before")
+        check(len({p["angle"] for p in before["pieces"]}) > 1, "the turned board's pieces stand at one angle")
+        d, log = turned.run(2, [f"tap {HINT}", "wait 1"] + (
+            [f"screenshot {shots}/hint-turned-540x960.png"] if shots else []))
+        m = re.search(r"^(\d+)\|(-?\d+)$", log, re.M)
+        check(m is not None, "no <id>|<offset> line in the log on the turned board")
+        if m:
+            pid, off = int(m.group(1)), int(m.group(2))
+            byid = pieces_by_id(d)
+            check(byid[pid]["root"] == byid[pid + off]["root"], f"turned: {pid} and {pid + off} not joined")
+            check(byid[pid]["angle"] == byid[pid + off]["angle"], f"turned: {pid} and {pid + off} at two angles")
+        check(d["prefs"]["ints"].get("Hints") == 1, f"turned: Hints {d['prefs']['ints'].get('Hints')} after one")
+
+        # A big board zoomed in at a corner, the camera unlocked: the view glides to the pair.
+        big = Hints(binary, workdir / "big", window=(1280, 720), across=10)
+        zoom = [f"tap {LOCK}", "move 160 630", "wheel 12", "frames 2"]
+        d, _ = big.run(2, zoom + ["dump " + str(big.game.dump_path("zoomed")), f"tap {HINT}", "frames 6",
+                                  "dump " + str(big.game.dump_path("gliding")), "wait 1"])
+        zoomed, gliding = big.game.load("zoomed"), big.game.load("gliding")
+
+        def seen(dump, piece):
+            c = dump["camera"]
+            return abs(piece["x"] - c["x"]) < c["size"] * c["aspect"] and abs(piece["y"] - c["y"]) < c["size"]
+
+        joined = [g for g in groups(d) if len(g) == 2]
+        check(len(joined) == 1, f"big board: one hint made groups {[g for g in groups(d) if len(g) > 1]}")
+        if joined:
+            pair = [pieces_by_id(d)[k] for k in joined[0]]
+            check(not all(seen(zoomed, p) for p in pair), "big board: the pair's place was in view before")
+            check(all(seen(d, p) for p in pair), f"big board: the pair is out of view after the glide: {d['camera']}")
+        c0, c1 = zoomed["camera"], gliding["camera"]
+        check((c0["x"], c0["y"]) != (c1["x"], c1["y"]) != (d["camera"]["x"], d["camera"]["y"]),
+              "big board: the view jumped instead of gliding")
+        check(d["camera"]["size"] == c0["size"], "big board: the glide zoomed")
+        # Locked, nothing moves.
+        d, _ = big.run(2, ["move 160 630", "wheel 12", "frames 2", "dump " + str(big.game.dump_path("locked0")),
+                           f"tap {HINT}", "wait 1"])
+        l0 = big.game.load("locked0")["camera"]
+        check((l0["x"], l0["y"], l0["size"]) == (d["camera"]["x"], d["camera"]["y"], d["camera"]["size"]),
+              f"big board: a locked camera moved: {l0} -> {d['camera']}")
 
         # A hint that finishes the picture ends the game.
         cols, rows = start["board"]["columns"], start["board"]["rows"]
