@@ -362,6 +362,7 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     auto& categoryList = grid.AddComponent<CategoryScroll>();
     categoryList.Content = &content;
     categoryList.scrollRect = &gridScroll;
+    grid.AddComponent<ArrivingCategories>();
     refs.CategoryObj = &grid;
     refs.CategoryScroll = &categoryList;
 
