@@ -64,7 +64,7 @@ void ImportedScrollImage::DeleteImage() {
     const std::filesystem::path target = file;
     Ref<GameObject> item(&gameObject());
     const std::string id = gameObject().name();  // items are named after their record's identity
-    confirm->Open([target, item, id] {
+    confirm->Open([target, item, id, gone = onDeleted] {
         SortingHelps::Forget(id);
         SavedPuzzleNotes::Forget(id);
         std::error_code ec;
@@ -75,7 +75,12 @@ void ImportedScrollImage::DeleteImage() {
             }
         }
         if (item) {
+            // Out of the list at once; freed at the end of the frame.
+            item->SetActive(false);
             World::Current().Destroy(*item.get());
+        }
+        if (gone) {
+            gone();
         }
     });
 }
@@ -83,22 +88,41 @@ void ImportedScrollImage::DeleteImage() {
 void Populator::Fill() {
     Clear();
     SaveImportedManager* manager = SaveImportedManager::Instance();
-    std::size_t shown = 0;
     if (manager && _content && itemTemplate) {
+        Ref<Populator> self(this);
         for (ListedRecord& listed : manager->List(imported, ListDetail::Thumbnail)) {
             GameObject& object = World::Current().Instantiate(itemTemplate, &_content->transform());
             object.SetName(ItemNameFor(listed.record, listed.file));
             if (auto* item = object.GetComponent<ImportedScrollImage>()) {
                 item->file = listed.file;
                 item->startGame = startGame;
+                item->onDeleted = [self] {
+                    if (Populator* list = self.get()) {
+                        list->RefreshEmptyNote();
+                    }
+                };
                 item->LoadSaveStruct(listed.record);
-                ++shown;
+            } else {
+                object.SetActive(false);
+                World::Current().Destroy(object);
             }
         }
     }
-    if (emptyNote) {
-        emptyNote->SetActive(shown == 0);
+    RefreshEmptyNote();
+}
+
+void Populator::RefreshEmptyNote() {
+    if (!emptyNote) {
+        return;
     }
+    bool any = false;
+    if (_content) {
+        for (Transform* child : _content->transform().children()) {
+            const GameObject& item = child->gameObject();
+            any = any || (item.activeSelf() && !item.destroyMarked());
+        }
+    }
+    emptyNote->SetActive(!any);
 }
 
 void Populator::Clear() {

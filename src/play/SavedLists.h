@@ -48,6 +48,8 @@ public:
     std::filesystem::path file;
     // The menu's start-game action (the loading overlay, then the game scene).
     std::function<void()> startGame;
+    // Runs once the item has left its list after a confirmed delete (the list's filler).
+    std::function<void()> onDeleted;
 
     // Fills the item from a record read without its picture: the thumbnail shows now, the picture
     // is read from the file when the puzzle is continued.
@@ -67,6 +69,8 @@ public:
 
     void Fill();
     void Clear();
+    // Shows the empty note when no item is left (after a delete), hides it otherwise.
+    void RefreshEmptyNote();
 
 protected:
     void OnEnable() override { Fill(); }

@@ -158,5 +158,24 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     EXPECT_EQ(GameManager::Instance(), nullptr) << "deleting starts no game";
 }
 
+TEST_F(SavedListsTest, TheEmptyNoteComesBackWhenTheLastItemIsDeleted) {
+    Write(InProgressFolder(), kA);
+    Write(InProgressFolder(), kB);
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    world->Frame(kDt);
+    const std::string content = "Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/";
+    GameObject& note = *world->FindByPath("Canvas/SafeArea/Browse/Pages/InProgress/Empty");
+    EXPECT_FALSE(note.activeSelf());
+    Tap(*world, content + kA + "/DeleteButton");
+    Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
+    EXPECT_FALSE(note.activeSelf()) << "one puzzle is still listed";
+    world->Frame(kDt);
+    Tap(*world, content + kB + "/DeleteButton");
+    Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
+    EXPECT_EQ(Items("InProgress"), 0u);
+    EXPECT_TRUE(note.activeSelf()) << "the list says it has nothing again";
+}
+
 }  // namespace
 }  // namespace pm
