@@ -175,6 +175,13 @@ void Populate(const DataHolder& holder, const CatalogueTemplates& templates) {
     if (!menu || !container || !templates.categoryButton) {
         return;
     }
+    // Built once per menu start; tiles made before it (a pack that arrived first) are replaced.
+    Transform& tiles = container->transform();
+    while (tiles.childCount() > 0) {
+        GameObject& old = tiles.GetChild(0)->gameObject();
+        old.transform().SetParent(nullptr, false);
+        World::Current().Destroy(old);
+    }
     menu->categoryButtons = {};
     std::vector<bool> priced;
     for (const std::shared_ptr<ImageCategory>& category : holder.imageCategories) {
