@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/geometric.hpp>
+
 #include "GameSceneFixture.h"
 #include "MenuWorld.h"
 #include "ads/AdManager.h"
@@ -364,6 +366,32 @@ TEST_F(MenuFlowTest, PacksArrivingUnderAHeldPressMoveNoTileAndTheTapOpensItsCate
             << "arrivals go after the others, in order";
     }
     EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 15u);
+}
+
+TEST_F(MenuFlowTest, APackArrivingWhileTheGridCoastsWaitsUntilItStops) {
+    Start();
+    ui::ScrollRect& grid = *ReferenceHolder::Instance()->CategoryScroll->scrollRect;
+    // A fling: the finger moves up fast and lets go; the grid coasts on.
+    glm::vec2 at(270.0f, 700.0f);
+    world->input().PointerDown(0, at);
+    world->Frame(kDt);
+    for (int i = 0; i < 6; ++i) {
+        at.y += 40.0f;
+        world->input().PointerMove(0, at);
+        world->Frame(kDt);
+    }
+    world->input().PointerUp(0);
+    world->Frame(kDt);
+    ASSERT_GT(glm::length(grid.velocity()), 100.0f) << "the grid coasts";
+    auto pack = std::make_shared<ImageCategory>(*data().dataHolder.imageCategories[0]);
+    pack->name = "Late pack";
+    data().dataHolder.imageCategories.push_back(pack);
+    FirebaseManager::onCatalogueChanged();
+    world->Frame(kDt);
+    EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 8u) << "not while the grid moves";
+    Run(3.0f);
+    EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 9u);
+    EXPECT_TRUE(Shown(kGrid + "Late pack"));
 }
 
 TEST_F(MenuFlowTest, ACatalogueWithoutCategoriesStartsAGameRememberingNothing) {
