@@ -79,22 +79,29 @@ std::vector<EdgeStates> GenerateStates(int devision, int devisionHeight, Random&
     return states;
 }
 
-BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, float cameraAspect) {
-    BoardGrid grid;
-    grid.devision = devision;
+int BoardRows(int pictureWidth, int pictureHeight, int devision) {
     // Picture sizes and the cut come from outside (imports, saved records): no assertion here.
     if (devision < 1 || pictureWidth < devision || pictureHeight < 1) {
-        return grid;
+        return 0;
     }
-
     // Cell width in pixels, kept as a float: rows come from its truncation, the extra row from
     // the float itself, which is why 1024 / 10 = 102.4000015 adds a row to 1024 / 102 = 10.
     const float c = static_cast<float>(pictureWidth) / static_cast<float>(devision);
-    grid.devisionHeight = pictureHeight / static_cast<int>(c);
+    int rows = pictureHeight / static_cast<int>(c);
     const float remainder = std::fmod(static_cast<float>(pictureHeight), c);
     if (remainder > c * 0.5f) {
-        ++grid.devisionHeight;
+        ++rows;
     }
+    return rows;
+}
+
+BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, float cameraAspect) {
+    BoardGrid grid;
+    grid.devision = devision;
+    if (devision < 1 || pictureWidth < devision || pictureHeight < 1) {
+        return grid;
+    }
+    grid.devisionHeight = BoardRows(pictureWidth, pictureHeight, devision);
 
     grid.startPoint = {0.5f - static_cast<float>(devision) * 0.5f,
                        0.5f - static_cast<float>(grid.devisionHeight) * 0.5f};

@@ -45,6 +45,12 @@ struct BoardGrid {
     int cellPixelHeight = 0;        // ph: picture height / devisionHeight, truncated (0 with no rows)
 };
 
+// Rows of a picture cut `devision` across: the height in whole cells of the truncated cell width,
+// plus one when the float remainder by the untruncated width is more than half a cell. 32-bit
+// float arithmetic as the game has always done it (1024 px cut 10 gets 11 rows). The one rule for
+// the board and the menu's cut preview; 0 for a picture narrower than `devision` pixels.
+[[nodiscard]] int BoardRows(int pictureWidth, int pictureHeight, int devision);
+
 // Rows, start point, camera size and cell pixel size for a picture cut `devision` across, seen
 // by a camera of aspect `cameraAspect` (width / height). Everything is 32-bit float arithmetic
 // as the game has always done it; the row count depends on it (1024 px cut 10 gets 11 rows).

@@ -370,6 +370,20 @@ Routine PuzzleCutter::LoadConnections() {
             piece->CheckConnections();
         }
     }
+    // Without turning a piece cannot be turned back, so a record that left pieces turned (an old
+    // layout's record converts without turning) has them set upright: each group about its root,
+    // once its joins are made, so it stays whole.
+    PersistantData* data = PersistantData::Instance();
+    if (data && !data->useRotation) {
+        for (PuzzlePiece* piece : pieces) {
+            Transform& t = piece->transform();
+            if (&PuzzlePiece::GetParent(piece->gameObject()) == &piece->gameObject() &&
+                t.angleZDeg() != 0.0f) {
+                t.SetRotation(Transform::AngleZ(0.0f));
+            }
+            piece->IsRotated = false;
+        }
+    }
 }
 
 // --- Scatter and initial turn ------------------------------------------------------------

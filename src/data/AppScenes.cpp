@@ -136,7 +136,8 @@ void BuildInfoBox(GameObject& shared, PersistantData& data) {
 
 }  // namespace
 
-// One saved puzzle in a list: its thumbnail, a word on what a tap does, and its delete control.
+// One saved puzzle in a list: its thumbnail, the picture's name, its board and the day it was
+// saved, and its delete control. A tap anywhere on it continues the puzzle.
 GameObject& SavedItem(SavedCategory category) {
     GameObject& item = GameObject::Create("SavedItem");
     RectOf(item).sizeDelta = {0.0f, 250.0f};
@@ -148,9 +149,28 @@ GameObject& SavedItem(SavedCategory category) {
     auto& preview = thumb.AddComponent<ui::RawImage>();
     preview.raycastTarget = false;
     entry.previewImage = &preview;
-    ui::Text& hint = Label(item, "Label", "Tap to continue", 44, Palette::kInk, ui::TextAnchor::MiddleLeft);
-    RectOf(hint.gameObject()).Stretch(260.0f, 20.0f, 150.0f, 20.0f);
-    hint.raycastTarget = false;
+    // Three lines beside the thumbnail, between it and the delete control.
+    const auto line = [](ui::Text& text, float top, float height) {
+        ui::UiRect& rect = RectOf(text.gameObject());
+        rect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+        rect.pivot = {0.5f, 1.0f};
+        rect.SetOffsetMin({260.0f, -top - height});
+        rect.SetOffsetMax({-150.0f, -top});
+        text.raycastTarget = false;
+        text.wordWrap = false;
+    };
+    ui::Text& name = Label(item, "Name", "Saved puzzle", 48, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
+    line(name, 28.0f, 76.0f);
+    entry.nameText = &name;
+    ui::Text& pieces = ui::MakeText(item, "Pieces", "", ui::Place::Center({100.0f, 100.0f}), 40,
+                                    ui::TextAnchor::MiddleLeft, Palette::kInk, false);
+    pieces.bestFit = true;
+    pieces.bestFitMinSize = 20;
+    line(pieces, 108.0f, 60.0f);
+    entry.piecesText = &pieces;
+    ui::Text& date = Label(item, "Date", "Saved", 38, Palette::kMutedInk, ui::TextAnchor::MiddleLeft);
+    line(date, 170.0f, 56.0f);
+    entry.dateText = &date;
     ui::Button& remove = IconButton(item, "DeleteButton", ui::Art::Icon::Close, 100.0f, Palette::kAccent,
                                     Palette::kLight, [&entry] { entry.DeleteImage(); });
     RectOf(remove.gameObject()).Pin({1.0f, 0.5f}, {-30.0f, 0.0f}, {100.0f, 100.0f});

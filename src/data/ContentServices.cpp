@@ -63,25 +63,16 @@ void BuildContentServices(GameObject& shared, PersistantData& data) {
     data.downloadLoadingScreen = &screen.gameObject();
     GameObject::Create("FirebaseManager").AddComponent<FirebaseManager>();
 
-    // A pack that arrives while the menu shows its category grid joins the grid at once; with a
-    // category open, it is shown the next time the grid is built.
+    // A pack that arrives while the menu is up joins its category grid after the tiles already
+    // there, once no press or scroll is in progress (ArrivingCategories).
     FirebaseManager::onCatalogueChanged = [] {
-        PersistantData* state = PersistantData::Instance();
         ReferenceHolder* refs = ReferenceHolder::Instance();
-        if (!state || !MainMenu::Instance() || !refs || !refs->CategoryScroll ||
-            !refs->CategoryScroll->Content || !refs->CategoryScroll->gameObject().activeInHierarchy()) {
-            return;
+        ArrivingCategories* arriving = MainMenu::Instance() && refs && refs->CategoryObj
+                                           ? refs->CategoryObj->GetComponent<ArrivingCategories>()
+                                           : nullptr;
+        if (arriving) {
+            arriving->CatalogueChanged();
         }
-        Transform& container = refs->CategoryScroll->Content->transform();
-        while (container.childCount() > 0) {
-            GameObject& old = container.GetChild(0)->gameObject();
-            old.transform().SetParent(nullptr, false);
-            World::Current().Destroy(old);
-        }
-        CatalogueTemplates templates;
-        templates.categoryButton = state->dataHolder.categoryButtonTemplate;
-        templates.scrollImageItem = state->dataHolder.scrollImageItemTemplate;
-        Populate(state->dataHolder, templates);
     };
     CategoryButton::previewTapHandler = [](CategoryButton& button) {
         FirebaseManager* service = FirebaseManager::Instance();

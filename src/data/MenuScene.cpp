@@ -362,6 +362,7 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     auto& categoryList = grid.AddComponent<CategoryScroll>();
     categoryList.Content = &content;
     categoryList.scrollRect = &gridScroll;
+    grid.AddComponent<ArrivingCategories>();
     refs.CategoryObj = &grid;
     refs.CategoryScroll = &categoryList;
 
@@ -472,12 +473,17 @@ void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     RectOf(value.gameObject()).Stretch();
     refs.DifficultyText = &value;
 
-    // The slider: a track, its fill drawn by fill amount, a handle placed along it by code.
+    // The slider: a track, its fill drawn by fill amount, a handle placed along it by code. The
+    // handle's centre reaches the track's ends, so the track stops half a handle and a gap short
+    // of the step buttons (40 in from the card's sides, 100 wide).
+    constexpr float kStepButtonEnd = 140.0f;
+    constexpr float kHandleSide = 90.0f;
+    constexpr float kTrackInset = kStepButtonEnd + 20.0f + kHandleSide / 2.0f;
     GameObject& sliderObject = Node("DifficultySlider", controls);
     ui::UiRect& sliderRect = RectOf(sliderObject);
     sliderRect.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
     sliderRect.pivot = {0.5f, 1.0f};
-    sliderRect.sizeDelta = {-320.0f, 110.0f};
+    sliderRect.sizeDelta = {-2.0f * kTrackInset, 110.0f};
     sliderRect.anchoredPosition = {0.0f, -190.0f};
     GameObject& track = Node("Track", sliderObject);
     RectOf(track).SetAnchors({0.0f, 0.5f}, {1.0f, 0.5f});
@@ -492,9 +498,9 @@ void BuildSelectPanel(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     GameObject& handle = Node("Handle", track);
     ui::UiRect& handleRect = RectOf(handle);
     handleRect.SetAnchors({0.0f, 0.5f}, {0.0f, 0.5f});
-    handleRect.sizeDelta = {90.0f, 90.0f};
+    handleRect.sizeDelta = {kHandleSide, kHandleSide};
     auto& knob = handle.AddComponent<ui::Image>();
-    knob.sprite = ui::Art::Circle(90.0f);
+    knob.sprite = ui::Art::Circle(kHandleSide);
     knob.color = Palette::kAccent;
     auto& slider = sliderObject.AddComponent<DificultySlider>();
     slider.minValue = static_cast<float>(kMinDevision);

@@ -1,6 +1,8 @@
 #include "menu/Catalogue.h"
 
 #include <algorithm>
+
+#include <glm/geometric.hpp>
 #include <unordered_map>
 
 #include "ads/AdManager.h"
@@ -11,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/input/Input.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/TextureScale.h"
 #include "platform/ui/UiCanvas.h"
@@ -129,47 +132,126 @@ std::vector<int> CategoryOrder(const std::vector<bool>& priced) {
     return order;
 }
 
+namespace {
+
+// One category's button, made from the template as the last child of the grid's container and
+// appended to the menu's list (which keeps catalogue order). Null when the template has no
+// CategoryButton.
+CategoryButton* MakeButton(MainMenu& menu, ReferenceHolder& refs, GameObject& container,
+                           const std::shared_ptr<ImageCategory>& category,
+                           const CatalogueTemplates& templates) {
+    GameObject& object = World::Current().Instantiate(templates.categoryButton, &container.transform());
+    CategoryButton* button = object.GetComponent<CategoryButton>();
+    if (!button) {
+        World::Current().Destroy(object);
+        return nullptr;
+    }
+    object.SetName(category->name);
+    menu.categoryButtons.push_back(button);
+    button->CategoryData = category;
+    button->categoryScroll = refs.CategoryObj;
+    button->itemTemplate = templates.scrollImageItem;
+    ShowCover(button->previewImage1, category->sprite, button->coverAspect1);
+    ShowCover(button->previewImage2,
+              category->imageDataList.size() > 1 ? category->imageDataList[1].sprite : category->sprite,
+              button->coverAspect2);
+    if (button->categoryNameText) {
+        ShowLocalized(*button->categoryNameText, category->name);
+    }
+    button->Init();
+    return button;
+}
+
+GameObject* GridContainer(ReferenceHolder* refs) {
+    return refs && refs->CategoryScroll ? refs->CategoryScroll->Content : nullptr;
+}
+
+}  // namespace
+
 void Populate(const DataHolder& holder, const CatalogueTemplates& templates) {
     MainMenu* menu = MainMenu::Instance();
     ReferenceHolder* refs = ReferenceHolder::Instance();
-    if (!menu || !refs || !refs->CategoryScroll || !refs->CategoryScroll->Content ||
-        !templates.categoryButton) {
+    GameObject* container = GridContainer(refs);
+    if (!menu || !container || !templates.categoryButton) {
         return;
     }
+    // Built once per menu start; tiles made before it (a pack that arrived first) are replaced.
+    Transform& tiles = container->transform();
+    while (tiles.childCount() > 0) {
+        GameObject& old = tiles.GetChild(0)->gameObject();
+        old.transform().SetParent(nullptr, false);
+        World::Current().Destroy(old);
+    }
     menu->categoryButtons = {};
-    GameObject& container = *refs->CategoryScroll->Content;
     std::vector<bool> priced;
     for (const std::shared_ptr<ImageCategory>& category : holder.imageCategories) {
-        if (!category) {
-            continue;
+        if (category && MakeButton(*menu, *refs, *container, category, templates)) {
+            priced.push_back(!category->inAppId.empty());
         }
-        GameObject& object = World::Current().Instantiate(templates.categoryButton, &container.transform());
-        CategoryButton* button = object.GetComponent<CategoryButton>();
-        if (!button) {
-            World::Current().Destroy(object);
-            continue;
-        }
-        object.SetName(category->name);
-        menu->categoryButtons.push_back(button);
-        button->CategoryData = category;
-        button->categoryScroll = refs->CategoryObj;
-        button->itemTemplate = templates.scrollImageItem;
-        ShowCover(button->previewImage1, category->sprite, button->coverAspect1);
-        ShowCover(button->previewImage2,
-                  category->imageDataList.size() > 1 ? category->imageDataList[1].sprite : category->sprite,
-                  button->coverAspect2);
-        if (button->categoryNameText) {
-            ShowLocalized(*button->categoryNameText, category->name);
-        }
-        priced.push_back(!category->inAppId.empty());
-        button->Init();
     }
     // The sibling order: every button taken out and put back in grid order.
     const std::vector<int> order = CategoryOrder(priced);
     for (int index : order) {
         Transform& t = menu->categoryButtons[static_cast<std::size_t>(index)]->gameObject().transform();
         t.SetParent(nullptr, false);
-        t.SetParent(&container.transform(), false);
+        t.SetParent(&container->transform(), false);
+    }
+}
+
+bool CategoryGridBusy() {
+    const Input& input = World::Current().input();
+    if (input.touchCount() > 0 || input.GetMouseButton(0)) {
+        return true;
+    }
+    ReferenceHolder* refs = ReferenceHolder::Instance();
+    const ui::ScrollRect* scroll = refs && refs->CategoryScroll ? refs->CategoryScroll->scrollRect : nullptr;
+    // Coasting after a fling counts until it is down to a crawl (a few canvas units a second).
+    constexpr float kCoastingSpeed = 5.0f;
+    return scroll && (scroll->isDragging() || glm::length(scroll->velocity()) > kCoastingSpeed);
+}
+
+int AddArrivedCategories(const DataHolder& holder, const CatalogueTemplates& templates) {
+    MainMenu* menu = MainMenu::Instance();
+    ReferenceHolder* refs = ReferenceHolder::Instance();
+    GameObject* container = GridContainer(refs);
+    if (!menu || !container || !templates.categoryButton) {
+        return 0;
+    }
+    int added = 0;
+    for (const std::shared_ptr<ImageCategory>& category : holder.imageCategories) {
+        const bool shown =
+            std::any_of(menu->categoryButtons.begin(), menu->categoryButtons.end(),
+                        [&](const CategoryButton* b) { return b && b->CategoryData == category; });
+        if (category && !shown && MakeButton(*menu, *refs, *container, category, templates)) {
+            ++added;
+        }
+    }
+    return added;
+}
+
+void ArrivingCategories::CatalogueChanged() {
+    pending_ = true;
+    // A grid that is not on screen has no tile under a finger: it takes the categories now.
+    if (!isActiveAndEnabled()) {
+        Flush();
+    }
+}
+
+void ArrivingCategories::Flush() {
+    PersistantData* data = PersistantData::Instance();
+    if (!pending_ || !data) {
+        return;
+    }
+    pending_ = false;
+    CatalogueTemplates templates;
+    templates.categoryButton = data->dataHolder.categoryButtonTemplate;
+    templates.scrollImageItem = data->dataHolder.scrollImageItemTemplate;
+    AddArrivedCategories(data->dataHolder, templates);
+}
+
+void ArrivingCategories::Update() {
+    if (pending_ && !CategoryGridBusy()) {
+        Flush();
     }
 }
 

@@ -99,6 +99,30 @@ protected:
 // Builds the category grid from `holder` into the menu's category list.
 void Populate(const DataHolder& holder, const CatalogueTemplates& templates);
 
+// Categories that reached the catalogue after the grid was built (image packs): a button for each
+// one without a button yet, after every existing one, in catalogue order. No existing tile is
+// moved, remade or reordered. Returns how many were added.
+int AddArrivedCategories(const DataHolder& holder, const CatalogueTemplates& templates);
+// A press is held or the grid is being dragged or still coasting: the grid must not change now.
+bool CategoryGridBusy();
+
+// On the category grid: takes the categories that arrive while the menu shows, at a moment when
+// no press or scroll is in progress, so a tap that began on a tile still lands on it and no tile
+// moves under the player's finger. A hidden grid takes them at once.
+class ArrivingCategories : public Component {
+public:
+    // The catalogue gained categories (the content service's notification).
+    void CatalogueChanged();
+    bool pending() const { return pending_; }
+
+protected:
+    void Update() override;
+
+private:
+    void Flush();
+    bool pending_ = false;
+};
+
 class ScrollImageItem : public ScrollImage {
 public:
     GameObject* _StarContainer = nullptr;

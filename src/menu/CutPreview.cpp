@@ -1,25 +1,13 @@
 #include "menu/CutPreview.h"
 
-#include <cmath>
+#include "board/BoardLayout.h"
 
 namespace pm {
-
-int PreviewRows(int pictureWidth, int pictureHeight, int across) {
-    if (across <= 0 || pictureWidth <= 0 || pictureHeight <= 0) {
-        return 0;
-    }
-    const float cell = static_cast<float>(pictureWidth) / static_cast<float>(across);
-    int rows = static_cast<int>(static_cast<float>(pictureHeight) / cell);
-    if (std::fmod(static_cast<float>(pictureHeight), cell) > cell * 0.5f) {
-        ++rows;
-    }
-    return rows;
-}
 
 std::vector<CutLine> CutPreviewLines(int pictureWidth, int pictureHeight, int across, glm::vec2 widgetSize,
                                      float verticalAspect, Random& random) {
     std::vector<CutLine> lines;
-    const int rows = PreviewRows(pictureWidth, pictureHeight, across);
+    const int rows = BoardRows(pictureWidth, pictureHeight, across);
     if (rows <= 0) {
         return lines;
     }

@@ -11,10 +11,6 @@
 
 namespace pm {
 
-// Rows of a picture of W × H pixels cut `across` pieces wide: whole cells of width W / across,
-// plus one when the leftover is more than half a cell (the board's own rule).
-int PreviewRows(int pictureWidth, int pictureHeight, int across);
-
 struct CutLine {
     bool vertical = false;
     bool flipped = false;  // mirrored across its length (x for vertical lines, y for horizontal)
@@ -24,7 +20,8 @@ struct CutLine {
 
 // Vertical lines sit under a top-left anchor with their pivot at their bottom middle (position
 // (j × cw, −(r + 1) × rh) draws the line of row r between columns j − 1 and j); horizontal lines
-// under a bottom-left anchor with their pivot at their left middle. `verticalAspect` is the
+// under a bottom-left anchor with their pivot at their left middle. The rows are the board's
+// (BoardRows), so the preview draws the cut the game will make. `verticalAspect` is the
 // vertical template's width / height, which sets both lines' thickness.
 std::vector<CutLine> CutPreviewLines(int pictureWidth, int pictureHeight, int across, glm::vec2 widgetSize,
                                      float verticalAspect, Random& random);

@@ -17,6 +17,7 @@
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 namespace {
@@ -105,6 +106,7 @@ Routine GameManager::SaveAndLeave() {
     if (data && data->useLoadedData) {
         SortingHelps::Forget(data->saveStruct.ID);
         SavedPuzzleNotes::Forget(data->saveStruct.ID);
+        ForgetSavedPictureName(data->saveStruct.ID);
     }
     Back_To_Menu_WithoutSave();
 }
@@ -208,6 +210,7 @@ Routine GameManager::Save(bool backToMenu) {
         helps->StoreFor(id);
     }
     notes.Store(id);
+    RememberSavedPictureName(id, picture->name);
     if (backToMenu) {
         Back_To_Menu_WithoutSave();
     } else {

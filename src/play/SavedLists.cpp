@@ -1,16 +1,23 @@
 #include "play/SavedLists.h"
 
+#include <chrono>
+#include <ctime>
 #include <system_error>
 
+#include "board/BoardLayout.h"
+#include "localization/Localization.h"
+#include "localization/LocalizationComponent.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
 #include "play/ContinuePuzzle.h"
 #include "play/SavedPuzzleNotes.h"
 #include "play/SortingHelps.h"
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 
@@ -24,11 +31,93 @@ std::string ItemNameFor(const SaveStruct& record, const std::filesystem::path& f
     return name.substr(0, 64);
 }
 
+namespace {
+
+// Shows `key`'s text in the player's language, or `key` itself where the table has none (a
+// picture's name, a date), and keeps it for a language switch.
+void ShowKeyed(ui::Text* text, const std::string& key) {
+    if (!text) {
+        return;
+    }
+    text->text = key;
+    if (auto* component = text->gameObject().GetComponent<LocalizationComponent>()) {
+        component->_CustomKey = true;
+        Localization::DynamicKey(*text, key);
+    }
+}
+
+}  // namespace
+
+std::string ShownPictureName(const std::string& keptName, SavedCategory category) {
+    if (category == SavedCategory::Imported) {
+        return keptName;
+    }
+    std::string shown = keptName;
+    for (char& c : shown) {
+        if (c == '_') {
+            c = ' ';
+        }
+    }
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z') {
+        shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    }
+    return shown;
+}
+
+std::string UnnamedPictureKey(SavedCategory category) {
+    return category == SavedCategory::Imported ? "Imported picture" : "Saved puzzle";
+}
+
+std::string PiecesText(const SaveStruct& record) {
+    const int rows = BoardRows(record.texWidth, record.texHeigth, record.devisions);
+    if (rows < 1) {
+        return {};
+    }
+    return std::to_string(record.devisions) + " \u00d7 " + std::to_string(rows) + " = " +
+           std::to_string(record.devisions * rows);
+}
+
+std::optional<LocalDate> FileLocalDate(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written)));
+    std::tm local{};
+    if (!localtime_r(&t, &local)) {
+        return std::nullopt;
+    }
+    return LocalDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string DateText(const LocalDate& date, const std::string& language) {
+    if (language == "sr") {
+        return std::to_string(date.day) + ". " + std::to_string(date.month) + ". " +
+               std::to_string(date.year) + ".";
+    }
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int m = date.month >= 1 && date.month <= 12 ? date.month - 1 : 0;
+    return std::to_string(date.day) + " " + kMonths[m] + " " + std::to_string(date.year);
+}
+
 void ImportedScrollImage::LoadSaveStruct(const SaveStruct& record) {
     ScrollImage::LoadSaveStruct(record);
     imageDataItem = {};
     imageDataItem.id = record.ID;
     saveStruct = record;
+    const std::string name = ShownPictureName(SavedPictureName(record.ID), savedCategory);
+    ShowKeyed(nameText, name.empty() ? UnnamedPictureKey(savedCategory) : name);
+    if (piecesText) {
+        piecesText->text = PiecesText(record);
+    }
+    if (dateText) {
+        const std::optional<LocalDate> saved = file.empty() ? std::nullopt : FileLocalDate(file);
+        ShowKeyed(dateText, saved ? DateText(*saved, Localization::LanguageKey()) : std::string());
+    }
     if (previewImage) {
         std::string error;
         if (std::optional<Texture> thumb = DecodeImage(record.previewTextureData, &error)) {
@@ -64,9 +153,10 @@ void ImportedScrollImage::DeleteImage() {
     const std::filesystem::path target = file;
     Ref<GameObject> item(&gameObject());
     const std::string id = gameObject().name();  // items are named after their record's identity
-    confirm->Open([target, item, id] {
+    confirm->Open([target, item, id, gone = onDeleted] {
         SortingHelps::Forget(id);
         SavedPuzzleNotes::Forget(id);
+        ForgetSavedPictureName(id);
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) {
             std::filesystem::remove(target, ec);
@@ -75,7 +165,12 @@ void ImportedScrollImage::DeleteImage() {
             }
         }
         if (item) {
+            // Out of the list at once; freed at the end of the frame.
+            item->SetActive(false);
             World::Current().Destroy(*item.get());
+        }
+        if (gone) {
+            gone();
         }
     });
 }
@@ -83,22 +178,41 @@ void ImportedScrollImage::DeleteImage() {
 void Populator::Fill() {
     Clear();
     SaveImportedManager* manager = SaveImportedManager::Instance();
-    std::size_t shown = 0;
     if (manager && _content && itemTemplate) {
+        Ref<Populator> self(this);
         for (ListedRecord& listed : manager->List(imported, ListDetail::Thumbnail)) {
             GameObject& object = World::Current().Instantiate(itemTemplate, &_content->transform());
             object.SetName(ItemNameFor(listed.record, listed.file));
             if (auto* item = object.GetComponent<ImportedScrollImage>()) {
                 item->file = listed.file;
                 item->startGame = startGame;
+                item->onDeleted = [self] {
+                    if (Populator* list = self.get()) {
+                        list->RefreshEmptyNote();
+                    }
+                };
                 item->LoadSaveStruct(listed.record);
-                ++shown;
+            } else {
+                object.SetActive(false);
+                World::Current().Destroy(object);
             }
         }
     }
-    if (emptyNote) {
-        emptyNote->SetActive(shown == 0);
+    RefreshEmptyNote();
+}
+
+void Populator::RefreshEmptyNote() {
+    if (!emptyNote) {
+        return;
     }
+    bool any = false;
+    if (_content) {
+        for (Transform* child : _content->transform().children()) {
+            const GameObject& item = child->gameObject();
+            any = any || (item.activeSelf() && !item.destroyMarked());
+        }
+    }
+    emptyNote->SetActive(!any);
 }
 
 void Populator::Clear() {

@@ -7,6 +7,7 @@
 #include "platform/io/DataFolder.h"
 #include "platform/render/ImageCodec.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 
@@ -64,6 +65,7 @@ int ConvertLegacyRecords(const DataHolder& catalogue, const std::filesystem::pat
                            " stays where it is: " + written.error);
                 continue;
             }
+            RememberSavedPictureName(record.ID, picture->name);
             std::filesystem::remove(legacy, ec);
             if (ec) {
                 Log::Warning("cannot remove the converted old saved puzzle " + legacy.string() + ": " +

@@ -271,6 +271,55 @@ TEST_F(BoardBuildTest, SavedBoardJoinsExactlyTheNeighboursThatLieTogether) {
     }
 }
 
+// A record of the old layout converts without turning; its pieces may still lie turned, which a
+// board without turning could never undo.
+TEST_F(BoardBuildTest, TurnedPiecesOfABoardWithoutTurningComeBackUprightWithTheirGroupsWhole) {
+    Play(Picture(400, 400), 4, false);
+    Run(3.0f);
+    GameManager* gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    SaveStruct record;
+    record.ID = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    record.devisions = 4;
+    record.useRotation = false;
+    record.states = gm->saveStruct.states;
+    record.rotationList.emplace();
+    // Pieces 0, 1, 4 and 5 lie joined as one block turned 90 degrees; the rest lie loose at every
+    // quarter angle, far apart.
+    const glm::vec3 origin(-2.0f, -2.0f, 0.0f);
+    for (int id = 0; id < 16; ++id) {
+        const bool block = id == 0 || id == 1 || id == 4 || id == 5;
+        const float angle = block ? 90.0f : 90.0f * static_cast<float>(id % 4);
+        const glm::vec3 p = block ? origin + Transform::AngleZ(angle) * glm::vec3(id % 4, id / 4, 0.0f)
+                                  : glm::vec3(-30.0f + 4.0f * id, 30.0f, 0.0f);
+        record.puzzleList.push_back({p.x, p.y, p.z});
+        record.rotationList->push_back({0.0f, 0.0f, angle});
+    }
+    data->saveStruct = record;
+    data->useLoadedData = true;
+    data->useRotation = false;  // as continuing the record sets it
+    world->LoadScene("GameScene");
+    Run(0.1f);
+    gm = GameManager::Instance();
+    ASSERT_NE(gm, nullptr);
+    for (int id = 0; id < 16; ++id) {
+        EXPECT_NEAR(ById(*gm, id)->transform().angleZDeg(), 0.0f, 1e-3) << "piece " << id << " upright";
+        EXPECT_FALSE(ById(*gm, id)->IsRotated) << id;
+    }
+    EXPECT_EQ(RootId(ById(*gm, 0)), RootId(ById(*gm, 5))) << "the block stays one group";
+    EXPECT_EQ(RootId(ById(*gm, 1)), RootId(ById(*gm, 4)));
+    // Upright, the block lies as on the board: 1 right of 0, 4 above it.
+    const glm::vec3 p0 = ById(*gm, 0)->transform().position();
+    const glm::vec3 p1 = ById(*gm, 1)->transform().position();
+    const glm::vec3 p4 = ById(*gm, 4)->transform().position();
+    EXPECT_NEAR(p1.x - p0.x, 1.0f, 1e-3);
+    EXPECT_NEAR(p1.y - p0.y, 0.0f, 1e-3);
+    EXPECT_NEAR(p4.x - p0.x, 0.0f, 1e-3);
+    EXPECT_NEAR(p4.y - p0.y, 1.0f, 1e-3);
+    EXPECT_NEAR(ById(*gm, 7)->transform().position().x, record.puzzleList[7].x, 1e-4)
+        << "loose pieces stay put";
+}
+
 TEST_F(BoardBuildTest, RecordThatDoesNotMatchItsBoardBuildsNothing) {
     SaveStruct record;
     record.devisions = 4;

@@ -5,13 +5,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "GameSceneFixture.h"
 #include "MenuWorld.h"
 #include "ads/AdManager.h"
+#include "content/FirebaseManager.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
@@ -305,6 +312,86 @@ TEST_F(MenuFlowTest, BackFromAGameTheMenuReopensTheCategoryAtItsScrollPosition) 
     EXPECT_EQ(MainMenu::Instance()->categoryActivatedIndex, 1);
     EXPECT_NEAR(ReferenceHolder::Instance()->RegularPictureScroll->scrollRect->horizontalNormalizedPosition(),
                 0.6f, 0.01f);
+}
+
+TEST_F(MenuFlowTest, PacksArrivingUnderAHeldPressMoveNoTileAndTheTapOpensItsCategory) {
+    Start();
+    Transform& grid = world->FindByPath(kGrid.substr(0, kGrid.size() - 1))->transform();
+    const auto rects = [&] {
+        ui::Canvas::UpdateAllCanvases();
+        std::vector<std::pair<std::string, std::array<float, 4>>> all;
+        for (int i = 0; i < grid.childCount(); ++i) {
+            GameObject& tile = grid.GetChild(i)->gameObject();
+            const ScreenRect t = *tile.GetComponent<ui::UiRect>()->screenRect();
+            all.push_back({tile.name(), {t.x, t.y, t.w, t.h}});
+        }
+        return all;
+    };
+    const auto before = rects();
+    ASSERT_EQ(before.size(), 8u);
+    // The press begins on the third tile and is held while seven packs arrive: the catalogue
+    // reaches fifteen categories, past where a rebuilt grid puts new ones on top.
+    const std::string pressed = before[2].first;
+    const auto& [x, y, w, h] = before[2].second;
+    world->input().PointerDown(0, {x + w / 2, static_cast<float>(world->screenHeight()) - (y + h / 2)});
+    world->Frame(kDt);
+    const std::shared_ptr<ImageCategory> source = data().dataHolder.imageCategories[0];
+    for (int i = 0; i < 7; ++i) {
+        auto pack = std::make_shared<ImageCategory>(*source);
+        pack->name = "Pack " + std::to_string(i);
+        pack->isPreview = true;
+        data().dataHolder.imageCategories.push_back(pack);
+        ASSERT_TRUE(FirebaseManager::onCatalogueChanged) << "the scene wires the content service";
+        FirebaseManager::onCatalogueChanged();
+        world->Frame(kDt);
+    }
+    Run(0.3f);
+    EXPECT_EQ(rects(), before) << "no tile moves, none is remade, while the press is held";
+    world->input().PointerUp(0);
+    world->Frame(kDt);
+    EXPECT_TRUE(Shown(kBrowse + "Category")) << "the tap that began on " << pressed << " opened it";
+    ASSERT_GE(MainMenu::Instance()->categoryActivatedIndex, 0);
+    EXPECT_EQ(MainMenu::Instance()
+                  ->categoryButtons[MainMenu::Instance()->categoryActivatedIndex]
+                  ->CategoryData->name,
+              pressed);
+
+    Back();
+    ASSERT_TRUE(Shown(kGrid + "Pack 6")) << "the packs join the grid once the press is over";
+    const auto after = rects();
+    ASSERT_EQ(after.size(), 15u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the first eight stay in place";
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(after[8 + i].first, "Pack " + std::to_string(i))
+            << "arrivals go after the others, in order";
+    }
+    EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 15u);
+}
+
+TEST_F(MenuFlowTest, APackArrivingWhileTheGridCoastsWaitsUntilItStops) {
+    Start();
+    ui::ScrollRect& grid = *ReferenceHolder::Instance()->CategoryScroll->scrollRect;
+    // A fling: the finger moves up fast and lets go; the grid coasts on.
+    glm::vec2 at(270.0f, 700.0f);
+    world->input().PointerDown(0, at);
+    world->Frame(kDt);
+    for (int i = 0; i < 6; ++i) {
+        at.y += 40.0f;
+        world->input().PointerMove(0, at);
+        world->Frame(kDt);
+    }
+    world->input().PointerUp(0);
+    world->Frame(kDt);
+    ASSERT_GT(glm::length(grid.velocity()), 100.0f) << "the grid coasts";
+    auto pack = std::make_shared<ImageCategory>(*data().dataHolder.imageCategories[0]);
+    pack->name = "Late pack";
+    data().dataHolder.imageCategories.push_back(pack);
+    FirebaseManager::onCatalogueChanged();
+    world->Frame(kDt);
+    EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 8u) << "not while the grid moves";
+    Run(3.0f);
+    EXPECT_EQ(MainMenu::Instance()->categoryButtons.size(), 9u);
+    EXPECT_TRUE(Shown(kGrid + "Late pack"));
 }
 
 TEST_F(MenuFlowTest, ACatalogueWithoutCategoriesStartsAGameRememberingNothing) {

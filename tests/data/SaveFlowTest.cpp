@@ -22,6 +22,7 @@
 #include "play/GameManager.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 namespace {
@@ -258,6 +259,26 @@ TEST_F(SaveFlowTest, LeavingAFinishedPuzzleRemovesItsOwnFileNeverTheOneItsRecord
     EXPECT_FALSE(std::filesystem::exists(saved[0].file));
     EXPECT_TRUE(std::filesystem::exists(bystander));
     EXPECT_EQ(GameManager::Instance(), nullptr);
+}
+
+TEST_F(SaveFlowTest, ThePicturesNameIsKeptBesideTheRecordUntilThePuzzleIsFinished) {
+    Start(3);
+    data->texutre->name = "mountain_sunset";  // as a catalogue picture is named
+    Frames(150);
+    ASSERT_EQ(gm->tex, data->texutre);
+    SaveNow();
+    ASSERT_EQ(Saved().size(), 1u);
+    const std::string id = Saved()[0].record.ID;
+    EXPECT_EQ(SavedPictureName(id), "mountain_sunset");
+    // Continued from the list, the picture is named after its record: the kept name stays.
+    gm->tex->name = id;
+    SaveNow();
+    EXPECT_EQ(SavedPictureName(id), "mountain_sunset");
+    gm->skipSave = true;  // as completion sets it
+    gm->BackToMenu();
+    Frames(1);
+    EXPECT_EQ(SavedPictureName(id), "") << "a finished puzzle's name goes with its record";
+    EXPECT_FALSE(Preferences::Instance().HasKey(SavedPictureNameKey(id)));
 }
 
 TEST_F(SaveFlowTest, ARecordWhoseIdNamesAPathGetsANewIdAndStaysInItsOwnFile) {

@@ -2,17 +2,23 @@
 // file skipped), a tap continues the puzzle with its own file and folder, and deleting asks first.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+
 #include "../saves/RecordTestSupport.h"
 #include "GameSceneFixture.h"
 #include "data/AppScenes.h"
 #include "framework/SingletonExecutionManager.h"
+#include "localization/Localization.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "play/GameManager.h"
 #include "play/SavedLists.h"
 #include "play/SavedPuzzleNotes.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 namespace {
@@ -156,6 +162,93 @@ TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     EXPECT_TRUE(std::filesystem::exists(bystander));
     EXPECT_EQ(Items("InProgress"), 0u);
     EXPECT_EQ(GameManager::Instance(), nullptr) << "deleting starts no game";
+}
+
+// Sets a file's modification time to noon of a local day.
+void Touch(const std::filesystem::path& file, int year, int month, int day) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(when));
+}
+
+TEST_F(SavedListsTest, EachItemShowsItsPicturesNameItsBoardAndTheDayItWasSaved) {
+    Touch(Write(InProgressFolder(), kA), 2026, 3, 7);
+    RememberSavedPictureName(kA, "mountain_sunset");
+    Touch(Write(InProgressFolder(), kB), 2027, 1, 3);  // saved before names were kept
+    Touch(Write(ImportedFolder(), kC), 2026, 12, 25);
+    RememberSavedPictureName(kC, "IMG_2034 holiday");
+    Menu();
+    const auto text = [&](const std::string& list, const std::string& id, const std::string& line) {
+        GameObject* o = world->FindByPath("Canvas/SafeArea/Browse/Pages/" + list +
+                                          "/Scroll/Viewport/Content/" + id + "/" + line);
+        EXPECT_NE(o, nullptr) << id << "/" << line;
+        return o ? o->GetComponent<ui::Text>()->text : std::string();
+    };
+    for (const char* language : {"en", "sr"}) {
+        SCOPED_TRACE(language);
+        Localization::SetLanguage(language);
+        Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+        const bool sr = std::string(language) == "sr";
+        EXPECT_EQ(text("InProgress", kA, "Name"), "Mountain sunset");
+        EXPECT_EQ(text("InProgress", kA, "Pieces"), "3 \u00d7 3 = 9");
+        EXPECT_EQ(text("InProgress", kA, "Date"), sr ? "7. 3. 2026." : "7 Mar 2026");
+        EXPECT_EQ(text("InProgress", kB, "Name"), sr ? "Sa\u010duvana slagalica" : "Saved puzzle");
+        EXPECT_EQ(text("InProgress", kB, "Date"), sr ? "3. 1. 2027." : "3 Jan 2027");
+        Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateImportedTab");
+        EXPECT_EQ(text("Imported", kC, "Name"), "IMG_2034 holiday") << "an imported file's name as it is";
+        EXPECT_EQ(text("Imported", kC, "Date"), sr ? "25. 12. 2026." : "25 Dec 2026");
+    }
+}
+
+TEST(SavedItemTexts, NamesBoardsAndDates) {
+    EXPECT_EQ(ShownPictureName("mountain_sunset", SavedCategory::InProgress), "Mountain sunset");
+    EXPECT_EQ(ShownPictureName("waves_umang", SavedCategory::None), "Waves umang");
+    EXPECT_EQ(ShownPictureName("my_photo", SavedCategory::Imported), "my_photo");
+    EXPECT_EQ(ShownPictureName("", SavedCategory::InProgress), "");
+    SaveStruct r;
+    const struct {
+        int w, h, across;
+        const char* text;
+    } boards[] = {
+        {1024, 1024, 10, "10 \u00d7 11 = 110"},  // the board's rows, not the float quotient's
+        {1000, 700, 8, "8 \u00d7 6 = 48"},
+        {400, 10, 8, ""},  // no board at all
+    };
+    for (const auto& b : boards) {
+        r.texWidth = b.w;
+        r.texHeigth = b.h;
+        r.devisions = b.across;
+        EXPECT_EQ(PiecesText(r), b.text) << b.w << "x" << b.h << " cut " << b.across;
+    }
+    EXPECT_EQ(DateText({2027, 1, 3}, "en"), "3 Jan 2027");
+    EXPECT_EQ(DateText({2026, 12, 31}, "sr"), "31. 12. 2026.");
+    EXPECT_EQ(DateText({2026, 5, 9}, ""), "9 May 2026") << "a language without its own format";
+}
+
+TEST_F(SavedListsTest, TheEmptyNoteComesBackWhenTheLastItemIsDeleted) {
+    Write(InProgressFolder(), kA);
+    Write(InProgressFolder(), kB);
+    RememberSavedPictureName(kA, "sunset");
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    world->Frame(kDt);
+    const std::string content = "Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/";
+    GameObject& note = *world->FindByPath("Canvas/SafeArea/Browse/Pages/InProgress/Empty");
+    EXPECT_FALSE(note.activeSelf());
+    Tap(*world, content + kA + "/DeleteButton");
+    Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
+    EXPECT_FALSE(note.activeSelf()) << "one puzzle is still listed";
+    EXPECT_FALSE(Preferences::Instance().HasKey(SavedPictureNameKey(kA))) << "its name goes with it";
+    world->Frame(kDt);
+    Tap(*world, content + kB + "/DeleteButton");
+    Tap(*world, "Canvas/DeleteConfirmation/Card/DeleteButton");
+    EXPECT_EQ(Items("InProgress"), 0u);
+    EXPECT_TRUE(note.activeSelf()) << "the list says it has nothing again";
 }
 
 }  // namespace

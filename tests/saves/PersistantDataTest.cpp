@@ -16,6 +16,7 @@
 #include "saves/PersistantData.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 namespace {
@@ -113,6 +114,7 @@ TEST_F(PersistantDataTest, StartLoadsCoinsAndConvertsOldSavesOnceLeavingUnreadab
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->width(), 1);
     EXPECT_EQ(thumb->GetPixel(0, 0).a, 0);
+    EXPECT_EQ(SavedPictureName(record.ID), "img_b") << "the lists name the catalogue picture";
     // The pieces come over unchanged.
     const auto pieces = [](const SaveStruct& r) {
         SaveStruct p;
