@@ -106,7 +106,6 @@ Routine GameManager::SaveAndLeave() {
     if (data && data->useLoadedData) {
         SortingHelps::Forget(data->saveStruct.ID);
         SavedPuzzleNotes::Forget(data->saveStruct.ID);
-        ForgetSavedPictureName(data->saveStruct.ID);
     }
     Back_To_Menu_WithoutSave();
 }

@@ -156,7 +156,6 @@ void ImportedScrollImage::DeleteImage() {
     confirm->Open([target, item, id, gone = onDeleted] {
         SortingHelps::Forget(id);
         SavedPuzzleNotes::Forget(id);
-        ForgetSavedPictureName(id);
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) {
             std::filesystem::remove(target, ec);

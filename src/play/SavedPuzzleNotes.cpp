@@ -4,6 +4,7 @@
 
 #include "platform/io/Preferences.h"
 #include "saves/Catalogue.h"
+#include "saves/SavedPictureNames.h"
 
 namespace pm {
 
@@ -43,7 +44,7 @@ void SavedPuzzleNotes::Store(const std::string& id) const {
 void SavedPuzzleNotes::Forget(const std::string& id) {
     Preferences& prefs = Preferences::Instance();
     bool changed = false;
-    for (const std::string& key : {TimePlayedKey(id), PictureKey(id)}) {
+    for (const std::string& key : {TimePlayedKey(id), PictureKey(id), SavedPictureNameKey(id)}) {
         if (!id.empty() && prefs.HasKey(key)) {
             prefs.DeleteKey(key);
             changed = true;

@@ -24,7 +24,8 @@ struct SavedPuzzleNotes {
     static SavedPuzzleNotes Read(const std::string& id);
     // Keeps the notes beside the record `id` and writes the preferences to disk.
     void Store(const std::string& id) const;
-    // Removes what is kept beside the record `id`: the record was deleted, or its puzzle finished.
+    // Removes what is kept beside the record `id` (the picture's name for the lists too): the
+    // record was deleted, or its puzzle finished.
     static void Forget(const std::string& id);
 };
 

@@ -28,12 +28,4 @@ std::string SavedPictureName(const std::string& id) {
     return id.empty() ? std::string() : Preferences::Instance().GetString(SavedPictureNameKey(id), "");
 }
 
-void ForgetSavedPictureName(const std::string& id) {
-    Preferences& prefs = Preferences::Instance();
-    if (!id.empty() && prefs.HasKey(SavedPictureNameKey(id))) {
-        prefs.DeleteKey(SavedPictureNameKey(id));
-        prefs.Save();
-    }
-}
-
 }  // namespace pm

@@ -13,6 +13,5 @@ std::string SavedPictureNameKey(const std::string& id);
 void RememberSavedPictureName(const std::string& id, const std::string& pictureName);
 // The kept name, or "" when none was kept (a record saved before names were kept).
 std::string SavedPictureName(const std::string& id);
-void ForgetSavedPictureName(const std::string& id);
 
 }  // namespace pm
