@@ -4,12 +4,17 @@
 #include "board/PieceShapes.h"
 #include "board/PuzzleCutter.h"
 #include "board/PuzzleType.h"
+#include "data/BoardBackgrounds.h"
 #include "data/GameHud.h"
 #include "data/PieceTemplate.h"
 #include "platform/core/GameObject.h"
 #include "platform/physics/Physics2D.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiLayout.h"
+#include "platform/ui/UiRect.h"
 #include "play/BoardView.h"
 #include "play/CameraController.h"
 #include "play/GameManager.h"
@@ -45,6 +50,21 @@ void BuildGameScene() {
 
     GameObject& managerObject = GameObject::Create("GameManager");
     auto& manager = managerObject.AddComponent<GameManager>();
+
+    // The board's background: a backdrop canvas under every sprite, its picture covering the
+    // window whatever the window's shape. The controller shows the stored choice when it starts.
+    GameObject& backdrop = GameObject::Create("BoardBackground");
+    backdrop.AddComponent<ui::Canvas>().behindWorld = true;
+    GameObject& backdropPicture = GameObject::Create("BackgroundImage", &backdrop.transform());
+    ui::EnsureRect(backdropPicture);
+    auto& cover = backdropPicture.AddComponent<ui::AspectRatioFitter>();
+    cover.aspectMode = ui::AspectRatioFitter::AspectMode::EnvelopeParent;
+    cover.aspectRatio = 1.0f;  // the drawn backgrounds are square
+    auto& backdropImage = backdropPicture.AddComponent<ui::Image>();
+    backdropImage.raycastTarget = false;
+    backdropImage.SetEnabled(false);
+    manager.BackgroundImage = &backdropImage;
+    InstallBoardBackgrounds(DrawnBackgrounds());
 
     GameObject& frame = GameObject::Create("BoardFrame");
     frame.AddComponent<SpriteRenderer>().sortingOrder = -10;

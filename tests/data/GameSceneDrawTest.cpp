@@ -2,10 +2,12 @@
 // top bar's counters at their longest on three screen shapes, and what shows at completion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/Sprite.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/WorldRenderer.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiEvents.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
@@ -160,6 +164,105 @@ TEST_F(GameSceneDrawTest, TopBarCountersFitSixDigitsOnEveryScreen) {
         if (const char* dir = std::getenv("PIECEMERE_TEST_SHOTS")) {
             Screen::SetReader(device.get());
             (void)Screen::SaveScreenshot(std::filesystem::path(dir) / ("topbar-" + where + ".png"));
+            Screen::SetReader(nullptr);
+        }
+    }
+}
+
+// The chosen board background is drawn under the board as the settings show it: every backdrop
+// pixel that no piece, frame or bar covers is the background sprite's own texel (the sprite covers
+// the window, centred), the pieces lie over it, and a press on it reaches the board.
+TEST_F(GameSceneDrawTest, ChosenBackgroundPatternShowsUnderTheBoard) {
+    const struct { int w, h; } screens[] = {{540, 960}, {1280, 720}};
+    for (const auto& screen : screens) {
+        const std::string where = std::to_string(screen.w) + "x" + std::to_string(screen.h);
+        Preferences::Instance().SetInt("Background", 2);  // the checks
+        Start(screen.w, screen.h, 5);
+        RunDrawn(3.0f);
+        ASSERT_NE(gm->BackgroundImage, nullptr) << where;
+        ASSERT_TRUE(gm->BackgroundImage->sprite) << where << ": the board has no background sprite";
+        const Texture& texels = *gm->BackgroundImage->sprite->texture;
+        const Texture shot = Shot();
+
+        // What covers the backdrop: every sprite's screen box, the top bar and the side tab.
+        std::vector<ScreenRect> covered = {RectOf("Canvas/SafeArea/TopBar"),
+                                           RectOf("Canvas/SafeArea/PlayHelps")};
+        for (SpriteRenderer* r : world->FindObjectsOfType<SpriteRenderer>()) {
+            if (!r->isActiveAndEnabled() || !r->sprite) {
+                continue;
+            }
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (const glm::vec3& corner : r->WorldCorners()) {
+                const glm::vec3 p = Camera::main()->WorldToScreenPoint(corner);
+                x0 = std::min(x0, p.x);
+                x1 = std::max(x1, p.x);
+                y0 = std::min(y0, screen.h - p.y);
+                y1 = std::max(y1, screen.h - p.y);
+            }
+            covered.push_back({x0 - 2, y0 - 2, x1 - x0 + 4, y1 - y0 + 4});
+        }
+        const auto free = [&](int x, int y) {
+            return std::none_of(covered.begin(), covered.end(), [&](const ScreenRect& r) {
+                return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+            });
+        };
+        // The square sprite covers the window: its side is the window's longer side, centred.
+        const float side = static_cast<float>(std::max(screen.w, screen.h));
+        const float left = (screen.w - side) / 2, top = (screen.h - side) / 2;
+        const float perTexel = side / static_cast<float>(texels.width());
+        int compared = 0, mismatched = 0;
+        std::set<int> bands;  // the pattern's rows of checks the samples met
+        for (int y = 0; y < screen.h; y += 5) {
+            for (int x = 0; x < screen.w; x += 5) {
+                if (!free(x, y)) {
+                    continue;
+                }
+                const int tx = static_cast<int>((x + 0.5f - left) / perTexel);
+                const int ty = texels.height() - 1 - static_cast<int>((y + 0.5f - top) / perTexel);
+                if (tx < 1 || ty < 1 || tx >= texels.width() - 1 || ty >= texels.height() - 1) {
+                    continue;
+                }
+                // Only where the texel's neighbours match it, so the filter cannot blend edges in.
+                const Color32 want = texels.GetPixel(tx, ty);
+                bool plain = true;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const Color32 n = texels.GetPixel(tx + dx, ty + dy);
+                        plain = plain &&
+                                std::abs(n.r - want.r) + std::abs(n.g - want.g) + std::abs(n.b - want.b) <= 3;
+                    }
+                }
+                if (!plain) {
+                    continue;
+                }
+                const Color32 got = At(shot, x, y);
+                ++compared;
+                bands.insert(ty / 16);
+                if (std::abs(got.r - want.r) > 6 || std::abs(got.g - want.g) > 6 ||
+                    std::abs(got.b - want.b) > 6) {
+                    if (++mismatched <= 3) {
+                        ADD_FAILURE() << where << ": pixel (" << x << ", " << y << ") is (" << int(got.r)
+                                      << ", " << int(got.g) << ", " << int(got.b)
+                                      << "), the background's texel (" << tx << ", " << ty << ") is ("
+                                      << int(want.r) << ", " << int(want.g) << ", " << int(want.b) << ")";
+                    }
+                }
+            }
+        }
+        EXPECT_GT(compared, 500) << where << ": too little of the backdrop is in view";
+        EXPECT_GE(bands.size(), 3u) << where;
+        EXPECT_EQ(mismatched, 0) << where << ": " << mismatched << " of " << compared << " pixels differ";
+
+        // A piece is drawn over the background, and the backdrop takes no pointer hit.
+        const PuzzlePiece* piece = gm->puzzlePieces.front();
+        const glm::vec3 at = Camera::main()->WorldToScreenPoint(piece->transform().position());
+        const Color32 onPiece = At(shot, static_cast<int>(at.x), static_cast<int>(screen.h - at.y));
+        EXPECT_NEAR(onPiece.r, 120, 6) << where;
+        EXPECT_NEAR(onPiece.b, 200, 6) << where;
+        EXPECT_TRUE(ui::EventSystem::RaycastAll({2.0f, screen.h / 2.0f}).empty()) << where;
+        if (const char* dir = std::getenv("PIECEMERE_TEST_SHOTS")) {
+            Screen::SetReader(device.get());
+            (void)Screen::SaveScreenshot(std::filesystem::path(dir) / ("background-" + where + ".png"));
             Screen::SetReader(nullptr);
         }
     }

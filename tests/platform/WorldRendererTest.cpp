@@ -19,6 +19,10 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextureScale.h"
 #include "platform/render/WorldRenderer.h"
+#include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiEvents.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
 
 namespace pm {
 namespace {
@@ -200,6 +204,31 @@ TEST_P(WorldRendererTest, SortingOrderPutsTheHigherSpriteOnTop) {
     sprite->sortingOrder = 0;
     shot = Frame();
     EXPECT_TRUE(Near(At(shot, 26, 26), kGreen));
+}
+
+// A backdrop canvas lies under the world's sprites and an ordinary canvas over them; the pointer
+// passes through the backdrop to the world.
+TEST_P(WorldRendererTest, BackdropCanvasIsDrawnUnderTheSpritesAndTakesNoPointerHits) {
+    const auto plainCanvas = [&](const char* name, bool behindWorld, Color color, glm::vec2 size) {
+        GameObject& root = world.CreateObject(name);
+        auto& canvas = root.AddComponent<ui::Canvas>();
+        canvas.scaleMode = ui::Canvas::ScaleMode::ConstantPixelSize;
+        canvas.behindWorld = behindWorld;
+        GameObject& box = world.CreateObject("Box");
+        box.transform().SetParent(&root.transform(), false);
+        ui::EnsureRect(box).Pin({0.0f, 1.0f}, {0.0f, 0.0f}, size);  // from the top-left
+        ui::Image& image = box.AddComponent<ui::Image>();
+        image.color = color;
+        return &image;
+    };
+    plainCanvas("Backdrop", true, {0.0f, 1.0f, 0.0f, 1.0f}, {kSize, kSize});  // raycast target on
+    plainCanvas("Overlay", false, {1.0f, 1.0f, 0.0f, 1.0f}, {24.0f, 24.0f});  // 0..24, over the red
+    const Texture shot = Frame();
+    EXPECT_TRUE(Near(At(shot, 4, 40), kGreen)) << "the backdrop where no sprite lies";
+    EXPECT_TRUE(Near(At(shot, 38, 38), kWhite)) << "the sprite over the backdrop";
+    EXPECT_TRUE(Near(At(shot, 22, 22), Color32{255, 255, 0, 255})) << "the overlay over the sprite";
+    EXPECT_TRUE(ui::EventSystem::RaycastAll({40.0f, 40.0f}).empty()) << "a hit on the backdrop";
+    EXPECT_EQ(ui::EventSystem::RaycastAll({10.0f, 10.0f}).size(), 1u) << "the overlay is hit";
 }
 
 // The software path's bargain: a placement is resampled the first time it is drawn (the frame's

@@ -47,12 +47,14 @@ public:
     }
 };
 
-// Passes drawn after the world sprites, in ascending order (the UI canvases register one).
+// Passes drawn with the world, in ascending order: those of negative order before the world
+// sprites (backdrops), the others after them (the UI canvases register one of each).
 namespace RenderPasses {
 using Pass = std::function<void(RenderDevice&)>;
 int Add(int order, Pass pass);
 void Remove(int token);
-void DrawAll(RenderDevice& device);
+void DrawUnderWorld(RenderDevice& device);
+void DrawOverWorld(RenderDevice& device);
 }  // namespace RenderPasses
 
 }  // namespace pm

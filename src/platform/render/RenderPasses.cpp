@@ -16,6 +16,15 @@ std::vector<Entry>& passes() {
     return p;
 }
 int g_next = 1;
+
+void DrawRange(RenderDevice& device, bool underWorld) {
+    const auto snapshot = passes();  // a pass may add or remove passes
+    for (const Entry& e : snapshot) {
+        if ((e.order < 0) == underWorld) {
+            e.pass(device);
+        }
+    }
+}
 }  // namespace
 
 int Add(int order, Pass pass) {
@@ -30,11 +39,12 @@ void Remove(int token) {
     std::erase_if(passes(), [token](const Entry& e) { return e.token == token; });
 }
 
-void DrawAll(RenderDevice& device) {
-    const auto snapshot = passes();
-    for (const Entry& e : snapshot) {
-        e.pass(device);
-    }
+void DrawUnderWorld(RenderDevice& device) {
+    DrawRange(device, true);
+}
+
+void DrawOverWorld(RenderDevice& device) {
+    DrawRange(device, false);
 }
 
 }  // namespace pm::RenderPasses

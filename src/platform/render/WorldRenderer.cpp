@@ -13,11 +13,13 @@ void WorldRenderer::Draw(RenderDevice& device) {
     device.Clear(camera ? camera->backgroundColor : Color::black);
     spritesDrawn_ = 0;
     batches_ = 0;
+    RenderPasses::DrawUnderWorld(device);
+    device.SetClip(std::nullopt);
     if (camera) {
         DrawSprites(device, *camera);
     }
     device.SetClip(std::nullopt);
-    RenderPasses::DrawAll(device);
+    RenderPasses::DrawOverWorld(device);
     device.Submit();
 }
 

@@ -1,5 +1,5 @@
-// Draws one frame: the background, every world sprite through the main camera, then the passes
-// registered after the world (the UI canvases).
+// Draws one frame: the background, the passes under the world (backdrop canvases), every world
+// sprite through the main camera, then the passes over the world (the UI canvases).
 #pragma once
 
 #include <vector>
@@ -13,8 +13,9 @@ class SpriteRenderer;
 
 class WorldRenderer {
 public:
-    // Clears to the main camera's background colour (black without a camera), draws the sprites
-    // in SpriteRenderer::DrawList() order with their full transforms, then RenderPasses::DrawAll.
+    // Clears to the main camera's background colour (black without a camera), draws
+    // RenderPasses::DrawUnderWorld, the sprites in SpriteRenderer::DrawList() order with their
+    // full transforms, then RenderPasses::DrawOverWorld.
     void Draw(RenderDevice& device);
 
     // Only the sprites, through `camera` (no clear, no passes).

@@ -170,6 +170,7 @@ void Canvas::OnEnable() {
     EnabledCanvases().push_back(this);
     if (g_passToken == 0) {
         g_passToken = RenderPasses::Add(kRenderPassOrder, &Canvas::DrawAll);
+        RenderPasses::Add(kBackdropPassOrder, &Canvas::DrawBackdrops);
     }
 }
 
@@ -255,7 +256,21 @@ void Canvas::DrawAll(RenderDevice& device) {
     }
     UpdateAllCanvases();
     for (Canvas* c : RootCanvases()) {
-        DrawCanvas(*c, device);
+        if (!c->behindWorld) {
+            DrawCanvas(*c, device);
+        }
+    }
+}
+
+void Canvas::DrawBackdrops(RenderDevice& device) {
+    if (!World::HasCurrent()) {
+        return;
+    }
+    UpdateAllCanvases();
+    for (Canvas* c : RootCanvases()) {
+        if (c->behindWorld) {
+            DrawCanvas(*c, device);
+        }
     }
 }
 

@@ -8,7 +8,8 @@
 //
 // Canvases with a higher sortingOrder are drawn later (on top) and take pointer hits first;
 // equal orders keep creation order. Only a Canvas with no Canvas above it is a root; a nested
-// one is an ordinary rect.
+// one is an ordinary rect. A root canvas marked behindWorld is a backdrop: it is drawn before the
+// world's sprites and takes no pointer hits, since whatever lies on the board is in front of it.
 #pragma once
 
 #include <vector>
@@ -36,6 +37,7 @@ public:
     float matchWidthOrHeight = 0.0f;   // 0 = keep the width, 1 = keep the height
     float constantScaleFactor = 1.0f;  // for ConstantPixelSize
     int sortingOrder = 0;
+    bool behindWorld = false;  // a backdrop under the world's sprites (root canvases only)
     // Sprite pixels per canvas unit are sprite.pixelsPerUnit / referencePixelsPerUnit.
     float referencePixelsPerUnit = 100.0f;
 
@@ -55,12 +57,15 @@ public:
     // them now. The event system runs it before its raycasts and the UI pass before drawing;
     // code that reads laid-out sizes right after building calls it itself.
     static void UpdateAllCanvases();
-    // Active root canvases in drawing order (bottom first).
+    // Active root canvases in drawing order (bottom first), backdrops included.
     static std::vector<Canvas*> RootCanvases();
 
-    // The one render pass that draws every canvas; registered when the first canvas is enabled.
+    // The two render passes, registered when the first canvas is enabled: the backdrops under
+    // the world, every other root canvas over it.
     static constexpr int kRenderPassOrder = 100;
+    static constexpr int kBackdropPassOrder = -100;
     static void DrawAll(RenderDevice& device);
+    static void DrawBackdrops(RenderDevice& device);
 
 protected:
     void Awake() override;

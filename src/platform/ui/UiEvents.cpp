@@ -80,6 +80,9 @@ std::vector<RaycastHit> EventSystem::RaycastAll(glm::vec2 windowPx) {
     const auto canvases = Canvas::RootCanvases();
     for (int rank = 0; rank < static_cast<int>(canvases.size()); ++rank) {
         Canvas& canvas = *canvases[static_cast<std::size_t>(rank)];
+        if (canvas.behindWorld) {
+            continue;  // under the board: the pointer reaches the world first
+        }
         const glm::vec2 point = canvas.WindowToCanvas(windowPx);
         int order = 0;
         WalkCanvas(canvas, [&](const UiNode& node) {
