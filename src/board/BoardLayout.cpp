@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/BoardChoices.h"
+#include "localization/Notices.h"
 
 namespace pm {
 
@@ -120,36 +121,64 @@ BoardGrid CalculateDevisions(int pictureWidth, int pictureHeight, int devision, 
     return grid;
 }
 
-std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision, bool desktop) {
+namespace {
+
+// One refusal in both forms: in full for the log, and the player's key.
+struct Refusal {
+    std::string words;
+    std::string_view notice;
+};
+
+std::optional<Refusal> FindRefusal(int pictureWidth, int pictureHeight, int devision, bool desktop) {
     const std::string across = std::to_string(devision) + " pieces across";
     const std::string needed = ", and at least " + std::to_string(kMinCellPixels) + " are needed.";
     if (devision < 1 || pictureWidth < 1 || pictureHeight < 1) {
-        return "This picture cannot be cut into " + across + ".";
+        return Refusal{"This picture cannot be cut into " + across + ".", Notices::kCannotCut};
     }
     const BoardGrid grid = CalculateDevisions(pictureWidth, pictureHeight, devision, 1.0f);
     const int pieceWidth = pictureWidth / devision;
     if (pieceWidth < kMinCellPixels) {
-        return "The picture is too narrow to cut " + across + ": its pieces would be " +
-               std::to_string(pieceWidth) + " pixels wide" + needed;
+        return Refusal{"The picture is too narrow to cut " + across + ": its pieces would be " +
+                           std::to_string(pieceWidth) + " pixels wide" + needed,
+                       Notices::kTooNarrow};
     }
     if (grid.devisionHeight < 1) {
-        return "The picture is too wide for its height: cut " + across + ", it gives no row of pieces.";
+        return Refusal{
+            "The picture is too wide for its height: cut " + across + ", it gives no row of pieces.",
+            Notices::kTooWide};
     }
     if (grid.devisionHeight > kMaxBoardRows) {
-        return "The picture is too tall for its width: cut " + across + ", it gives " +
-               std::to_string(grid.devisionHeight) + " rows of pieces, and at most " +
-               std::to_string(kMaxBoardRows) + " can be played.";
+        return Refusal{"The picture is too tall for its width: cut " + across + ", it gives " +
+                           std::to_string(grid.devisionHeight) + " rows of pieces, and at most " +
+                           std::to_string(kMaxBoardRows) + " can be played.",
+                       Notices::kTooTall};
     }
     const long long pieces = static_cast<long long>(devision) * grid.devisionHeight;
     if (pieces > MaxBoardPieces(desktop)) {
-        return "The picture cannot be cut " + across + ": it gives " + std::to_string(pieces) +
-               " pieces, and at most " + std::to_string(MaxBoardPieces(desktop)) + " can be played.";
+        return Refusal{"The picture cannot be cut " + across + ": it gives " + std::to_string(pieces) +
+                           " pieces, and at most " + std::to_string(MaxBoardPieces(desktop)) +
+                           " can be played.",
+                       Notices::kTooManyPieces};
     }
     if (grid.cellPixelHeight < kMinCellPixels) {
-        return "The picture is too small to cut " + across + ": its pieces would be " +
-               std::to_string(grid.cellPixelHeight) + " pixels high" + needed;
+        return Refusal{"The picture is too small to cut " + across + ": its pieces would be " +
+                           std::to_string(grid.cellPixelHeight) + " pixels high" + needed,
+                       Notices::kTooSmall};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision, bool desktop) {
+    std::optional<Refusal> refusal = FindRefusal(pictureWidth, pictureHeight, devision, desktop);
+    return refusal ? std::optional<std::string>(std::move(refusal->words)) : std::nullopt;
+}
+
+std::optional<std::string_view> BoardRefusalNotice(int pictureWidth, int pictureHeight, int devision,
+                                                   bool desktop) {
+    const std::optional<Refusal> refusal = FindRefusal(pictureWidth, pictureHeight, devision, desktop);
+    return refusal ? std::optional<std::string_view>(refusal->notice) : std::nullopt;
 }
 
 int BoardPieceCount(int pictureWidth, int pictureHeight, int devision) {

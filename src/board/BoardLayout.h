@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -77,9 +78,12 @@ inline constexpr int kMaxBoardRows = 56;  // rows of pieces
 }
 
 // Empty when `devision` across a pictureWidth x pictureHeight picture gives a board within the
-// limits above; otherwise the reason, in words for the player (what is wrong and the limit).
+// limits above; otherwise the reason in full (what is wrong and the limit), for the log.
 [[nodiscard]] std::optional<std::string> BoardRefusal(int pictureWidth, int pictureHeight, int devision,
                                                       bool desktop = kDesktopBoards);
+// The same refusal told to the player: a key of the localization table (localization/Notices.h).
+[[nodiscard]] std::optional<std::string_view> BoardRefusalNotice(int pictureWidth, int pictureHeight,
+                                                                 int devision, bool desktop = kDesktopBoards);
 
 // Pieces of a board `devision` across the picture (columns x rows; 0 with no rows).
 [[nodiscard]] int BoardPieceCount(int pictureWidth, int pictureHeight, int devision);

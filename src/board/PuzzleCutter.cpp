@@ -10,6 +10,7 @@
 #include "board/PuzzleBoard.h"
 #include "board/PuzzlePiece.h"
 #include "board/PuzzleType.h"
+#include "localization/Notices.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -80,7 +81,7 @@ void PuzzleCutter::Start() {
     }
     PuzzleBoard* board = PuzzleBoard::Current();
     if (!board || (!early && (!texture || texture->empty()))) {
-        ReturnToMenu("There is no picture to cut.");
+        ReturnToMenu(Notices::kNoPictureToCut, "there is no picture to cut");
         return;
     }
     if (texture && texture->format() != TextureFormat::RGB24) {
@@ -98,7 +99,7 @@ void PuzzleCutter::Start() {
         earlyKeep_.reset();
         texture = data->Picture();
         if (!failed_ && (!texture || texture->empty())) {
-            ReturnToMenu("There is no picture to cut.");
+            ReturnToMenu(Notices::kNoPictureToCut, "there is no picture to cut");
         }
     }
     if (failed_) {
@@ -163,7 +164,7 @@ void PuzzleCutter::Init() {
     const bool restore = data && data->useLoadedData;
     const PixelView source = Source();
     if (source.empty()) {
-        ReturnToMenu("There is no picture to cut.");
+        ReturnToMenu(Notices::kNoPictureToCut, "there is no picture to cut");
         return;
     }
     CreateComponents();
@@ -174,12 +175,14 @@ void PuzzleCutter::Init() {
     // The menu and the command line refuse such pictures before the scene loads; a saved record
     // can still name any cut.
     if (const std::optional<std::string> refusal = BoardRefusal(source.width, source.height, devision)) {
-        ReturnToMenu(*refusal);
+        ReturnToMenu(BoardRefusalNotice(source.width, source.height, devision).value_or(Notices::kCannotCut),
+                     *refusal);
         return;
     }
     PuzzleType* variant = Variant();
     if (!variant) {
-        ReturnToMenu("There is no piece shape number " + std::to_string(data ? data->puzzleType : 0) + ".");
+        ReturnToMenu(restore ? Notices::kSavedPuzzleCannotBeOpened : Notices::kCannotCut,
+                     "there is no piece shape number " + std::to_string(data ? data->puzzleType : 0));
         return;
     }
     CalculateDevisionsAndStartPoint();
@@ -192,9 +195,10 @@ void PuzzleCutter::Init() {
         const SaveStruct& record = board->saveStruct;
         const bool rotationsFit = !record.rotationList || record.rotationList->size() >= count;
         if (record.states.size() < count || record.puzzleList.size() < count || !rotationsFit) {
-            ReturnToMenu("The saved puzzle does not match its picture: it has places for " +
-                         std::to_string(record.puzzleList.size()) + " pieces, and the board has " +
-                         std::to_string(count) + ".");
+            ReturnToMenu(Notices::kSavedPuzzleMismatch,
+                         "the saved puzzle does not match its picture: it has places for " +
+                             std::to_string(record.puzzleList.size()) + " pieces, and the board has " +
+                             std::to_string(count) + ".");
             return;
         }
         states = record.states;
@@ -242,7 +246,8 @@ void PuzzleCutter::Init() {
                 auto* sprite = obj.GetComponent<SpriteRenderer>();
                 auto* piece = obj.GetComponent<PuzzlePiece>();
                 if (!sprite || !piece) {
-                    ReturnToMenu("The piece template needs a sprite and a piece record.");
+                    ReturnToMenu(Notices::kNoPictureToCut,
+                                 "the piece template needs a sprite and a piece record");
                     return;
                 }
                 sprite->sortingOrder = 2 * k;
@@ -289,11 +294,11 @@ void PuzzleCutter::Init() {
     StartCoroutine(LoadConnections());
 }
 
-void PuzzleCutter::ReturnToMenu(const std::string& reason) {
+void PuzzleCutter::ReturnToMenu(std::string_view notice, const std::string& reason) {
     failed_ = true;
     Log::Error("the board cannot be built: " + reason);
     if (PersistantData* data = PersistantData::Instance()) {
-        data->menuNotice = reason;
+        data->menuNotice = std::string(notice);
     }
     if (PuzzleBoard* board = PuzzleBoard::Current()) {
         board->blockInput = true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -73,9 +74,10 @@ private:
                            SpriteRenderer& spriteRenderer, PuzzleType& variant);
     void FinishPiece(const PieceFill& fill, VectorSprite sprite, PuzzleType& variant);
     PuzzleType* Variant() const;
-    // A board that cannot be built leaves the scene: the reason goes to the log and to the menu,
-    // which shows it, so the player is never left on a board without pieces.
-    void ReturnToMenu(const std::string& reason);
+    // A board that cannot be built leaves the scene: the reason goes to the log and the notice (a
+    // key of the localization table) to the menu, which shows it in the player's language, so the
+    // player is never left on a board without pieces.
+    void ReturnToMenu(std::string_view notice, const std::string& reason);
     // What the pieces are cut from: the picture's bytes before its texture has come (`early_`,
     // held by `earlyKeep_`), else `texture`'s.
     PixelView Source() const;

@@ -7,6 +7,7 @@
 #include "content/DownloadLoadingScreen.h"
 #include "content/PackCatalogue.h"
 #include "localization/Localization.h"
+#include "localization/Notices.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -38,10 +39,25 @@ DownloadLoadingScreen* Screen() {
     return object ? object->GetComponent<DownloadLoadingScreen>() : nullptr;
 }
 
-// Whether the content service's host answers: the device's "internet reachability".
-RunAsync<bool> Reachable() {
-    return RunAsync<bool>(
-        [base = FirebaseManager::BaseUrl()] { return net::Answers(base + "/", kReachabilityTimeoutSec); });
+// Whether the content service's host answers: the device's "internet reachability", with the
+// reason when it does not.
+RunAsync<net::ProbeResult> Reachable() {
+    return RunAsync<net::ProbeResult>(
+        [base = FirebaseManager::BaseUrl()] { return net::Probe(base + "/", kReachabilityTimeoutSec); });
+}
+
+// Tells the player why the pack they tapped did not come (a key of the localization table: the
+// info box shows it in their language) and logs the reason in full. A cancel says nothing.
+void TellDownloadFailed(const std::string& packId, net::HttpFailure failure, long status,
+                        const std::string& reason) {
+    if (failure == net::HttpFailure::Aborted) {
+        return;
+    }
+    Log::Error("The full pack of \"" + packId + "\" cannot be downloaded: " + reason);
+    PersistantData* data = PersistantData::Instance();
+    if (data) {
+        data->InfoBox(std::string(PackDownloadNotice(failure, status)));
+    }
 }
 
 // The categories of a finished request's bundle; null (after the error line) when there are none.
@@ -61,6 +77,19 @@ std::optional<std::vector<std::shared_ptr<ImageCategory>>> TakeCategories(const 
 }
 
 }  // namespace
+
+std::string_view PackDownloadNotice(net::HttpFailure failure, long status) {
+    switch (failure) {
+        case net::HttpFailure::Unreachable:
+            return Notices::kNoNetwork;
+        case net::HttpFailure::Untrusted:
+            return Notices::kPackServiceUntrusted;
+        case net::HttpFailure::Status:
+            return status == 404 || status == 410 ? Notices::kPackNotAvailable : Notices::kPackNotDownloaded;
+        default:
+            return Notices::kPackNotDownloaded;
+    }
+}
 
 std::string FirebaseManager::BaseUrl() {
     std::string url = baseUrlOverride_;
@@ -165,10 +194,11 @@ Routine FirebaseManager::PostInitializationRoutine() {
 }
 
 Routine FirebaseManager::Authenticate() {
-    RunAsync<bool> reach = Reachable();
-    bool reachable = false;
-    reachable = co_await reach;
-    if (!reachable) {
+    RunAsync<net::ProbeResult> reach = Reachable();
+    net::ProbeResult probe;
+    probe = co_await reach;
+    if (!probe.answered()) {
+        Log::Warning("Sign-in skipped: the image pack service does not answer: " + probe.response.error);
         co_return;
     }
     const std::string url = auth + "/anonymous.json";
@@ -216,10 +246,10 @@ Routine FirebaseManager::GetImagePackData() {
     }
     FirebaseData::ImagePackBundleData.emplace();
     std::vector<std::string> uris;
-    RunAsync<bool> reach = Reachable();
-    bool online = false;
-    online = co_await reach;
-    online = online && user.has_value();
+    RunAsync<net::ProbeResult> reach = Reachable();
+    net::ProbeResult probe;
+    probe = co_await reach;
+    const bool online = probe.answered() && user.has_value();
     if (!online) {
         const std::filesystem::path copy = DatabaseCopy();
         std::error_code ec;
@@ -322,17 +352,21 @@ void FirebaseManager::DownloadImagePack(const ImagePackBundleClass& imagePackDat
 
 Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePackData,
                                                   std::function<void()> onDownloadComplete) {
-    RunAsync<bool> reach = Reachable();
-    bool reachable = false;
-    reachable = co_await reach;
-    if (!reachable) {
-        if (PersistantData* data = PersistantData::Instance()) {
-            data->InfoBox(Localization::GetText("No network connection!").value_or("No network connection!"));
-        }
+    RunAsync<net::ProbeResult> reach = Reachable();
+    net::ProbeResult probe;
+    probe = co_await reach;
+    if (!probe.answered()) {
+        // Not trusted or not there: the probe says which, and the log says what curl said.
+        const net::HttpFailure failure = probe.response.failure == net::HttpFailure::Untrusted
+                                             ? net::HttpFailure::Untrusted
+                                             : net::HttpFailure::Unreachable;
+        TellDownloadFailed(imagePackData.ID, failure, 0,
+                           "the image pack service does not answer: " + probe.response.error);
         co_return;
     }
     if (!IsSafeStoragePath(imagePackData.StorageLocation)) {
-        Log::Error("The storage location of pack \"" + imagePackData.ID + "\" is not a plain relative path");
+        TellDownloadFailed(imagePackData.ID, net::HttpFailure::Other, 0,
+                           "its storage location is not a plain relative path");
         co_return;
     }
     const std::string location = storage_ref + "/" + imagePackData.StorageLocation;
@@ -340,7 +374,8 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
     net::HttpResponse found;
     found = co_await resolve;
     if (!found.ok()) {
-        Log::Error("The full pack of \"" + imagePackData.ID + "\" cannot be found: " + found.error);
+        TellDownloadFailed(imagePackData.ID, found.failure, found.status,
+                           "it cannot be found: " + found.error);
         co_return;
     }
     StartCoroutine(ImagePackDownload(location, imagePackData, std::move(onDownloadComplete), true));
@@ -404,8 +439,12 @@ Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass
             if (onDownloadComplete) {
                 onDownloadComplete();
             }
+        } else if (showLoading && data) {
+            data->InfoBox(std::string(PackDownloadNotice(net::HttpFailure::Other, 0)));  // logged above
         }
-    } else if (request->error() != "aborted") {
+    } else if (showLoading) {
+        TellDownloadFailed(packData.ID, request->failure(), 0, request->error());
+    } else if (request->failure() != net::HttpFailure::Aborted) {
         Log::Warning("The full pack of \"" + packData.ID + "\" was not loaded: " + request->error());
     }
     if (showLoading) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "content/FirebaseData.h"
 #include "platform/core/Component.h"
@@ -21,7 +22,13 @@
 namespace pm {
 namespace net {
 class BundleRequest;
-}
+enum class HttpFailure;
+}  // namespace net
+
+// The info box's message (a key of the localization table) for a tapped pack that did not come:
+// no connection, a service that cannot be trusted, a pack the service does not have (HTTP 404 or
+// 410), or any other failure.
+std::string_view PackDownloadNotice(net::HttpFailure failure, long status);
 
 class FirebaseManager : public Component {
 public:

@@ -10,6 +10,7 @@
 #include "framework/DebugScreen.h"
 #include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
+#include "localization/Localization.h"
 #include "localization/LocalizationComponent.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -44,7 +45,8 @@ GameObject& MakeCanvas() {
     return canvasObject;
 }
 
-// Shows the shared state's notice (why a game could not start) on the menu for a while.
+// Shows the shared state's notice (why a game could not start; a key of the localization table)
+// on the menu for a while, in the player's language.
 class MenuNotice : public Component {
 public:
     GameObject* box = nullptr;
@@ -54,7 +56,8 @@ protected:
     void Update() override {
         PersistantData* data = PersistantData::Instance();
         if (data && !data->menuNotice.empty() && box && text) {
-            text->text = std::exchange(data->menuNotice, std::string());
+            const std::string key = std::exchange(data->menuNotice, std::string());
+            text->text = Localization::GetText(key).value_or(key);
             box->SetActive(true);
             leftSec_ = kMenuNoticeSec;
         } else if (box && box->activeSelf()) {

@@ -6,6 +6,7 @@
 
 #include "board/BoardChoices.h"
 #include "board/BoardLayout.h"
+#include "localization/Notices.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
@@ -41,7 +42,7 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
     std::string reason;
     std::optional<Texture> decoded = DecodeImageFile(path, &reason);
     if (!decoded) {
-        return refuse(reason, "The picture " + path.filename().string() + " cannot be read.");
+        return refuse(reason, std::string(Notices::kUnreadablePicture));
     }
     // Flattened before it is shrunk, so the colour under transparent pixels never bleeds in.
     Texture picture = std::move(*decoded);
@@ -58,7 +59,10 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
         Log::Info(path.string() + ": " + size);
     }
     if (const std::optional<std::string> refusal = BoardRefusal(picture.width(), picture.height(), across)) {
-        return refuse(path.string() + " (" + size + "): " + *refusal, *refusal);
+        return refuse(
+            path.string() + " (" + size + "): " + *refusal,
+            std::string(
+                BoardRefusalNotice(picture.width(), picture.height(), across).value_or(Notices::kCannotCut)));
     }
     picture.name = path.stem().string();
     return std::make_shared<Texture>(std::move(picture));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "board/BoardLayout.h"
+#include "localization/Notices.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/render/TextureScale.h"
 #include "play/CommandLineStart.h"
@@ -74,17 +75,17 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
     };
     PersistantData* data = PersistantData::Instance();
     if (!data) {
-        return refuse("there is no shared game state", "The saved puzzle cannot be opened.");
+        return refuse("there is no shared game state", std::string(Notices::kSavedPuzzleCannotBeOpened));
     }
     nrbf::Result<RecordWithMappedPicture> read = ReadRecordFileMappingPicture(file);
     if (!read) {
-        return refuse(read.error(), "The saved puzzle cannot be opened.");
+        return refuse(read.error(), std::string(Notices::kSavedPuzzleCannotBeOpened));
     }
     SaveStruct& record = read->record;
     if (const std::optional<std::string> problem =
             RecordPictureProblem(record, read->picture->bytes().size())) {
         return refuse("the saved puzzle " + file.string() + " cannot be continued: " + *problem,
-                      "The saved puzzle cannot be opened.");
+                      std::string(Notices::kSavedPuzzleCannotBeOpened));
     }
     // The picture is copied out of the file's pages on a worker while the game scene loads. A
     // picture kept as it is cut its pieces straight from those pages, and the board waits for the

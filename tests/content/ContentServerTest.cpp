@@ -12,12 +12,15 @@
 #include "content/DownloadLoadingScreen.h"
 #include "content/FirebaseManager.h"
 #include "data/ContentServices.h"
+#include "localization/Notices.h"
 #include "platform/core/GameObject.h"
 #include "platform/net/BundleCache.h"
 #include "platform/net/Http.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
@@ -80,6 +83,12 @@ struct ContentServerTest : LocalizationFixture {
             canvas.AddComponent<ui::Canvas>();
             screen = &BuildDownloadLoadingScreen(canvas);
             data->downloadLoadingScreen = screen->gameObject();
+            GameObject& box = GameObject::Create("InfoBox", &canvas.transform());
+            ui::EnsureRect(box);
+            GameObject& label = GameObject::Create("InfoText", &box.transform());
+            ui::EnsureRect(label);
+            data->infoText = &label.AddComponent<ui::Text>();
+            box.SetActive(false);
             GameObject::Create("FirebaseManager").AddComponent<FirebaseManager>();
         });
     }
@@ -140,6 +149,11 @@ struct ContentServerTest : LocalizationFixture {
             *completed = true;
         });
         return WaitFor([&] { return *completed; });
+    }
+    // What the info box shows; empty while it is hidden.
+    std::string InfoShown() const {
+        ui::Text* text = data->infoText.get();
+        return text && text->gameObject().activeInHierarchy() ? text->text : std::string();
     }
     int servers = 0;
 };
@@ -271,6 +285,61 @@ TEST_F(ContentServerTest, LaterStartsComeFromTheCacheAndANewVersionTransfersAgai
     EXPECT_TRUE(fs::exists(net::CachedBundlePath("FullPackColour Waves", net::VersionHash(2))));
 }
 
+// A tapped pack that does not come: the screen closes, the info box says why in the player's
+// words, and the log gives the reason in full (the HTTP status, curl's message).
+TEST_F(ContentServerTest, ATappedPackThatDoesNotComeTellsThePlayerWhyAndLogsTheReason) {
+    const struct {
+        const char* name;
+        std::function<void(ContentServerTest&)> breakIt;
+        std::string_view notice;
+        const char* logged;
+    } cases[] = {
+        {"the full pack is missing",
+         [](ContentServerTest& t) { fs::remove(t.tree / "storage" / "packs" / "WoodAndPaint" / "full.zip"); },
+         Notices::kPackNotAvailable, "HTTP 404"},
+        {"the service is gone", [](ContentServerTest& t) { t.server->Stop(); }, Notices::kNoNetwork,
+         "Couldn't connect"},
+        {"the transfer stalls",
+         [](ContentServerTest&) {
+             net::HttpOptions slowIsStalled;
+             slowIsStalled.connectTimeoutSec = 2;
+             slowIsStalled.stallSec = 1;
+             slowIsStalled.stallBytesPerSec = 1 << 20;  // the throttled server is slower than this
+             net::SetDefaultOptions(slowIsStalled);
+         },
+         Notices::kPackNotDownloaded, "too slow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        fs::remove_all(tree);
+        fs::copy(fs::path(PIECEMERE_TEST_DIR) / ".." / "data" / "packs", tree, fs::copy_options::recursive);
+        net::HttpOptions options;
+        options.connectTimeoutSec = 2;
+        options.stallSec = 2;
+        net::SetDefaultOptions(options);
+        Serve(Throttled("40k"));
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
+        const ImagePackBundleClass pack = Pack("Wood and Paint");
+        c.breakIt(*this);
+        logLines.clear();
+        bool completed = false;
+        FirebaseManager::Instance()->DownloadImagePack(pack, [&] { completed = true; });
+        ASSERT_TRUE(WaitFor([&] { return !InfoShown().empty(); }, 10.0)) << "the player was told nothing";
+        EXPECT_EQ(InfoShown(), c.notice);
+        EXPECT_TRUE(LoggedContaining("The full pack of \"Wood and Paint\" cannot be downloaded"));
+        EXPECT_TRUE(LoggedContaining(c.logged)) << "the log lacks the reason";
+        Settle(3);
+        EXPECT_FALSE(screen->gameObject().activeSelf());
+        EXPECT_FALSE(completed);
+        EXPECT_TRUE(Category("Wood and Paint")->isPreview);
+        EXPECT_FALSE(fs::exists(dir / "data" / "FullDownloads.json"));
+        server.reset();
+    }
+}
+
 TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
     const fs::path cert = dir / "cert.pem";
     const fs::path key = dir / "key.pem";
@@ -287,7 +356,18 @@ TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
     ASSERT_TRUE(WaitFor([&] { return FirebaseData::ImagePackBundleData.has_value(); }));
     Settle();
     EXPECT_FALSE(Logged("User signed in successfully")) << "an unknown certificate is refused";
+    EXPECT_TRUE(LoggedContaining("certificate")) << "the log names the certificate";
     EXPECT_EQ(Categories(), 0u);
+    // A tap on a pack (a stale preview) tells the player the connection is not secure.
+    ImagePackBundleClass pack;
+    pack.ID = "Wood and Paint";
+    pack.StorageLocation = "packs/WoodAndPaint/full.zip";
+    pack.Version = 1;
+    logLines.clear();
+    FirebaseManager::Instance()->DownloadImagePack(pack, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !InfoShown().empty(); }, 10.0));
+    EXPECT_EQ(InfoShown(), Notices::kPackServiceUntrusted);
+    EXPECT_TRUE(LoggedContaining("certificate"));
 
     net::SetExtraCaFile(cert);
     Restart();

@@ -6,12 +6,15 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GameSceneFixture.h"
 #include "board/BoardLayout.h"
 #include "board/PuzzlePiece.h"
 #include "data/AppScenes.h"
+#include "localization/Localization.h"
+#include "localization/Notices.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/UiText.h"
@@ -68,19 +71,19 @@ TEST_F(BoardRefusalTest, ABoardThatCannotBeBuiltReturnsToTheMenuWithTheReason) {
         const char* what;
         int width, height, across, shape;
         bool badRecord;
-        const char* phrase;
+        const char* logged;       // a phrase of the reason in full, in the log
+        std::string_view notice;  // what the player reads (its key)
     };
     const Case cases[] = {
-        {"no row", 4000, 10, 8, 0, false, "no row of pieces"},
-        {"pieces 0 pixels high", 8, 8, 5, 0, false, "pixels wide"},
-        {"narrower than the cut", 5, 700, 8, 0, false, "0 pixels wide"},
-        {"far too many rows", 14, 8192, 14, 0, false, "1 pixels wide"},
-        {"too many rows", 400, 8192, 4, 0, false, "rows of pieces"},
-        {"no such shape", 400, 400, 4, 9, false, "no piece shape number 9"},
-        {"record of another board", 400, 400, 4, 0, true, "does not match"},
+        {"no row", 4000, 10, 8, 0, false, "no row of pieces", Notices::kTooWide},
+        {"pieces 0 pixels high", 8, 8, 5, 0, false, "pixels wide", Notices::kTooNarrow},
+        {"narrower than the cut", 5, 700, 8, 0, false, "0 pixels wide", Notices::kTooNarrow},
+        {"far too many rows", 14, 8192, 14, 0, false, "1 pixels wide", Notices::kTooNarrow},
+        {"too many rows", 400, 8192, 4, 0, false, "rows of pieces", Notices::kTooTall},
+        {"no such shape", 400, 400, 4, 9, false, "no piece shape number 9", Notices::kCannotCut},
+        {"record of another board", 400, 400, 4, 0, true, "does not match", Notices::kSavedPuzzleMismatch},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const auto play = [&](const Case& c) {
         errors.clear();
         data->puzzleType = c.shape;
         data->useLoadedData = c.badRecord;
@@ -96,11 +99,20 @@ TEST_F(BoardRefusalTest, ABoardThatCannotBeBuiltReturnsToTheMenuWithTheReason) {
         Run(0.1f);
         EXPECT_EQ(world->activeSceneName(), "MainMenu");
         EXPECT_EQ(GameManager::Instance(), nullptr);
-        EXPECT_NE(NoticeShown().find(c.phrase), std::string::npos) << "shown: " << NoticeShown();
-        EXPECT_TRUE(Logged(c.phrase));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c);
+        EXPECT_EQ(NoticeShown(), c.notice);
+        EXPECT_TRUE(Logged(c.logged));
         Run(kMenuNoticeSec);
         EXPECT_EQ(NoticeShown(), "") << "the notice stays on the menu";
     }
+    // A player who reads Serbian reads the notice in Serbian.
+    Localization::SetLanguage("sr");
+    play(cases[6]);
+    EXPECT_EQ(NoticeShown(), "Sačuvana slagalica se ne poklapa sa svojom slikom.");
+    Localization::Unload();
     // And a picture that can be played still is.
     data->puzzleType = 0;
     data->useLoadedData = false;
@@ -171,7 +183,7 @@ TEST_F(PictureFileTest, PicturesAreReadCheckedAndShrunkBeforeAGameStarts) {
     // A small picture is refused: the log names the file and its size, the player reads why.
     EXPECT_EQ(LoadPlayablePicture(Write("tiny.png", *Plain(8, 8)), 5, &error, &notice), nullptr);
     EXPECT_NE(error.find("tiny.png (8x8): The picture is too narrow"), std::string::npos) << error;
-    EXPECT_EQ(notice, *BoardRefusal(8, 8, 5));
+    EXPECT_EQ(notice, Notices::kTooNarrow);
     // One larger than the largest side is shrunk with its aspect kept.
     const std::shared_ptr<Texture> big =
         LoadPlayablePicture(Write("big.png", *Plain(6000, 1500)), 14, &error);
@@ -183,7 +195,7 @@ TEST_F(PictureFileTest, PicturesAreReadCheckedAndShrunkBeforeAGameStarts) {
     std::ofstream(dir / "note.png") << "not a picture";
     EXPECT_EQ(LoadPlayablePicture(dir / "note.png", 8, &error, &notice), nullptr);
     EXPECT_NE(error.find("note.png: not a PNG or JPEG"), std::string::npos) << error;
-    EXPECT_EQ(notice, "The picture note.png cannot be read.");
+    EXPECT_EQ(notice, Notices::kUnreadablePicture);
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include <nlohmann/json.hpp>
 
 #include "MenuWorld.h"
+#include "board/BoardLayout.h"
 #include "data/Scenes.h"
 #include "framework/PersonalUtility.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/LanguageButton.h"
 #include "localization/Localization.h"
 #include "localization/LocalizationComponent.h"
+#include "localization/Notices.h"
 #include "localization/TextExtractor.h"
 #include "menu/Catalogue.h"
 #include "menu/MainMenu.h"
@@ -71,6 +73,26 @@ TEST(ShippedTable, BothLanguagesHoldTheSameKeysWithTexts) {
         EXPECT_FALSE(text.empty()) << key;
     }
     EXPECT_EQ(en, sr);
+}
+
+// Every message code shows the player (the info box, the menu's notice), and every refusal of a
+// board, has a text in both languages.
+TEST(ShippedTable, EveryNoticeIsInBothLanguages) {
+    const Table table = ShippedTable();
+    std::vector<std::string_view> keys(Notices::kAll.begin(), Notices::kAll.end());
+    const struct {
+        int w, h, across;
+    } boards[] = {{0, 10, 4}, {8, 8, 5}, {4000, 10, 8}, {14, 8192, 4}, {400, 8192, 4}, {1200, 1100, 60}};
+    for (const auto& b : boards) {
+        const std::optional<std::string_view> notice = BoardRefusalNotice(b.w, b.h, b.across, true);
+        EXPECT_TRUE(notice) << b.w << " x " << b.h << " at " << b.across << " across is not refused";
+        keys.push_back(notice.value_or(""));
+    }
+    for (const std::string_view key : keys) {
+        for (const char* language : {"en", "sr"}) {
+            EXPECT_TRUE(table.at(language).count(std::string(key))) << language << " lacks \"" << key << "\"";
+        }
+    }
 }
 
 struct LocalizedScenes : ::testing::TestWithParam<std::tuple<std::string, int, int>>, MenuWorld {

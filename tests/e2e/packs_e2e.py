@@ -3,7 +3,8 @@
 start online shows both packs' preview categories; a tap on one downloads its full pack and opens
 it with its pictures, recorded once in FullDownloads.json; a start with the server gone shows the
 packs from the cache (one more record, no request reached the server); a start online again
-fetches no bundle.
+fetches no bundle; a tap on a pack whose full pack is missing, and one with the service gone, tell
+the player why in the info box and log the reason.
 
 usage: packs_e2e.py PIECEMERE_BINARY
 """
@@ -140,6 +141,29 @@ def main():
         bundles = [r for r in server.requests() if "GET /storage/" in r]
         check(not bundles, f"an online start with everything cached fetches no bundle: {bundles}")
         check(served > 0, "the first runs reached the server")
+
+        # A tapped pack whose full pack the service lacks: the info box says so in the player's
+        # language, the log gives the HTTP status.
+        (tree / "storage" / "packs" / "WoodAndPaint" / "full.zip").unlink()
+        prefs = json.loads((data / "prefs.json").read_text())
+        prefs.setdefault("strings", {})["Language"] = "sr"
+        (data / "prefs.json").write_text(json.dumps(prefs))
+        tap_pack = ["wait 3", f"tap {CONTENT}Wood and Paint", "wait 1"]
+        err = run(binary, data, url, tap_pack + [f"dump {workdir}/missing.json"], workdir, "missing")
+        check("Ovaj paket slika trenutno nije dostupan." in texts(workdir / "missing.json"),
+              "a missing full pack is told in the info box, in Serbian")
+        check('The full pack of "Wood and Paint" cannot be downloaded' in err and "HTTP 404" in err,
+              "the log names the missing pack and its HTTP status")
+
+        # The service gone: no network, and the log says what the connection met.
+        server.stop()
+        server = None
+        prefs = json.loads((data / "prefs.json").read_text())
+        prefs["strings"]["Language"] = "en"
+        (data / "prefs.json").write_text(json.dumps(prefs))
+        err = run(binary, data, url, tap_pack + [f"dump {workdir}/gone.json"], workdir, "gone")
+        check("No network connection!" in texts(workdir / "gone.json"), "an unreachable service is told")
+        check("Couldn't connect" in err, "the log gives curl's reason for the unreachable service")
     finally:
         if server:
             server.stop()

@@ -23,6 +23,7 @@ struct BundleRequest::State {
     std::atomic<bool> sent{false};
     mutable std::mutex mutex;
     std::string error;
+    HttpFailure failure = HttpFailure::None;
     bool fromCache = false;
     std::shared_ptr<Bundle> bundle;
     std::string notes;
@@ -72,10 +73,12 @@ BundleRequest::~BundleRequest() = default;
 
 namespace {
 
-void Finish(BundleRequest::State& s, std::string error, std::shared_ptr<Bundle> bundle, bool fromCache) {
+void Finish(BundleRequest::State& s, std::string error, std::shared_ptr<Bundle> bundle, bool fromCache,
+            HttpFailure failure = HttpFailure::None) {
     {
         std::lock_guard lock(s.mutex);
         s.error = std::move(error);
+        s.failure = s.error.empty() ? HttpFailure::None : failure;
         s.bundle = std::move(bundle);
         s.fromCache = fromCache;
     }
@@ -86,7 +89,8 @@ void Finish(BundleRequest::State& s, std::string error, std::shared_ptr<Bundle> 
 void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     BundleRequest::State& s = *shared;
     if (!IsSafeCacheName(s.name) || s.versionHash.size() != 32) {
-        Finish(s, "the bundle name \"" + s.name + "\" cannot name a cache entry", nullptr, false);
+        Finish(s, "the bundle name \"" + s.name + "\" cannot name a cache entry", nullptr, false,
+               HttpFailure::Other);
         return;
     }
     const std::filesystem::path stored = CachedBundlePath(s.name, s.versionHash);
@@ -105,7 +109,7 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
         std::filesystem::remove(stored, ec);
     }
     if (s.progress.abort.load()) {
-        Finish(s, "aborted", nullptr, false);
+        Finish(s, "aborted", nullptr, false, HttpFailure::Aborted);
         return;
     }
     const std::filesystem::path folder = CacheRoot() / s.name;
@@ -116,19 +120,24 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     HttpResponse response = GetToFile(s.url, temporary, &s.progress);
     if (!response.ok() || s.progress.abort.load()) {
         std::filesystem::remove(temporary, ec);
-        Finish(s, response.ok() ? "aborted" : response.error, nullptr, false);
+        if (response.ok()) {
+            Finish(s, "aborted", nullptr, false, HttpFailure::Aborted);
+        } else {
+            Finish(s, response.error, nullptr, false, response.failure);
+        }
         return;
     }
     auto bytes = ReadFileBytes(temporary, s.limits.maxTotalBytes + (1u << 20), LinkPolicy::Refuse);
     if (!bytes) {
         std::filesystem::remove(temporary, ec);
-        Finish(s, "the download of " + s.url + " could not be read back", nullptr, false);
+        Finish(s, "the download of " + s.url + " could not be read back", nullptr, false, HttpFailure::Other);
         return;
     }
     auto bundle = ReadBundle(*bytes, s.limits);
     if (!bundle) {
         std::filesystem::remove(temporary, ec);
-        Finish(s, "the bundle from " + s.url + " is refused: " + bundle.error(), nullptr, false);
+        Finish(s, "the bundle from " + s.url + " is refused: " + bundle.error(), nullptr, false,
+               HttpFailure::Other);
         return;
     }
     std::filesystem::create_directories(stored.parent_path(), ec);
@@ -175,6 +184,14 @@ std::string BundleRequest::error() const {
     }
     std::lock_guard lock(state_->mutex);
     return state_->done.load() ? state_->error : std::string("not finished");
+}
+
+HttpFailure BundleRequest::failure() const {
+    if (state_->progress.abort.load()) {
+        return HttpFailure::Aborted;
+    }
+    std::lock_guard lock(state_->mutex);
+    return state_->done.load() ? state_->failure : HttpFailure::None;
 }
 
 std::string BundleRequest::notes() const {

@@ -46,6 +46,8 @@ public:
     float downloadProgress() const;
     // Empty on success; meaningful once done.
     std::string error() const;
+    // What kind of failure error() tells of (None on success; Other for a refused bundle).
+    HttpFailure failure() const;
     bool servedFromCache() const;
     // What the worker noticed on the way that did not stop it (a damaged cache entry), for the
     // caller to log on the main thread; empty when nothing.

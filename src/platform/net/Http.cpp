@@ -65,18 +65,50 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
 
 enum class Method { Get, Head, Post };
 
+// The kind of a failed transfer. A timeout before any answer means a host that stays silent; after
+// the answer began, a stall.
+HttpFailure FailureOf(CURLcode code, long status, std::size_t received) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return HttpFailure::Unreachable;
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_GOT_NOTHING:
+            return status > 0 || received > 0 ? HttpFailure::Interrupted : HttpFailure::Unreachable;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return HttpFailure::Untrusted;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return HttpFailure::Interrupted;
+        default:
+            return HttpFailure::Other;
+    }
+}
+
 HttpResponse Perform(const std::string& url, Method method, Sink& sink, HttpProgress* progress,
                      const std::string* postBody, const std::string& contentType,
                      const HttpOptions& options) {
     HttpResponse response;
     if (!IsSupportedUrl(url)) {
         response.error = "unsupported URL: " + url;
+        response.failure = HttpFailure::Other;
         return response;
     }
     GlobalInit();
     CURL* curl = curl_easy_init();
     if (!curl) {
         response.error = "the HTTP client could not start";
+        response.failure = HttpFailure::Other;
         return response;
     }
     char errorText[CURL_ERROR_SIZE] = {};
@@ -125,14 +157,19 @@ HttpResponse Perform(const std::string& url, Method method, Sink& sink, HttpProg
     if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         response.error =
             "the answer from " + url + " is larger than " + std::to_string(options.maxBytes) + " bytes";
+        response.failure = HttpFailure::Other;
     } else if (sink.writeFailed) {
         response.error = "could not store the answer from " + url;
+        response.failure = HttpFailure::Other;
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         response.error = "aborted";
+        response.failure = HttpFailure::Aborted;
     } else if (code != CURLE_OK) {
         response.error = std::string(errorText[0] ? errorText : curl_easy_strerror(code)) + " (" + url + ")";
+        response.failure = FailureOf(code, response.status, sink.received);
     } else if (response.status >= 400) {
         response.error = "HTTP " + std::to_string(response.status) + " (" + url + ")";
+        response.failure = HttpFailure::Status;
     }
     return response;
 }
@@ -194,6 +231,7 @@ HttpResponse Head(const std::string& url) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(local, ec)) {
             response.error = "no such file: " + url;
+            response.failure = HttpFailure::Other;
         }
         return response;
     }
@@ -208,6 +246,7 @@ HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) {
         response.error = "could not create " + file.string();
+        response.failure = HttpFailure::Other;
         return response;
     }
     Sink sink;
@@ -216,6 +255,7 @@ HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file
     response = Perform(url, Method::Get, sink, progress, nullptr, "", options);
     if (std::fclose(out) != 0 && response.ok()) {
         response.error = "could not store the answer from " + url;
+        response.failure = HttpFailure::Other;
     }
     return response;
 }
@@ -230,18 +270,27 @@ HttpResponse Post(const std::string& url, const std::string& body, const std::st
     return Perform(url, Method::Post, sink, nullptr, &body, contentType, options);
 }
 
-bool Answers(const std::string& url, long timeoutSec) {
+ProbeResult Probe(const std::string& url, long timeoutSec) {
+    ProbeResult result;
     const std::filesystem::path local = FileUrlPath(url);
     if (!local.empty()) {
         std::error_code ec;
-        return std::filesystem::is_directory(local, ec);
+        if (!std::filesystem::is_directory(local, ec)) {
+            result.response.error = "no such folder: " + url;
+            result.response.failure = HttpFailure::Unreachable;
+        }
+        return result;
     }
     HttpOptions options = DefaultOptions();
     options.connectTimeoutSec = timeoutSec;
     options.stallSec = timeoutSec;
     Sink sink;
-    const HttpResponse response = Perform(url, Method::Head, sink, nullptr, nullptr, "", options);
-    return response.ok() || response.status > 0;
+    result.response = Perform(url, Method::Head, sink, nullptr, nullptr, "", options);
+    return result;
+}
+
+bool Answers(const std::string& url, long timeoutSec) {
+    return Probe(url, timeoutSec).answered();
 }
 
 std::filesystem::path FileUrlPath(const std::string& url) {

@@ -30,9 +30,21 @@ struct HttpProgress {
     std::atomic<bool> abort{false};     // set by anyone; the transfer ends soon after
 };
 
+// Why a transfer failed, for the player's message; the error text says it in full for the log.
+enum class HttpFailure {
+    None,
+    Unreachable,  // no answer: the host is unknown, refuses the connection or stays silent
+    Untrusted,    // the secure connection failed: a certificate that is not trusted, or no TLS
+    Status,       // the server answered with a status of 400 and above
+    Interrupted,  // the answer began and then stopped: a stall, a dropped connection
+    Aborted,      // the caller aborted it
+    Other,        // too large, not stored, an unsupported URL, a file:// path that is missing
+};
+
 struct HttpResponse {
     long status = 0;    // the HTTP status; 0 for file://
     std::string error;  // empty on success (a status of 400 and above is an error)
+    HttpFailure failure = HttpFailure::None;
     std::vector<std::uint8_t> body;
     bool ok() const { return error.empty(); }
     std::string text() const { return std::string(body.begin(), body.end()); }
@@ -53,7 +65,15 @@ HttpResponse Head(const std::string& url);
 HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file,
                        HttpProgress* progress = nullptr);
 HttpResponse Post(const std::string& url, const std::string& body, const std::string& contentType);
-// True when something answers at the URL: any HTTP response, or an existing file:// folder.
+// A HEAD with `timeoutSec` for the connection and for the answer: what the service's host
+// answers, and why not when it does not. answered(): any HTTP response, or an existing file://
+// folder.
+struct ProbeResult {
+    HttpResponse response;
+    bool answered() const { return response.ok() || response.status > 0; }
+};
+ProbeResult Probe(const std::string& url, long timeoutSec);
+// True when something answers at the URL (Probe(...).answered()).
 bool Answers(const std::string& url, long timeoutSec);
 
 // The local path of a file:// URL; empty for any other URL.
