@@ -7,6 +7,7 @@
 #include "data/ContentServices.h"
 #include "data/LanguageSetup.h"
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "framework/DebugScreen.h"
 #include "framework/PersistentCanvas.h"
 #include "framework/SplashScene.h"
@@ -196,6 +197,7 @@ void BuildDeleteConfirmation(GameObject& canvasObject) {
     ui::Button& cancel = TextButton(card, "CancelButton", "Cancel", {360.0f, 116.0f}, Palette::kAccentSoft,
                                     Palette::kInk, [&confirm] { confirm.Cancel(); });
     RectOf(cancel.gameObject()).Pin({0.5f, 0.0f}, {-200.0f, 60.0f}, {360.0f, 116.0f});
+    panel.AddComponent<CloseOnBack>().close = [&confirm] { confirm.Cancel(); };
 }
 
 void BuildSplashScene() {

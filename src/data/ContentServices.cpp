@@ -4,6 +4,7 @@
 
 #include "content/FirebaseManager.h"
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "menu/Catalogue.h"
 #include "menu/MainMenu.h"
 #include "menu/ReferenceHolder.h"
@@ -22,6 +23,7 @@ namespace pm {
 DownloadLoadingScreen& BuildDownloadLoadingScreen(GameObject& canvas) {
     GameObject& overlay = UiKit::Overlay(canvas, "DownloadLoadingScreen", {820.0f, 520.0f});
     auto& screen = overlay.AddComponent<DownloadLoadingScreen>();
+    overlay.AddComponent<CloseOnBack>().close = [&screen] { screen.Cancel(); };  // as its button does
     GameObject& card = UiKit::CardOf(overlay);
 
     ui::Text& title = UiKit::Label(card, "Title", "Downloading pictures", 52, Palette::kInk,

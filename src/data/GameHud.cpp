@@ -6,6 +6,7 @@
 #include "data/HintHud.h"
 #include "data/PanelAnimation.h"
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "menu/SettingsWidgets.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
@@ -35,6 +36,11 @@ constexpr float kBarGap = 18.0f;
 
 void Hide(GameObject& o) {
     o.SetActive(false);
+}
+
+// The back key closes `card` (when it is on top) as `close` does.
+void ClosedByBack(GameObject& card, std::function<void()> close) {
+    card.AddComponent<CloseOnBack>().close = std::move(close);
 }
 
 // The card's title, message and one or two buttons, stacked.
@@ -102,6 +108,7 @@ void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe
     helps.ghostObject = &ghostObject;
     helps.controls = &tab;
     Hide(tray);
+    ClosedByBack(tray, [&tray] { tray.SetActive(false); });
     auto* sort = tab.transform().Find("SortButton")->gameObject().GetComponent<ui::Button>();
     sort->onClick.RemoveAllListeners();
     sort->onClick.AddListener([&tray] { tray.SetActive(!tray.activeSelf()); });
@@ -118,6 +125,7 @@ void BuildPausePanel(GameManager& manager, GameObject& safe) {
                                     Palette::kLight, [&manager] { manager.Resume(); });
     RectOf(resume.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     manager.pausePanel = &pause;
+    ClosedByBack(pause, [&manager] { manager.Resume(); });
 }
 
 }  // namespace
@@ -258,6 +266,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     auto* previewButton = eye.GetComponent<ui::Button>();
     previewButton->onClick.RemoveAllListeners();
     previewButton->onClick.AddListener([&previewToggle] { previewToggle.OnClick(); });
+    ClosedByBack(preview, [&previewToggle] { previewToggle.Deactivate(); });
 
     // --- First-game tutorial ----------------------------------------------------------
     GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 720.0f});
@@ -269,6 +278,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                                    Palette::kLight, [&tutorial] { tutorial.SetActive(false); });
     RectOf(gotIt.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     manager.tutorial = &tutorial;
+    ClosedByBack(tutorial, [&tutorial] { tutorial.SetActive(false); });
 
     // --- Lock overlay -----------------------------------------------------------------
     GameObject& lockTutorial = Overlay(safe, "LockTutorial", {900.0f, 620.0f});
@@ -278,6 +288,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                                     Palette::kLight, [&lockTutorial] { lockTutorial.SetActive(false); });
     RectOf(lockOk.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     cameraControl._LockScreenTutorial = &lockTutorial;
+    ClosedByBack(lockTutorial, [&lockTutorial] { lockTutorial.SetActive(false); });
 
     BuildPausePanel(manager, safe);
 
@@ -358,6 +369,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                    Palette::kInk, [&exitPanel] { exitPanel.SetActive(false); });
     RectOf(stay.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {640.0f, 116.0f});
     manager.ExitPanel = &exitPanel;
+    ClosedByBack(exitPanel, [&exitPanel] { exitPanel.SetActive(false); });  // keep playing
 
     // --- A full disk: the save that meant to leave offers leaving without it ------------
     GameObject& noSpace = Overlay(safe, "NotEnoughSpacePopup", {900.0f, 720.0f});
@@ -373,6 +385,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                    Palette::kLight, [&noSpace] { noSpace.SetActive(false); });
     RectOf(keepPlaying.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {640.0f, 116.0f});
     manager.notEnoughSpacePopup = &noSpace;
+    ClosedByBack(noSpace, [&noSpace] { noSpace.SetActive(false); });
 
     GameObject& noSpaceStay = Overlay(safe, "NotEnoughSpacePopupNoBack", {900.0f, 620.0f});
     GameObject& noSpaceStayCard = CardOf(noSpaceStay);
@@ -382,6 +395,7 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
                                 Palette::kLight, [&noSpaceStay] { noSpaceStay.SetActive(false); });
     RectOf(ok.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});
     manager.notEnoughSpacePopupNoBack = &noSpaceStay;
+    ClosedByBack(noSpaceStay, [&noSpaceStay] { noSpaceStay.SetActive(false); });
 }
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 #include "data/HintHud.h"
 
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
@@ -33,6 +34,7 @@ void BuildHintControl(GameManager& manager, GameObject& row, GameObject& overlay
 
     GameObject& popup = Overlay(overlays, "GetHintsPopup", {900.0f, 760.0f});
     popup.AddComponent<GetHintsPopup>();
+    popup.AddComponent<CloseOnBack>().close = [&popup] { popup.GetComponent<GetHintsPopup>()->HidePopup(); };
     GameObject& card = CardOf(popup);
     ui::Text& title =
         Label(card, "Title", "Out of hints", 64, Palette::kInk, ui::TextAnchor::MiddleCenter, true);

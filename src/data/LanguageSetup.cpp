@@ -1,6 +1,7 @@
 #include "data/LanguageSetup.h"
 
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "localization/LanguageButton.h"
 #include "localization/Localization.h"
 #include "localization/LocalizationChanger.h"
@@ -85,6 +86,7 @@ void BuildLanguageChoice(GameObject& canvas) {
 
     ui::Button& close = TextButton(card, "CloseButton", "Close", {420.0f, 110.0f}, Palette::kAccent,
                                    Palette::kLight, [&panel] { panel.SetActive(false); });
+    panel.AddComponent<CloseOnBack>().close = [&panel] { panel.SetActive(false); };
     RectOf(close.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 50.0f}, {420.0f, 110.0f});
 }
 

@@ -11,6 +11,7 @@
 #include "data/MenuArt.h"
 #include "data/PanelAnimation.h"
 #include "data/UiKit.h"
+#include "framework/CloseOnBack.h"
 #include "framework/LoadingScreen.h"
 #include "localization/LocalizationComponent.h"
 #include "menu/Catalogue.h"
@@ -752,6 +753,7 @@ void BuildBackgroundPanel(GameObject& canvas, GameObject& list) {
     GameObject& overlay = Overlay(canvas, "ChangeBackgroundPanel", {960.0f, 1200.0f});
     auto& panel = overlay.AddComponent<ChangeBackgroundPanel>();
     AddPanelAnimation(overlay, panel);
+    overlay.AddComponent<CloseOnBack>().close = [&panel] { panel.Close(); };
     GameObject& card = CardOf(overlay);
     ui::Text& title =
         Label(card, "Title", "Board background", 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
@@ -1108,6 +1110,7 @@ void BuildMenuScene() {
         exit, "ExitApplication", "Leave", [&menu] { menu.ExitApplication(); }, "ExitConfirmHide", "Stay",
         [&menu] { menu.ExitConfirmHide(); });
     menu.ExitConfirm = &exit;
+    exit.AddComponent<CloseOnBack>().close = [&menu] { menu.ExitConfirmHide(); };
 
     GameObject& poor = Dialog(safe, "NotEnoughCoins", "Not enough coins",
                               "Finish puzzles to earn coins, then come back.", Icon::Coin, Palette::kGold);
@@ -1115,6 +1118,7 @@ void BuildMenuScene() {
     DialogButtons(
         poor, "Close", "OK", [&poorPopup] { poorPopup.Close(); }, "", "", nullptr);
     menu.notEnoguhCoinsPopup = &poorPopup;
+    poor.AddComponent<CloseOnBack>().close = [&poorPopup] { poorPopup.Close(); };
 
     GameObject& unlock = Dialog(safe, "UnlockPanel", "Unlock this picture",
                                 "Watch a short ad to unlock it for good.", Icon::LockOpen, Palette::kAccent);
@@ -1122,6 +1126,7 @@ void BuildMenuScene() {
     DialogButtons(
         unlock, "UnlockButton", "Watch", [&unlockPanel] { unlockPanel.UnlockButton(); }, "Close", "Not now",
         [&unlock] { unlock.SetActive(false); });
+    unlock.AddComponent<CloseOnBack>().close = [&unlock] { unlock.SetActive(false); };
     if (PersistantData* data = PersistantData::Instance()) {
         data->unlockPanel = &unlock;
         data->dataHolder.categoryButtonTemplate = MakeCategoryButton;
@@ -1135,6 +1140,7 @@ void BuildMenuScene() {
     DialogButtons(
         continuePanel, "Yes", "Continue", [&continueSolving] { continueSolving.Yes(); }, "No", "New game",
         [&continueSolving] { continueSolving.No(); });
+    continuePanel.AddComponent<CloseOnBack>().close = [&continuePanel] { continuePanel.SetActive(false); };
 
     // A loading screen for long waits (the game's own flows use the shared loading overlay).
     GameObject& loadingScreen = Node("LoadingScreen", safe);

@@ -7,6 +7,7 @@
 
 #include "ads/AdManager.h"
 #include "board/BoardLayout.h"
+#include "framework/CloseOnBack.h"
 #include "localization/Localization.h"
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
@@ -99,7 +100,9 @@ void MainMenu::Start() {
 }
 
 void MainMenu::Update() {
-    if (World::Current().input().GetKeyDown("Escape") && !AdManager::IsShowingAd()) {
+    // The back key closes the card on top first; with none open it takes the menu's back action.
+    if (World::Current().input().GetKeyDown("Escape") && !AdManager::IsShowingAd() &&
+        !CloseOnBack::CloseTopmost()) {
         BackButton();
     }
 }

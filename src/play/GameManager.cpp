@@ -6,6 +6,7 @@
 
 #include "ads/AdManager.h"
 #include "board/PuzzlePiece.h"
+#include "framework/CloseOnBack.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -186,13 +187,8 @@ void GameManager::Update() {
         selectedPiece = nullptr;
         piece->Deselect();
     }
-    if (input.GetKeyDown("Escape") && !AdManager::IsShowingAd()) {
-        // The back key closes the topmost panel: the pause panel before asking to leave.
-        if (pausePanel && pausePanel->activeSelf() && !(ExitPanel && ExitPanel->activeSelf())) {
-            Resume();
-        } else {
-            BackButton();
-        }
+    if (input.GetKeyDown("Escape") && !AdManager::IsShowingAd() && !CloseOnBack::CloseTopmost()) {
+        BackButton();  // no card open: ask to leave
     }
     KeyboardPlay(input);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -232,31 +233,62 @@ TEST_F(GameFlowTest, AGroupDroppedWithoutMovingStaysWhereItWas) {
     EXPECT_NEAR(piece->transform().position().y, home.y, 1e-4);
 }
 
-// The first game shows its card; the back key's exit panel must show above it, and closing the
-// panel leaves the card as it was.
-TEST_F(GameSceneFixture, BackKeyUnderTheFirstGameCardShowsTheExitPanelOnTop) {
-    auto picture = std::make_shared<Texture>(400, 400, TextureFormat::RGB24);
-    picture->Fill({120, 160, 200, 255});
-    Play(picture, 5, false);
-    Run(3.0f);
-    GameObject* card = world->FindByPath("Canvas/SafeArea/Tutorial");
-    GameObject* panel = world->FindByPath("Canvas/SafeArea/ExitPanel");
-    ASSERT_TRUE(card && panel);
-    ASSERT_TRUE(card->activeSelf()) << "the first game shows its card";
-    world->input().KeyDown("Escape");
-    world->Frame(kDt);
-    ASSERT_TRUE(panel->activeSelf());
-    // What a finger would touch at the middle of the screen is the exit panel, not the card.
-    const std::vector<ui::RaycastHit> hits = ui::EventSystem::RaycastAll({270.0f, 480.0f});
-    ASSERT_FALSE(hits.empty());
-    bool inPanel = false;
-    for (Transform* t = &hits.front().object->transform(); t; t = t->parent()) {
-        inPanel = inPanel || &t->gameObject() == panel;
+// The back key closes the card on top first, whichever it is; only with no card open does it
+// ask to leave. A card opened over another goes first.
+TEST_F(GameFlowTest, BackKeyClosesTheCardOnTopBeforeAskingToLeave) {
+    const std::string safe = "Canvas/SafeArea/";
+    GameObject* exitPanel = Find(safe + "ExitPanel");
+    ASSERT_NE(exitPanel, nullptr);
+    const auto back = [&] {
+        world->input().KeyDown("Escape");
+        world->Frame(kDt);
+        Run(0.5f);  // the animated cards close by their clip
+    };
+    const auto show = [&](const std::string& path) { return [this, path] { Find(path)->SetActive(true); }; };
+    const struct {
+        std::string card;
+        std::function<void()> open;
+    } cards[] = {
+        {"GetHintsPopup",
+         [&] {
+             Preferences::Instance().SetInt("Hints", 0);
+             TapWidget(*world, safe + "TopBar/Left/Hint");
+         }},
+        {"PausePanel", [&] { TapWidget(*world, safe + "PlayHelps/PauseButton"); }},
+        {"PreviewPanel",
+         [&] {
+             TapWidget(*world, safe + "TopBar/Left/PreviewButton");
+             Run(0.5f);
+         }},
+        {"PlayHelps/SortTray", [&] { TapWidget(*world, safe + "PlayHelps/SortButton"); }},
+        {"Tutorial", show(safe + "Tutorial")},
+        {"LockTutorial", show(safe + "LockTutorial")},
+        {"NotEnoughSpacePopup", show(safe + "NotEnoughSpacePopup")},
+        {"NotEnoughSpacePopupNoBack", show(safe + "NotEnoughSpacePopupNoBack")},
+        {"ExitPanel", [&] { TapWidget(*world, safe + "TopBar/Left/ExitButton"); }},
+    };
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.card);
+        GameObject* card = Find(safe + c.card);
+        ASSERT_NE(card, nullptr);
+        c.open();
+        ASSERT_TRUE(card->activeInHierarchy()) << "the card did not open";
+        back();
+        EXPECT_FALSE(card->activeInHierarchy()) << "the back key left the card open";
+        EXPECT_FALSE(exitPanel->activeSelf()) << "the back key asked to leave while a card was open";
     }
-    EXPECT_TRUE(inPanel) << "the topmost widget is " << hits.front().object->name();
-    TapWidget(*world, "Canvas/SafeArea/ExitPanel/Card/CancelButton");
-    EXPECT_FALSE(panel->activeSelf());
-    EXPECT_TRUE(card->activeSelf());
+    // The exit panel asked for over the pause panel goes first, then the pause panel.
+    TapWidget(*world, safe + "PlayHelps/PauseButton");
+    gm->BackButton();
+    back();
+    EXPECT_FALSE(exitPanel->activeSelf());
+    EXPECT_TRUE(Find(safe + "PausePanel")->activeSelf());
+    back();
+    EXPECT_FALSE(Find(safe + "PausePanel")->activeSelf());
+    EXPECT_FALSE(exitPanel->activeSelf());
+    // No card open: the back key asks to leave.
+    back();
+    EXPECT_TRUE(exitPanel->activeSelf());
 }
 
 // Two games won in one run, through the real menu: each win adds its coins to what the last one

@@ -18,6 +18,7 @@
 #include "GameSceneFixture.h"
 #include "MenuWorld.h"
 #include "ads/AdManager.h"
+#include "content/DownloadLoadingScreen.h"
 #include "content/FirebaseManager.h"
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
@@ -130,6 +131,39 @@ TEST_F(MenuFlowTest, TheBackKeyWalksShapePictureListGridThenAsksToExit) {
     EXPECT_TRUE(Shown("Canvas/SafeArea/ExitConfirm"));
     Tap("Canvas/SafeArea/ExitConfirm/Card/Buttons/ExitConfirmHide");
     EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
+}
+
+// Every popup and panel of the menu that the back key can meet closes first; the page under it
+// (an open category) stays, and the next back steps back from the page.
+TEST_F(MenuFlowTest, TheBackKeyClosesThePopupOnTopBeforeLeavingThePage) {
+    Start();
+    Tap(kGrid + "Classics");
+    ASSERT_TRUE(Shown(kList + "img_sunset"));
+    GameObject* download = nullptr;
+    for (DownloadLoadingScreen* screen : world->FindObjectsOfType<DownloadLoadingScreen>(true)) {
+        download = &screen->gameObject();
+    }
+    ASSERT_NE(download, nullptr);
+    const std::pair<const char*, GameObject*> cards[] = {
+        {"ExitConfirm", world->FindByPath("Canvas/SafeArea/ExitConfirm")},
+        {"NotEnoughCoins", world->FindByPath("Canvas/SafeArea/NotEnoughCoins")},
+        {"UnlockPanel", world->FindByPath("Canvas/SafeArea/UnlockPanel")},
+        {"ContinueSolvingPanel", world->FindByPath("Canvas/SafeArea/ContinueSolvingPanel")},
+        {"DeleteConfirmation", world->FindByPath("Canvas/DeleteConfirmation")},
+        {"ChangeBackgroundPanel", world->FindByPath("Canvas/ChangeBackgroundPanel")},
+        {"DownloadLoadingScreen", download},
+    };
+    for (const auto& [name, card] : cards) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(card, nullptr);
+        card->SetActive(true);
+        Back();
+        EXPECT_FALSE(card->activeInHierarchy()) << "the back key left it open";
+        EXPECT_TRUE(Shown(kList + "img_sunset")) << "the back key left the category under it";
+        EXPECT_FALSE(Shown("Canvas/SafeArea/ExitConfirm"));
+    }
+    Back();
+    EXPECT_TRUE(Shown(kGrid + "Classics")) << "with no popup open, back leaves the category";
 }
 
 TEST_F(MenuFlowTest, APictureDroppedOnTheShapePanelOpensThePicturePanelAlone) {
