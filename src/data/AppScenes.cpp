@@ -210,9 +210,12 @@ void BuildSplashScene() {
     GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
     BuildAdManager();
     BuildLanguageServices();
-    BuildDebugScreen(
-        DebugTestingEnabled(AssetFolder::Path() / "settings.json", DataFolder::Path() / "settings.json"),
-        [](ui::Text& text) { LocalizationComponent::Attach(text); });
+    // A testing build (settings.json's debug.enableTesting) has the on-screen log and the
+    // language keys; a player's game has neither.
+    const bool testing =
+        DebugTestingEnabled(AssetFolder::Path() / "settings.json", DataFolder::Path() / "settings.json");
+    data.developmentKeys = testing;
+    BuildDebugScreen(testing, [](ui::Text& text) { LocalizationComponent::Attach(text); });
 
     GameObject& camera = GameObject::Create("Main Camera");
     camera.transform().SetPosition({0.0f, 0.0f, -10.0f});

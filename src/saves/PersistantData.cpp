@@ -78,6 +78,9 @@ void PersistantData::Start() {
 }
 
 void PersistantData::Update() {
+    if (!developmentKeys) {
+        return;
+    }
     Input& input = World::Current().input();
     if (input.GetKeyDown("S") && !input.GetKeyDownWithCtrl("S")) {  // Ctrl+S saves the puzzle
         Localization::SetLanguage("sr");

@@ -92,9 +92,12 @@ public:
     // from, or the file its last save wrote. Saves overwrite it and a finished puzzle's leaving
     // removes it; the record's own `savePath` is never trusted for either. Empty: no record yet.
     std::filesystem::path recordFile;
-    // Why the last game could not start, in words for the player; the menu shows it and clears
-    // it. Empty: nothing to tell.
+    // Why the last game could not start, for the player: a key of the localization table; the
+    // menu shows it in the player's language and clears it. Empty: nothing to tell.
     std::string menuNotice;
+    // The development keys S and E switch the language (and store it) only in a testing build:
+    // settings.json's debug.enableTesting, set by the scene that builds the shared state.
+    bool developmentKeys = false;
 
     std::int32_t CoinsCount() const { return coinsCount; }
     // Stores the count in memory and under the preference "Coins".

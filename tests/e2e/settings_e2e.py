@@ -1,6 +1,7 @@
 """The settings screen in the real binary: music starts with the dummy audio driver without a
 warning, the sound switch stores "off", the rotation switch stores 1, a background is chosen and
-tapping it again stores none; the choices survive the next start."""
+tapping it again stores none; the choices survive the next start. The development keys S and E
+switch the language only when settings.json switches testing on."""
 import sys
 import shutil
 import tempfile
@@ -42,6 +43,17 @@ def main():
             nxt = game.load("next")["prefs"]
             check(nxt["strings"].get("Sound") == "off" and nxt["ints"].get("UseRotation") == 1,
                   f"{where}: the next start lost the settings: {nxt}")
+
+        # The development keys S and E switch the language only with testing switched on.
+        game = Game(binary, workdir / "keys")
+        keys = ["wait 0.5", "key S", "frames 3", f"dump {game.dump_path('keyS')}"]
+        game.run(keys)
+        language = game.load("keyS")["prefs"]["strings"].get("Language")
+        check(language != "sr", f"in a player's game the key S switched the language to {language}")
+        (game.data_dir / "settings.json").write_text('{"debug": {"enableTesting": true}}')
+        game.run(keys)
+        check(game.load("keyS")["prefs"]["strings"].get("Language") == "sr",
+              "with testing on, the key S did not switch to Serbian")
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
     for f in failures:

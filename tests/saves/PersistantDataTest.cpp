@@ -199,12 +199,22 @@ TEST_F(PersistantDataTest, APendingPictureIsWaitedForUnlessAnotherWasSetMeanwhil
     EXPECT_EQ(data->pendingTexutre, nullptr);
 }
 
-TEST_F(PersistantDataTest, KeysSAndESwitchTheLanguage) {
+// The development keys switch the language only when testing is switched on; in a player's game
+// S and E do nothing and store nothing.
+TEST_F(PersistantDataTest, KeysSAndESwitchTheLanguageOnlyWhenTestingIsOn) {
     Boot();
     Frames(2);
+    Localization::SetLanguage("en");
+    Preferences::Instance().DeleteKey("Language");
+    world->input().KeyDown("S");
+    Frames(1);
+    EXPECT_EQ(Localization::LanguageKey(), "en") << "a player's S switched the language";
+    EXPECT_FALSE(Preferences::Instance().HasKey("Language")) << "a player's S stored a language";
+    data->developmentKeys = true;
     world->input().KeyDown("S");
     Frames(1);
     EXPECT_EQ(Localization::LanguageKey(), "sr");
+    EXPECT_EQ(Preferences::Instance().GetString("Language"), "sr");
     world->input().KeyDown("E");
     Frames(1);
     EXPECT_EQ(Localization::LanguageKey(), "en");
