@@ -7,6 +7,8 @@
 #include "data/PanelAnimation.h"
 #include "data/UiKit.h"
 #include "framework/CloseOnBack.h"
+#include "localization/Localization.h"
+#include "localization/LocalizationComponent.h"
 #include "menu/SettingsWidgets.h"
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
@@ -23,6 +25,7 @@
 #include "play/GameManager.h"
 #include "play/GameOverPresentation.h"
 #include "play/SortingHelps.h"
+#include "saves/PersistantData.h"
 
 namespace pm {
 namespace {
@@ -42,6 +45,31 @@ void Hide(GameObject& o) {
 void ClosedByBack(GameObject& card, std::function<void()> close) {
     card.AddComponent<CloseOnBack>().close = std::move(close);
 }
+
+// The first-game card's message: it tells of turning a piece only when this game turns them.
+constexpr const char* kHowToPlay =
+    "Drag a piece next to its neighbour: when they fit, they join. Finish the picture as fast as you "
+    "can to earn three stars.";
+constexpr const char* kHowToPlayTurning =
+    "Drag a piece next to its neighbour: when they fit, they join. Tap a piece to turn it. Finish the "
+    "picture as fast as you can to earn three stars.";
+
+class TutorialText : public Component {
+public:
+    ui::Text* message = nullptr;
+
+protected:
+    void OnEnable() override {
+        const PersistantData* data = PersistantData::Instance();
+        const char* key = data && data->useRotation ? kHowToPlayTurning : kHowToPlay;
+        if (message) {
+            message->text = key;
+            if (message->gameObject().GetComponent<LocalizationComponent>()) {
+                Localization::DynamicKey(*message, key);
+            }
+        }
+    }
+};
 
 // The card's title, message and one or two buttons, stacked.
 void CardText(GameObject& card, const std::string& title, const std::string& message) {
@@ -271,9 +299,9 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     // --- First-game tutorial ----------------------------------------------------------
     GameObject& tutorial = Overlay(safe, "Tutorial", {900.0f, 720.0f});
     GameObject& tutorialCard = CardOf(tutorial);
-    CardText(tutorialCard, "How to play",
-             "Drag a piece next to its neighbour: when they fit, they join. Tap a piece to turn it. "
-             "Finish the picture as fast as you can to earn three stars.");
+    CardText(tutorialCard, "How to play", kHowToPlayTurning);
+    tutorial.AddComponent<TutorialText>().message =
+        tutorialCard.transform().Find("Message")->gameObject().GetComponent<ui::Text>();
     ui::Button& gotIt = TextButton(tutorialCard, "OkButton", "Got it", {420.0f, 116.0f}, Palette::kAccent,
                                    Palette::kLight, [&tutorial] { tutorial.SetActive(false); });
     RectOf(gotIt.gameObject()).Pin({0.5f, 0.0f}, {0.0f, 60.0f}, {420.0f, 116.0f});

@@ -12,6 +12,7 @@
 #include "GameSceneFixture.h"
 #include "board/PuzzlePiece.h"
 #include "data/AppScenes.h"
+#include "localization/Localization.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
@@ -231,6 +232,35 @@ TEST_F(GameFlowTest, AGroupDroppedWithoutMovingStaysWhereItWas) {
     world->Frame(kDt);
     EXPECT_NEAR(piece->transform().position().x, home.x, 1e-4);
     EXPECT_NEAR(piece->transform().position().y, home.y, 1e-4);
+}
+
+// The first game's card tells of turning a piece only when the game turns its pieces, in the
+// player's language.
+TEST_F(GameSceneFixture, TheFirstGameCardTellsOfTurningOnlyWhenPiecesTurn) {
+    const struct {
+        bool rotate;
+        const char* language;
+        const char* turnLine;
+    } cases[] = {{false, "en", "Tap a piece to turn it."},
+                 {true, "en", "Tap a piece to turn it."},
+                 {false, "sr", "Dodirni deo da ga okreneš."},
+                 {true, "sr", "Dodirni deo da ga okreneš."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.rotate ? ", turning" : ", not turning"));
+        Localization::SetLanguage(c.language);
+        Preferences::Instance().SetInt("FirstGame", 0);
+        Play(PlainPicture(400, 400), 4, c.rotate);
+        Run(1.0f);
+        GameObject* card = world->FindByPath("Canvas/SafeArea/Tutorial");
+        ASSERT_TRUE(card && card->activeInHierarchy()) << "the first game shows its card";
+        const std::string shown =
+            world->FindByPath("Canvas/SafeArea/Tutorial/Card/Message")->GetComponent<ui::Text>()->text;
+        EXPECT_EQ(shown.find(c.turnLine) != std::string::npos, c.rotate) << shown;
+        EXPECT_NE(shown.find(c.language == std::string("sr") ? "Prevuci deo" : "Drag a piece"),
+                  std::string::npos)
+            << shown;
+    }
+    Localization::Unload();
 }
 
 // The back key closes the card on top first, whichever it is; only with no card open does it
