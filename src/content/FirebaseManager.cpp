@@ -6,7 +6,6 @@
 
 #include "content/DownloadLoadingScreen.h"
 #include "content/PackCatalogue.h"
-#include "localization/Localization.h"
 #include "localization/Notices.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
