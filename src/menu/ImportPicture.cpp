@@ -81,7 +81,9 @@ std::optional<std::string> ImportRefusal(int width, int height) {
         return tooTall;
     }
     const BoardGrid grid = CalculateDevisions(width, height, kMinDevision, 1.0f);
-    if (grid.devisionHeight > kMaxBoardRows) {
+    // A picture narrower than the cut has no grid at all: its rows are told by its shape.
+    const double rowsByShape = kMinDevision * static_cast<double>(height) / width;
+    if (grid.devisionHeight > kMaxBoardRows || (grid.devisionHeight < 1 && rowsByShape > kMaxBoardRows)) {
         return tooTall;
     }
     if (grid.devisionHeight < 1 && width >= kMinDevision * kMinCellPixels) {

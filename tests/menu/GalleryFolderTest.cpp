@@ -61,7 +61,9 @@ TEST(ImportRefusal, APictureTheSmallestCutCannotPlayIsRefusedWithWhyInWords) {
              {31, 8, small},      // pieces 7 pixels wide
              {32, 7, small},      // pieces 7 pixels high
              {20, 20, small},
-             {0, 512, tall},      // a strip the other way
+             {0, 512, tall},  // a strip the other way
+             {1, 512, tall},  // a 10 x 3000 needle: narrower than the cut
+             {3, 3, small},
              {37, 512, nullptr},  // 56 rows at 4 across
              {36, 512, tall},     // 57 rows
              {512, 384, nullptr},
