@@ -78,7 +78,7 @@ def panoramas_and_strips(workdir, binary):
     # the player's language, the menu left where it was.
     for name, (w, h), language, words in [
             ("strip", (8000, 10), "en", "This picture is too wide to cut into pieces."),
-            ("ribbon", (8000, 900), "sr", "Ova slika je previše široka da bi se isekla na delove."),
+            ("ribbon", (8000, 900), "sr", "Slika je preširoka da bi se isekla na delove."),
             ("needle", (10, 3000), "en", "This picture is too tall to cut into pieces.")]:
         picture = write_rows_png(workdir / f"{name}.png", w, h, 90, 90)
         game = Game(binary, workdir / name, extra_args=["--import", str(picture)],
