@@ -33,8 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(pm::JpegExifOrientation(bytes));
     // The body in an APP1 segment of a JPEG's header; a segment holds at most 65533 bytes.
     const std::size_t body = size < 65525 ? size : 65525;
-    std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((body + 8) >> 8),
-                                      static_cast<std::uint8_t>(body + 8), 'E', 'x', 'i', 'f', 0, 0};
+    std::vector<std::uint8_t> jpeg = {0xFF,
+                                      0xD8,
+                                      0xFF,
+                                      0xE1,
+                                      static_cast<std::uint8_t>((body + 8) >> 8),
+                                      static_cast<std::uint8_t>(body + 8),
+                                      'E',
+                                      'x',
+                                      'i',
+                                      'f',
+                                      0,
+                                      0};
     jpeg.insert(jpeg.end(), data, data + body);
     Check(pm::JpegExifOrientation(jpeg));
     return 0;

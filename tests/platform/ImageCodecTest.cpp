@@ -80,14 +80,20 @@ struct PngSpec {
     std::vector<Bytes> rowsTopDown;  // raw scanline bytes, without the filter byte
     Bytes palette;                   // PLTE body
     Bytes transparency;              // tRNS body
+    bool interlaced = false;         // Adam7 (8-bit samples only)
 };
+
+int PngChannels(std::uint8_t colorType) {
+    return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+}
 
 Bytes MakePng(const PngSpec& spec) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
     Put32(ihdr, spec.width);
     Put32(ihdr, spec.height);
-    ihdr.insert(ihdr.end(), {spec.bitDepth, spec.colorType, 0, 0, 0});
+    ihdr.insert(ihdr.end(),
+                {spec.bitDepth, spec.colorType, 0, 0, static_cast<std::uint8_t>(spec.interlaced)});
     Chunk(png, "IHDR", ihdr);
     if (!spec.palette.empty()) {
         Chunk(png, "PLTE", spec.palette);
@@ -96,9 +102,28 @@ Bytes MakePng(const PngSpec& spec) {
         Chunk(png, "tRNS", spec.transparency);
     }
     Bytes raw;
-    for (const Bytes& row : spec.rowsTopDown) {
-        raw.push_back(0);
-        raw.insert(raw.end(), row.begin(), row.end());
+    if (!spec.interlaced) {
+        for (const Bytes& row : spec.rowsTopDown) {
+            raw.push_back(0);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    } else {
+        // Adam7: seven passes over sub-grids of the picture, each its own rows; empty ones left out.
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        const int bpp = PngChannels(spec.colorType);
+        for (const auto& [x0, y0, dx, dy] : passes) {
+            if (static_cast<std::uint32_t>(x0) >= spec.width) {
+                continue;
+            }
+            for (std::uint32_t y = y0; y < spec.height && y < spec.rowsTopDown.size(); y += dy) {
+                raw.push_back(0);
+                for (std::uint32_t x = x0; x < spec.width; x += dx) {
+                    const Bytes& row = spec.rowsTopDown[y];
+                    raw.insert(raw.end(), row.begin() + x * bpp, row.begin() + (x + 1) * bpp);
+                }
+            }
+        }
     }
     Chunk(png, "IDAT", ZlibStored(raw));
     Chunk(png, "IEND", {});
@@ -450,10 +475,11 @@ TEST(ImageCodecTest, RejectsACorruptedPngChunk) {
     ExpectRejected(png, "an IDAT with a bad CRC");
 }
 
-std::string SizeError(std::uint32_t w, std::uint32_t h, int minLongerSide) {
+std::string SizeError(std::uint32_t w, std::uint32_t h, int minLongerSide, bool interlaced = false) {
     PngSpec spec;
     spec.width = w;
     spec.height = h;
+    spec.interlaced = interlaced;
     spec.rowsTopDown.assign(1, Bytes(3, 0));  // far too little data: a size refusal comes first
     std::string error;
     EXPECT_FALSE(DecodeImageReduced(MakePng(spec), minLongerSide, &error)) << w << "x" << h;
@@ -466,15 +492,18 @@ TEST(ImageCodecTest, SizesAreBoundByPixelsNotBySide) {
         std::uint32_t w, h;
         int minLongerSide;  // 0: full size
         const char* phrase;
+        bool interlaced = false;
     };
     const Case refused[] = {
         {kMaxImageSide + 1u, 4u, 512, "outside 1..65500"},
         {4u, 100000u, 512, "outside 1..65500"},
         {9000u, 9000u, 0, "81000000 pixels, more than the 67108864"},        // full size: memory
         {12000u, 12000u, 512, "144000000 pixels, more than the 134217728"},  // even reduced: time
+        // An interlaced picture is held whole while it decodes, reduced or not.
+        {9000u, 8000u, 512, "interlaced PNG of 9000x8000 is 72000000 pixels, more than the 67108864", true},
     };
     for (const Case& c : refused) {
-        const std::string error = SizeError(c.w, c.h, c.minLongerSide);
+        const std::string error = SizeError(c.w, c.h, c.minLongerSide, c.interlaced);
         EXPECT_NE(error.find(c.phrase), std::string::npos) << c.w << "x" << c.h << ": " << error;
     }
     // A panorama wider than 8192 pixels passes the size checks, at full size and reduced: these
@@ -616,48 +645,63 @@ TEST(ImageCodecTest, APanoramaIsReducedWhileItDecodes) {
 TEST(ImageCodecTest, BlockAveragesMatchANaiveAverage) {
     // Random pixels, a reduction by blocks of 2 and 3 with partial blocks at the right and bottom
     // edges, against the average of each block worked out pixel by pixel.
+    // Interlaced pictures are decoded whole and then reduced, by the same averages.
     std::mt19937 rng(7);
-    for (const TextureFormat format : {TextureFormat::RGB24, TextureFormat::RGBA32}) {
-        for (const auto [w, h, minLongerSide, block] :
-             {std::array{7, 5, 3, 2}, std::array{11, 4, 3, 3}, std::array{3, 8, 4, 2}}) {
-            Texture picture(w, h, format);
-            for (std::size_t i = 0; i < picture.data().size(); ++i) {
-                picture.mutableData()[i] = static_cast<std::uint8_t>(rng());
-            }
-            const auto png = EncodePng(picture);
-            ASSERT_TRUE(png);
-            const auto image = DecodeImageReduced(*png, minLongerSide);
-            ASSERT_TRUE(image);
-            const Texture& t = image->texture;
-            const int outW = (w + block - 1) / block;
-            const int outH = (h + block - 1) / block;
-            ASSERT_EQ(t.width(), outW);
-            ASSERT_EQ(t.height(), outH);
-            for (int by = 0; by < outH; ++by) {  // blocks counted from the top, as PNG rows come
-                for (int bx = 0; bx < outW; ++bx) {
-                    double r = 0, g = 0, b = 0, a = 0, n = 0;
-                    for (int y = by * block; y < std::min(h, (by + 1) * block); ++y) {
-                        for (int x = bx * block; x < std::min(w, (bx + 1) * block); ++x) {
-                            const Color32 p = picture.GetPixel(x, h - 1 - y);
-                            const double weight = format == TextureFormat::RGBA32 ? p.a : 1.0;
-                            r += p.r * weight, g += p.g * weight, b += p.b * weight, a += p.a, n += 1;
+    for (const bool interlaced : {false, true})
+        for (const TextureFormat format : {TextureFormat::RGB24, TextureFormat::RGBA32}) {
+            for (const auto [w, h, minLongerSide, block] :
+                 {std::array{7, 5, 3, 2}, std::array{11, 4, 3, 3}, std::array{3, 8, 4, 2}}) {
+                Texture picture(w, h, format);
+                for (std::size_t i = 0; i < picture.data().size(); ++i) {
+                    picture.mutableData()[i] = static_cast<std::uint8_t>(rng());
+                }
+                PngSpec spec;
+                spec.width = static_cast<std::uint32_t>(w);
+                spec.height = static_cast<std::uint32_t>(h);
+                spec.colorType = format == TextureFormat::RGBA32 ? 6 : 2;
+                spec.interlaced = interlaced;
+                for (int y = h - 1; y >= 0; --y) {
+                    const auto row =
+                        picture.data().begin() + static_cast<std::ptrdiff_t>(y * picture.rowBytes());
+                    spec.rowsTopDown.emplace_back(row, row + static_cast<std::ptrdiff_t>(picture.rowBytes()));
+                }
+                const Bytes png = MakePng(spec);
+                const auto whole = DecodeImage(png);
+                ASSERT_TRUE(whole) << "interlaced " << interlaced;
+                ASSERT_EQ(whole->data(), picture.data()) << "interlaced " << interlaced;
+                const auto image = DecodeImageReduced(png, minLongerSide);
+                ASSERT_TRUE(image);
+                const Texture& t = image->texture;
+                const int outW = (w + block - 1) / block;
+                const int outH = (h + block - 1) / block;
+                ASSERT_EQ(t.width(), outW);
+                ASSERT_EQ(t.height(), outH);
+                for (int by = 0; by < outH; ++by) {  // blocks counted from the top, as PNG rows come
+                    for (int bx = 0; bx < outW; ++bx) {
+                        double r = 0, g = 0, b = 0, a = 0, n = 0;
+                        for (int y = by * block; y < std::min(h, (by + 1) * block); ++y) {
+                            for (int x = bx * block; x < std::min(w, (bx + 1) * block); ++x) {
+                                const Color32 p = picture.GetPixel(x, h - 1 - y);
+                                const double weight = format == TextureFormat::RGBA32 ? p.a : 1.0;
+                                r += p.r * weight, g += p.g * weight, b += p.b * weight, a += p.a, n += 1;
+                            }
                         }
-                    }
-                    const double weights = format == TextureFormat::RGBA32 ? a : n;
-                    const Color32 got = t.GetPixel(bx, outH - 1 - by);
-                    const std::string where = std::to_string(w) + "x" + std::to_string(h) + " block " +
-                                              std::to_string(bx) + "," + std::to_string(by) + " format " +
-                                              std::to_string(static_cast<int>(format));
-                    EXPECT_NEAR(got.r, r / weights, 0.51) << where;
-                    EXPECT_NEAR(got.g, g / weights, 0.51) << where;
-                    EXPECT_NEAR(got.b, b / weights, 0.51) << where;
-                    if (format == TextureFormat::RGBA32) {
-                        EXPECT_NEAR(got.a, a / n, 0.51) << where;
+                        const double weights = format == TextureFormat::RGBA32 ? a : n;
+                        const Color32 got = t.GetPixel(bx, outH - 1 - by);
+                        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " block " +
+                                                  std::to_string(bx) + "," + std::to_string(by) + " format " +
+                                                  std::to_string(static_cast<int>(format)) +
+                                                  (interlaced ? " interlaced" : "");
+                        EXPECT_NEAR(got.r, r / weights, 0.51) << where;
+                        EXPECT_NEAR(got.g, g / weights, 0.51) << where;
+                        EXPECT_NEAR(got.b, b / weights, 0.51) << where;
+                        if (format == TextureFormat::RGBA32) {
+                            EXPECT_NEAR(got.a, a / n, 0.51) << where;
+                        }
                     }
                 }
             }
         }
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

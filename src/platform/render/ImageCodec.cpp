@@ -147,13 +147,14 @@ private:
 };
 
 // A whole texture averaged by blocks (an interlaced PNG, a JPEG still twice too large after the
-// decoder's scaling). Rows are fed bottom-up as stored, and stay so.
+// decoder's scaling). Rows are fed from the top, so the blocks fall as they do for a PNG read row
+// by row (a partial block at the bottom).
 Texture ReducedByBlocks(const Texture& t, int block) {
     const int channels = t.bytesPerPixel();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(ReducedSide(t.width(), block)) *
                                      ReducedSide(t.height(), block) * channels);
-    BlockReducer reducer(t.width(), t.height(), channels, block, pixels.data(), false);
-    for (int y = 0; y < t.height(); ++y) {
+    BlockReducer reducer(t.width(), t.height(), channels, block, pixels.data(), true);
+    for (int y = t.height() - 1; y >= 0; --y) {
         reducer.AddRow(t.data().data() + static_cast<std::size_t>(y) * t.rowBytes());
     }
     reducer.Finish();
