@@ -80,13 +80,13 @@ std::optional<std::string> ImportRefusal(int width, int height) {
     if (width < 1) {
         return tooTall;
     }
-    const BoardGrid grid = CalculateDevisions(width, height, kMinDevision, 1.0f);
-    // A picture narrower than the cut has no grid at all: its rows are told by its shape.
+    const int rows = BoardRows(width, height, kMinDevision);
+    // A picture narrower than the cut has no rows at all: they are told by its shape.
     const double rowsByShape = kMinDevision * static_cast<double>(height) / width;
-    if (grid.devisionHeight > kMaxBoardRows || (grid.devisionHeight < 1 && rowsByShape > kMaxBoardRows)) {
+    if (rows > kMaxBoardRows || (rows < 1 && rowsByShape > kMaxBoardRows)) {
         return tooTall;
     }
-    if (grid.devisionHeight < 1 && width >= kMinDevision * kMinCellPixels) {
+    if (rows < 1 && width >= kMinDevision * kMinCellPixels) {
         return tooWide;
     }
     return "This picture is too small to cut into pieces.";

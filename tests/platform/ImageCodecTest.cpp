@@ -118,8 +118,9 @@ Bytes MakePng(const PngSpec& spec) {
             }
             for (std::uint32_t y = y0; y < spec.height && y < spec.rowsTopDown.size(); y += dy) {
                 raw.push_back(0);
-                for (std::uint32_t x = x0; x < spec.width; x += dx) {
-                    const Bytes& row = spec.rowsTopDown[y];
+                // (A row may hold fewer pixels than the header says: a file whose data is short.)
+                const Bytes& row = spec.rowsTopDown[y];
+                for (std::uint32_t x = x0; x < spec.width && (x + 1) * bpp <= row.size(); x += dx) {
                     raw.insert(raw.end(), row.begin() + x * bpp, row.begin() + (x + 1) * bpp);
                 }
             }
