@@ -123,11 +123,12 @@ GalleryListing ListGalleryFolder(const std::filesystem::path& folder, std::size_
 }
 
 std::optional<Texture> MakeGalleryThumbnail(const std::filesystem::path& file, int side) {
-    std::optional<Texture> decoded = DecodeImageFile(file, nullptr);
-    if (!decoded || decoded->width() <= 0 || decoded->height() <= 0) {
+    // Reduced while it decodes: a panorama's thumbnail costs no more than a small picture's.
+    std::optional<ReducedImage> decoded = DecodeImageFileReduced(file, std::max(1, side), nullptr);
+    if (!decoded || decoded->texture.empty()) {
         return std::nullopt;
     }
-    return TextureScale::ScaledToFit(*decoded, std::max(1, side));
+    return TextureScale::ScaledToFit(decoded->texture, std::max(1, side));
 }
 
 }  // namespace pm

@@ -38,8 +38,9 @@ inline constexpr std::size_t kGalleryMaxScanned = 50000;
 [[nodiscard]] GalleryListing ListGalleryFolder(const std::filesystem::path& folder,
                                                std::size_t maxEntries = kGalleryMaxEntries);
 
-// A thumbnail of at most `side` pixels on its longer side; nullopt when the file cannot be read.
-// Safe on a worker thread.
+// A thumbnail of at most `side` pixels on its longer side, upright as the photo is shown (its EXIF
+// orientation applied, as every decode does); nullopt when the file cannot be read. Safe on a
+// worker thread.
 [[nodiscard]] std::optional<Texture> MakeGalleryThumbnail(const std::filesystem::path& file, int side);
 
 }  // namespace pm

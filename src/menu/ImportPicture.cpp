@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/BoardLayout.h"
+#include "board/BoardWidths.h"
 #include "menu/MainMenu.h"
 #include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
@@ -64,6 +65,33 @@ ImportSize ImportedPictureSize(int width, int height) {
     return {static_cast<int>(ratio * side), kImportMaxSide};
 }
 
+std::optional<std::string> ImportRefusal(int width, int height) {
+    if (width >= 1 && height >= 1 && !BoardRefusal(width, height, kMinDevision)) {
+        return std::nullopt;
+    }
+    // The player hears which way the picture is wrong: the board's own reason names numbers and
+    // a cut the player has not chosen yet.
+    // (A strip the resize made 0 pixels across one way is the extreme of too wide or too tall.)
+    const char* tooWide = "This picture is too wide to cut into pieces.";
+    const char* tooTall = "This picture is too tall to cut into pieces.";
+    if (height < 1) {
+        return tooWide;
+    }
+    if (width < 1) {
+        return tooTall;
+    }
+    const int rows = BoardRows(width, height, kMinDevision);
+    // A picture narrower than the cut has no rows at all: they are told by its shape.
+    const double rowsByShape = kMinDevision * static_cast<double>(height) / width;
+    if (rows > kMaxBoardRows || (rows < 1 && rowsByShape > kMaxBoardRows)) {
+        return tooTall;
+    }
+    if (rows < 1 && width >= kMinDevision * kMinCellPixels) {
+        return tooWide;
+    }
+    return "This picture is too small to cut into pieces.";
+}
+
 namespace ImportInbox {
 
 void Post(std::filesystem::path path) {
@@ -91,22 +119,34 @@ bool GalleryCallback(MainMenu& menu, const std::optional<std::filesystem::path>&
         return false;
     }
     PersistantData* data = PersistantData::Instance();
-    std::string reason;
-    std::optional<Texture> decoded = DecodeImageFile(*path, &reason);
-    if (!decoded || decoded->width() <= 0 || decoded->height() <= 0) {
-        Log::Info("import of " + path->string() + " cancelled: " + reason);
+    const auto cancel = [&](const std::string& why, const char* words) {
+        Log::Info("import of " + path->string() + " cancelled: " + why);
         HideLoading();
         if (data) {
-            data->InfoBox("This file is not a picture the game can read.");
+            data->InfoBox(words);
         }
         return false;
+    };
+    std::string reason;
+    // Decoded at no less than the import keeps, so a panorama never costs its full size.
+    std::optional<ReducedImage> decoded = DecodeImageFileReduced(*path, kImportMaxSide, &reason);
+    if (!decoded || decoded->texture.empty()) {
+        return cancel(reason, "This file is not a picture the game can read.");
+    }
+    // The rule's size comes from the picture as stored (and shown upright), not from the decoder's
+    // reduction of it.
+    const ImportSize size = ImportedPictureSize(decoded->sourceWidth, decoded->sourceHeight);
+    if (const std::optional<std::string> refusal = ImportRefusal(size.width, size.height)) {
+        return cancel(std::to_string(decoded->sourceWidth) + "x" + std::to_string(decoded->sourceHeight) +
+                          ", imported at " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                          ": " + *refusal,
+                      refusal->c_str());
     }
     // The board is cut from an opaque picture.
-    Texture picture = std::move(*decoded);
+    Texture picture = std::move(decoded->texture);
     if (picture.format() != TextureFormat::RGB24) {
         picture = TextureScale::Flattened(picture, kPictureBackdrop);
     }
-    const ImportSize size = ImportedPictureSize(picture.width(), picture.height());
     if (size.width != picture.width() || size.height != picture.height()) {
         TextureScale::Bilinear(picture, size.width, size.height);
     }

@@ -33,6 +33,16 @@ struct ImportSize {
 // single-precision floats before the resize and truncated.
 [[nodiscard]] ImportSize ImportedPictureSize(int width, int height);
 
+// Why a picture the import brought to width x height (ImportedPictureSize) cannot be played, as
+// the key of the player's text; nullopt when it can. The board's own rule decides (BoardRefusal)
+// at the smallest cut offered, 4 across: the picture must give at least one row and at most 56
+// rows of pieces at least 8 pixels each way. So a picture needs at least 32 pixels across and 8
+// down (one row of four 8 x 8 pieces); a wide one a height of more than an eighth of its width
+// (a 512-wide import at least 65 pixels high), a tall one a width of about a fourteenth of its
+// height (at least 37 pixels for 512 high). A strip that the resize makes 0 pixels high is refused here
+// too, with the same words as any picture too wide to cut.
+[[nodiscard]] std::optional<std::string> ImportRefusal(int width, int height);
+
 // Files waiting for the menu: the command line's --import and the window's dropped files are put
 // here, and the menu takes them one a frame once it runs (the splash may still be showing).
 namespace ImportInbox {
@@ -41,7 +51,9 @@ void Post(std::filesystem::path path);
 }  // namespace ImportInbox
 
 // The import itself, shared by the camera and the gallery: nullopt is a cancel; a file that
-// cannot be read is a cancel too, and the player is told why in the info box. True when the
+// cannot be read, or a picture that cannot be cut (ImportRefusal), is a cancel too, and the player
+// is told why in the info box. The file is decoded upright (a photo's EXIF orientation applied)
+// and reduced while it decodes, so a phone's panorama costs no more than a photo. True when the
 // selected-picture panel opened with the picture.
 bool GalleryCallback(MainMenu& menu, const std::optional<std::filesystem::path>& path);
 

@@ -40,22 +40,21 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
         return nullptr;
     };
     std::string reason;
-    std::optional<Texture> decoded = DecodeImageFile(path, &reason);
+    // Reduced while it decodes, so a panorama wider than the game cuts costs no more than it needs.
+    std::optional<ReducedImage> decoded = DecodeImageFileReduced(path, kMaxPictureSide, &reason);
     if (!decoded) {
         return refuse(reason, std::string(Notices::kUnreadablePicture));
     }
     // Flattened before it is shrunk, so the colour under transparent pixels never bleeds in.
-    Texture picture = std::move(*decoded);
+    Texture picture = std::move(decoded->texture);
     if (picture.format() != TextureFormat::RGB24) {
         picture = TextureScale::Flattened(picture, kPictureBackdrop);
     }
-    const auto sizeText = [](const Texture& t) {
-        return std::to_string(t.width()) + "x" + std::to_string(t.height());
-    };
-    std::string size = sizeText(picture);
-    if (std::max(picture.width(), picture.height()) > kMaxPictureSide) {
+    const auto sizeText = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    std::string size = sizeText(decoded->sourceWidth, decoded->sourceHeight);
+    if (std::max(decoded->sourceWidth, decoded->sourceHeight) > kMaxPictureSide) {
         picture = TextureScale::ScaledToFit(picture, kMaxPictureSide);
-        size += ", shrunk to " + sizeText(picture);
+        size += ", shrunk to " + sizeText(picture.width(), picture.height());
         Log::Info(path.string() + ": " + size);
     }
     if (const std::optional<std::string> refusal = BoardRefusal(picture.width(), picture.height(), across)) {

@@ -19,8 +19,9 @@ namespace pm {
 // a gigabyte of pieces.
 inline constexpr int kMaxPictureSide = 4096;
 
-// A picture file ready to be cut `across`: decoded, laid on the board's backdrop when it is
-// transparent, shrunk to kMaxPictureSide, and checked with the board's rule. Null when it cannot
+// A picture file ready to be cut `across`: decoded upright (a JPEG's EXIF orientation applied)
+// and reduced while it decodes when it is larger than the game cuts, laid on the board's backdrop
+// when it is transparent, shrunk to kMaxPictureSide, and checked with the board's rule. Null when it cannot
 // be played, with the reason in `error` (for the log and the command line: the file, its size and
 // why) and in `notice` (for the player: only why).
 [[nodiscard]] std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, int across,

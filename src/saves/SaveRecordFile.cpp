@@ -125,8 +125,8 @@ std::optional<std::string> RecordPictureProblem(const SaveStruct& record, std::s
         return "unknown pixel format " + std::to_string(record.textureFormat);
     }
     const std::string size = std::to_string(record.texWidth) + " x " + std::to_string(record.texHeigth);
-    if (record.texWidth < 1 || record.texHeigth < 1 || record.texWidth > kMaxImageSide ||
-        record.texHeigth > kMaxImageSide) {
+    if (record.texWidth < 1 || record.texHeigth < 1 || record.texWidth > kMaxRecordPictureSide ||
+        record.texHeigth > kMaxRecordPictureSide) {
         return "a picture of " + size + " pixels";
     }
     const std::size_t needed =

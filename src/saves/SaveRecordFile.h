@@ -64,8 +64,13 @@ struct RecordWithMappedPicture {
 inline constexpr const char* kTestDiskFullVariable = "PIECEMERE_TEST_DISK_FULL";
 #endif
 
+// Largest side of a record's picture. The game cuts pictures of at most 4096 pixels a side, and
+// records written before that cap may hold up to 8192; a record's picture is raw pixels, so the
+// decoders' own limits do not apply to it.
+inline constexpr int kMaxRecordPictureSide = 8192;
+
 // Why the record's picture cannot become a texture (an unknown pixel format, a side of 0 or above
-// the decoders' limit, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0
+// kMaxRecordPictureSide, fewer bytes than its size needs); nullopt when it can. Bytes beyond level 0
 // (mip levels) are allowed. A stream can be well formed and still fail this.
 [[nodiscard]] std::optional<std::string> RecordPictureProblem(const SaveStruct& record);
 // The same for a picture of `pictureBytes` bytes kept apart from the record.

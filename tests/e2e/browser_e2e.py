@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end run of the picture browser in the real binary: the player's pictures folder comes from
 user-dirs.dirs under XDG_CONFIG_HOME; the browser lists its folder and pictures (not other files),
-walks into the folder, a file that only looks like a picture keeps the browser open with the
-message, and a real JPEG opens the picture panel at its imported size.
+walks into the folder, a photo stored sideways has an upright thumbnail (its EXIF orientation), a
+file that only looks like a picture keeps the browser open with the message, and a real JPEG opens
+the picture panel at its imported size.
 
 usage: browser_e2e.py PIECEMERE_BINARY
 """
@@ -15,7 +16,9 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from check_dump import png_pixels  # noqa: E402
 from pmrun import Game, check, finish, objects  # noqa: E402
+from testjpeg import write_grey_jpeg  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 BROWSER = "Canvas/PictureBrowser"
@@ -68,6 +71,8 @@ def main():
         write_png(pictures / "Album" / "map.png", 120, 80)
         write_png(pictures / "cover.png", 64, 64)
         (pictures / "Album" / "notes.jpg").write_text("these are not pixels\n")
+        # Stored landscape, dark on the left; shown a quarter turn clockwise: dark on top.
+        write_grey_jpeg(pictures / "Album" / "turned.jpg", 1200, 800, 40, 220, 6)
         (pictures / "readme.txt").write_text("not a picture, not listed\n")
         os.environ["HOME"] = str(home)
         os.environ["XDG_CONFIG_HOME"] = str(home / "config")
@@ -75,7 +80,8 @@ def main():
         game = Game(binary, workdir / "run")
         game.run(["wait 0.5", "tap Canvas/SafeArea/Browse/Tabs/ActivateImportedTab", "wait 0.3",
                   "tap Canvas/SafeArea/Browse/Pages/Imported/OpenGallery", "wait 0.5", f"dump {game.dump_path('root')}",
-                  f"tap {TILES}Album", "wait 0.5", f"dump {game.dump_path('album')}",
+                  f"tap {TILES}Album", "wait 1.0", f"screenshot {workdir / 'album.png'}",
+                  f"dump {game.dump_path('album')}",
                   f"tap {TILES}notes.jpg", "frames 3", f"dump {game.dump_path('bogus')}",
                   f"tap {TILES}trip.jpg", "wait 0.6", f"dump {game.dump_path('picked')}"])
 
@@ -87,8 +93,15 @@ def main():
 
         album = objects(game.load("album"))
         tiles = sorted(p[len(TILES):] for p in album if p.startswith(TILES) and p.count("/") == TILES.count("/"))
-        check(tiles == ["map.png", "notes.jpg", "trip.jpg"], f"the album lists {tiles}")
+        check(tiles == ["map.png", "notes.jpg", "trip.jpg", "turned.jpg"], f"the album lists {tiles}")
         check(BROWSER + "/Card/Up" in album, "no way up from the album")
+        thumb = album.get(TILES + "turned.jpg/Frame/Thumbnail", {}).get("rect")
+        if check(thumb is not None, "the sideways photo has no thumbnail on screen"):
+            _, _, rows = png_pixels(workdir / "album.png")
+            def grey(fx, fy):
+                return sum(rows[int(thumb[1] + fy * thumb[3])][int(thumb[0] + fx * thumb[2])][:3]) // 3
+            top, bottom = grey(0.5, 0.2), grey(0.5, 0.8)
+            check(top < 80 and bottom > 180, f"the sideways photo's thumbnail shows {top} at the top, {bottom} below")
 
         bogus = game.load("bogus")
         check(BROWSER in objects(bogus), "a file that is not a picture closed the browser")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of the pictures a game is started with, in the real binary: pictures that
 cannot be played stop the run with a clear error before a window opens, a transparent picture
-makes whole pieces, and a picture larger than the game cuts is shrunk on loading.
+makes whole pieces, a picture larger than the game cuts is shrunk on loading (a panorama wider than
+8192 pixels too), and a photo stored sideways is cut upright by its EXIF orientation.
 
 usage: picture_e2e.py PIECEMERE_BINARY
 """
@@ -17,6 +18,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from check_dump import png_pixels  # noqa: E402
 from pmrun import Game, check, finish, to_screen  # noqa: E402
+from testjpeg import write_grey_jpeg  # noqa: E402
 
 
 def write_png(path, width, height, pixel):
@@ -102,12 +104,42 @@ def test_large_picture_is_shrunk_on_loading(binary, work):
           f"huge: board {d['board']} in {d['scene']}")
 
 
+def test_panorama_and_sideways_photo(binary, work):
+    cases = [
+        # name, the JPEG (w, h, orientation), across, the board (columns, rows), what the log says
+        ("panorama", (16000, 4000, None), 8, (8, 2), "panorama.jpg: 16000x4000, shrunk to 4096x1024"),
+        # Stored 1200 x 800 and shown a quarter turn clockwise: 800 x 1200, cut 4 across in 6 rows
+        # (stored as it is, the picture gives 3).
+        ("sideways", (1200, 800, 6), 4, (4, 6), None),
+    ]
+    for name, (w, h, orientation), across, board, logged in cases:
+        path = write_grey_jpeg(work / f"{name}.jpg", w, h, 40, 220, orientation)
+        game = Game(binary, work / name, ["--picture", str(path), "--across", str(across)])
+        shot = work / f"{name}_shot.png"
+        _, stderr = game.run(["wait 0.5", f"screenshot {shot}", f"dump {game.dump_path(name)}"])
+        d = game.load(name)
+        check(d["scene"] == "GameScene" and (d["board"]["columns"], d["board"]["rows"]) == board,
+              f"{name}: board {d['board']} in {d['scene']}, expected {board}")
+        if logged:
+            check(logged in stderr, f"{name}: no shrink reported: {stderr[-500:]}")
+        # The pieces stay assembled for a moment: dark where the stored left half belongs (the
+        # left of the panorama, the top of the turned photo), light opposite.
+        _, _, rows = png_pixels(shot)
+        columns = board[0]
+        for p in d["pieces"]:
+            sx, sy = to_screen(d, p["x"], p["y"])
+            grey = sum(rows[int(sy)][int(sx)]) // 3
+            row_from_top = board[1] - 1 - p["id"] // columns
+            dark = (p["id"] % columns < columns // 2) if orientation is None else row_from_top < board[1] // 2
+            check(grey < 80 if dark else grey > 180, f"{name}: piece {p['id']} shows grey {grey}")
+
+
 def main():
     binary = sys.argv[1]
     with tempfile.TemporaryDirectory(prefix="pm-picture-") as folder:
         work = Path(folder)
         for test in (test_unplayable_pictures_are_refused, test_transparent_picture_makes_whole_pieces,
-                     test_large_picture_is_shrunk_on_loading):
+                     test_large_picture_is_shrunk_on_loading, test_panorama_and_sideways_photo):
             print("==", test.__name__)
             test(binary, work)
     finish()

@@ -45,6 +45,75 @@ TEST(ImportedPictureSize, TheLongerSideComesTo512ByTheFloatRatioTruncated) {
     }
 }
 
+TEST(ImportRefusal, APictureTheSmallestCutCannotPlayIsRefusedWithWhyInWords) {
+    const char* wide = "This picture is too wide to cut into pieces.";
+    const char* tall = "This picture is too tall to cut into pieces.";
+    const char* small = "This picture is too small to cut into pieces.";
+    struct Case {
+        int w, h;             // as the import brought it (ImportedPictureSize)
+        const char* refusal;  // nullptr: it can be played
+    };
+    for (const Case& c : std::vector<Case>{
+             {512, 0, wide},      // an 8000 x 10 strip
+             {512, 64, wide},     // 4 across: cells of 128, half a cell is no row
+             {512, 65, nullptr},  // the widest a 512-wide picture can be
+             {32, 8, nullptr},    // the smallest picture: one row of four 8 x 8 pieces
+             {31, 8, small},      // pieces 7 pixels wide
+             {32, 7, small},      // pieces 7 pixels high
+             {20, 20, small},
+             {0, 512, tall},  // a strip the other way
+             {1, 512, tall},  // a 10 x 3000 needle: narrower than the cut
+             {3, 3, small},
+             {37, 512, nullptr},  // 56 rows at 4 across
+             {36, 512, tall},     // 57 rows
+             {512, 384, nullptr},
+             {384, 512, nullptr},
+         }) {
+        const std::optional<std::string> got = ImportRefusal(c.w, c.h);
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(got) << c.w << "x" << c.h << ": " << *got;
+        } else {
+            EXPECT_EQ(got.value_or("(played)"), c.refusal) << c.w << "x" << c.h;
+        }
+    }
+}
+
+// A JPEG with an EXIF segment of one Orientation entry, right after its start marker.
+std::vector<std::uint8_t> WithOrientation(const std::vector<std::uint8_t>& jpeg, std::uint8_t orientation) {
+    const std::vector<std::uint8_t> segment = {
+        0xFF, 0xE1,        0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,     // APP1, 34 bytes
+        'M',  'M',         0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01,  // big-endian, IFD0 at 8, 1 entry
+        0x01, 0x12,        0x00, 0x03, 0x00, 0x00, 0x00, 0x01,              // Orientation, SHORT, 1
+        0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};             // the value, no next IFD
+    std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(MakeGalleryThumbnail, APhotoStoredSidewaysIsShownUpright) {
+    // Stored 400 x 200 with red above blue; orientation 6 shows it a quarter turn clockwise:
+    // 200 x 400, blue on the left, red on the right.
+    Texture stored(400, 200, TextureFormat::RGB24);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            stored.SetPixel(x, y, y >= 100 ? Color32{230, 20, 20, 255} : Color32{20, 20, 230, 255});
+        }
+    }
+    const auto jpeg = EncodeJpeg(stored, 90);
+    ASSERT_TRUE(jpeg);
+    const fs::path dir = Scratch("turned");
+    const std::vector<std::uint8_t> bytes = WithOrientation(*jpeg, 6);
+    std::ofstream(dir / "portrait.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::optional<Texture> thumb = MakeGalleryThumbnail(dir / "portrait.jpg", 128);
+    ASSERT_TRUE(thumb.has_value());
+    EXPECT_EQ(thumb->width(), 64);
+    EXPECT_EQ(thumb->height(), 128);
+    EXPECT_GT(thumb->GetPixel(10, 64).b, 180);  // left: blue
+    EXPECT_GT(thumb->GetPixel(54, 64).r, 180);  // right: red
+}
+
 TEST(PicturesFolder, TheDesktopsNameWinsElseHomePictures) {
     const fs::path dir = Scratch("dirs");
     const fs::path home = "/home/ana";

@@ -1,4 +1,5 @@
 #include "platform/render/ImageCodec.h"
+#include "platform/render/ImageOrientation.h"
 
 #include <unistd.h>
 
@@ -79,14 +80,20 @@ struct PngSpec {
     std::vector<Bytes> rowsTopDown;  // raw scanline bytes, without the filter byte
     Bytes palette;                   // PLTE body
     Bytes transparency;              // tRNS body
+    bool interlaced = false;         // Adam7 (8-bit samples only)
 };
+
+int PngChannels(std::uint8_t colorType) {
+    return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+}
 
 Bytes MakePng(const PngSpec& spec) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr;
     Put32(ihdr, spec.width);
     Put32(ihdr, spec.height);
-    ihdr.insert(ihdr.end(), {spec.bitDepth, spec.colorType, 0, 0, 0});
+    ihdr.insert(ihdr.end(),
+                {spec.bitDepth, spec.colorType, 0, 0, static_cast<std::uint8_t>(spec.interlaced)});
     Chunk(png, "IHDR", ihdr);
     if (!spec.palette.empty()) {
         Chunk(png, "PLTE", spec.palette);
@@ -95,9 +102,29 @@ Bytes MakePng(const PngSpec& spec) {
         Chunk(png, "tRNS", spec.transparency);
     }
     Bytes raw;
-    for (const Bytes& row : spec.rowsTopDown) {
-        raw.push_back(0);
-        raw.insert(raw.end(), row.begin(), row.end());
+    if (!spec.interlaced) {
+        for (const Bytes& row : spec.rowsTopDown) {
+            raw.push_back(0);
+            raw.insert(raw.end(), row.begin(), row.end());
+        }
+    } else {
+        // Adam7: seven passes over sub-grids of the picture, each its own rows; empty ones left out.
+        const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        const int bpp = PngChannels(spec.colorType);
+        for (const auto& [x0, y0, dx, dy] : passes) {
+            if (static_cast<std::uint32_t>(x0) >= spec.width) {
+                continue;
+            }
+            for (std::uint32_t y = y0; y < spec.height && y < spec.rowsTopDown.size(); y += dy) {
+                raw.push_back(0);
+                // (A row may hold fewer pixels than the header says: a file whose data is short.)
+                const Bytes& row = spec.rowsTopDown[y];
+                for (std::uint32_t x = x0; x < spec.width && (x + 1) * bpp <= row.size(); x += dx) {
+                    raw.insert(raw.end(), row.begin() + x * bpp, row.begin() + (x + 1) * bpp);
+                }
+            }
+        }
     }
     Chunk(png, "IDAT", ZlibStored(raw));
     Chunk(png, "IEND", {});
@@ -449,15 +476,43 @@ TEST(ImageCodecTest, RejectsACorruptedPngChunk) {
     ExpectRejected(png, "an IDAT with a bad CRC");
 }
 
-TEST(ImageCodecTest, RejectsOversizedAndEmptyPictureSizesBeforeDecoding) {
-    for (auto [w, h] : {std::pair{kMaxImageSide + 1u, 4u}, std::pair{4u, 100000u}, std::pair{0u, 4u}}) {
-        PngSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.rowsTopDown.assign(1, Bytes(3, 0));  // far too little data: must fail on the size first
-        std::string error;
-        EXPECT_FALSE(DecodeImage(MakePng(spec), &error)) << w << "x" << h;
-        EXPECT_FALSE(error.empty());
+std::string SizeError(std::uint32_t w, std::uint32_t h, int minLongerSide, bool interlaced = false) {
+    PngSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.interlaced = interlaced;
+    spec.rowsTopDown.assign(1, Bytes(3, 0));  // far too little data: a size refusal comes first
+    std::string error;
+    EXPECT_FALSE(DecodeImageReduced(MakePng(spec), minLongerSide, &error)) << w << "x" << h;
+    return error;
+}
+
+TEST(ImageCodecTest, SizesAreBoundByPixelsNotBySide) {
+    // Refused before any pixel memory is allocated, with the reason.
+    struct Case {
+        std::uint32_t w, h;
+        int minLongerSide;  // 0: full size
+        const char* phrase;
+        bool interlaced = false;
+    };
+    const Case refused[] = {
+        {kMaxImageSide + 1u, 4u, 512, "outside 1..65500"},
+        {4u, 100000u, 512, "outside 1..65500"},
+        {9000u, 9000u, 0, "81000000 pixels, more than the 67108864"},        // full size: memory
+        {12000u, 12000u, 512, "144000000 pixels, more than the 134217728"},  // even reduced: time
+        // An interlaced picture is held whole while it decodes, reduced or not.
+        {9000u, 8000u, 512, "interlaced PNG of 9000x8000 is 72000000 pixels, more than the 67108864", true},
+    };
+    for (const Case& c : refused) {
+        const std::string error = SizeError(c.w, c.h, c.minLongerSide, c.interlaced);
+        EXPECT_NE(error.find(c.phrase), std::string::npos) << c.w << "x" << c.h << ": " << error;
+    }
+    // A panorama wider than 8192 pixels passes the size checks, at full size and reduced: these
+    // fail on their missing data instead.
+    for (const int minLongerSide : {0, 512}) {
+        const std::string error = SizeError(16000u, 4000u, minLongerSide);
+        EXPECT_EQ(error.find("pixels, more than"), std::string::npos) << error;
+        EXPECT_EQ(error.find("outside"), std::string::npos) << error;
     }
     // JPEG: patch the frame header's height and width (SOF0: FF C0, length, precision, h, w).
     auto jpeg = EncodeJpeg(Gradient(16, 16));
@@ -467,11 +522,378 @@ TEST(ImageCodecTest, RejectsOversizedAndEmptyPictureSizesBeforeDecoding) {
     ASSERT_NE(sof, jpeg->end());
     const std::size_t at = static_cast<std::size_t>(sof - jpeg->begin());
     Bytes huge = *jpeg;
-    huge[at + 5] = static_cast<std::uint8_t>((kMaxImageSide + 8) >> 8);
-    huge[at + 6] = static_cast<std::uint8_t>((kMaxImageSide + 8) & 0xFF);
+    huge[at + 5] = huge[at + 7] = static_cast<std::uint8_t>(9000 >> 8);
+    huge[at + 6] = huge[at + 8] = static_cast<std::uint8_t>(9000 & 0xFF);
     std::string error;
     EXPECT_FALSE(DecodeImage(huge, &error));
-    EXPECT_NE(error.find("8200"), std::string::npos) << error;
+    EXPECT_NE(error.find("JPEG of 9000x9000 is 81000000 pixels"), std::string::npos) << error;
+}
+
+TEST(ImageCodecTest, ABadPngHeaderIsNamed) {
+    const auto withSpec = [](auto change) {
+        PngSpec spec;
+        spec.width = 2;
+        spec.height = 1;
+        spec.rowsTopDown = {Bytes(6, 50)};
+        change(spec);
+        return MakePng(spec);  // CRCs are right: only the header's content is wrong
+    };
+    const auto withBytes = [](auto change) {
+        PngSpec spec;
+        spec.rowsTopDown = {Bytes(3, 50)};
+        Bytes png = MakePng(spec);
+        change(png);
+        return png;
+    };
+    const std::pair<Bytes, const char*> cases[] = {
+        {withBytes([](Bytes& b) { b.erase(b.begin() + 4); }), "not a PNG signature"},  // \r\n became \n
+        {withBytes([](Bytes& b) { b.resize(20); }), "ends inside its header"},
+        {withBytes([](Bytes& b) { b[12] = 'I', b[13] = 'D', b[14] = 'A', b[15] = 'T'; }),
+         "first chunk is not the IHDR"},
+        {withBytes([](Bytes& b) { b[11] = 12; }), "IHDR header is 12 bytes long, not 13"},
+        {withSpec([](PngSpec& s) { s.width = 0; }), "bad IHDR dimensions: 0x1"},
+        {withSpec([](PngSpec& s) { s.height = 0x80000000u; }), "bad IHDR dimensions: 2x2147483648"},
+        {withSpec([](PngSpec& s) { s.bitDepth = 7; }), "unsupported bit depth 7 for RGB (it takes 8 or 16)"},
+        {withSpec([](PngSpec& s) { s.colorType = 3, s.bitDepth = 16; }),
+         "unsupported bit depth 16 for palette (it takes 1, 2, 4 or 8)"},
+        {withSpec([](PngSpec& s) { s.colorType = 5; }), "unknown colour type 5"},
+    };
+    for (const auto& [png, phrase] : cases) {
+        std::string error;
+        EXPECT_FALSE(DecodeImage(png, &error)) << phrase;
+        EXPECT_NE(error.find("bad PNG"), std::string::npos) << error;
+        EXPECT_NE(error.find(phrase), std::string::npos) << "expected \"" << phrase << "\" in: " << error;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding smaller than stored
+
+// w x h, rows from the top: the left third opaque red, the middle third transparent green (whose
+// colour must never show), the right third opaque blue; the top quarter of rows lighter.
+Texture Thirds(int w, int h) {
+    Texture t(w, h, TextureFormat::RGBA32);
+    std::uint8_t* p = t.mutableData();
+    for (int y = 0; y < h; ++y) {  // y counts from the bottom
+        const std::uint8_t light = y >= h - h / 4 ? 100 : 0;
+        for (int x = 0; x < w; ++x, p += 4) {
+            const int third = x * 3 / w;
+            const Color32 c = third == 0   ? Color32{255, light, light, 255}
+                              : third == 1 ? Color32{0, 255, 0, 0}
+                                           : Color32{light, light, 255, 255};
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    }
+    t.MarkChanged();
+    return t;
+}
+
+TEST(ImageCodecTest, APanoramaIsReducedWhileItDecodes) {
+    struct Case {
+        const char* what;
+        int w, h, minLongerSide;
+        int outW, outH;  // what the decode gives
+    };
+    const Case cases[] = {
+        // PNG: averaged by blocks of floor(longer / minLongerSide) pixels, partial ones at the edge.
+        {"PNG 9000x600", 9000, 600, 512, 530, 36},    // blocks of 17
+        {"PNG 1023x300", 1023, 300, 512, 1023, 300},  // less than twice: as stored
+        // JPEG: the smallest scaling factor that keeps 512, then blocks if still twice as large.
+        {"JPEG 12000x3000", 12000, 3000, 512, 750, 188},             // 1/8 gives 1500x375, then blocks of 2
+        {"JPEG 1200x900", 1200, 900, 512, 600, 450},                 // 1/2
+        {"JPEG 1024x768", 1024, 768, 512, 512, 384},                 // 1/2
+        {"JPEG 700x300", 700, 300, 512, 525, 225},                   // 3/4
+        {"JPEG 3000x12000 at 4096", 3000, 12000, 4096, 1125, 4500},  // 3/8
+    };
+    for (const Case& c : cases) {
+        const Texture picture = Thirds(c.w, c.h);
+        const bool png = c.what[0] == 'P';
+        const auto bytes = png ? EncodePng(picture) : EncodeJpeg(picture, 90);
+        ASSERT_TRUE(bytes) << c.what;
+        std::string error;
+        const auto image = DecodeImageReduced(*bytes, c.minLongerSide, &error);
+        ASSERT_TRUE(image) << c.what << ": " << error;
+        EXPECT_EQ(image->sourceWidth, c.w) << c.what;
+        EXPECT_EQ(image->sourceHeight, c.h) << c.what;
+        const Texture& t = image->texture;
+        ASSERT_EQ(t.width(), c.outW) << c.what;
+        ASSERT_EQ(t.height(), c.outH) << c.what;
+        // The layout survives: red on the left, blue on the right, the light band at the top; in
+        // the PNG the transparent green stays transparent and adds no green to its neighbours.
+        const int low = t.height() / 2 - t.height() / 8;
+        const Color32 left = t.GetPixel(t.width() / 8, low);
+        const Color32 right = t.GetPixel(t.width() - 1 - t.width() / 8, low);
+        const Color32 top = t.GetPixel(t.width() / 8, t.height() - 1);
+        EXPECT_GT(left.r, 230) << c.what;
+        EXPECT_LT(left.b, 30) << c.what;
+        EXPECT_GT(right.b, 230) << c.what;
+        EXPECT_LT(right.r, 30) << c.what;
+        EXPECT_NEAR(top.g, 100, 20) << c.what;
+        if (png) {
+            EXPECT_EQ(t.format(), TextureFormat::RGBA32);
+            EXPECT_EQ(t.GetPixel(t.width() / 2, low).a, 0) << c.what;
+            for (int x = 0; x < t.width(); ++x) {
+                const Color32 p = t.GetPixel(x, low);
+                if (p.a > 0) {
+                    EXPECT_EQ(p.g, 0) << c.what << ": green bled into x " << x << " (" << int(p.r) << ", "
+                                      << int(p.g) << ", " << int(p.b) << ", " << int(p.a) << ")";
+                }
+            }
+        }
+    }
+}
+
+TEST(ImageCodecTest, BlockAveragesMatchANaiveAverage) {
+    // Random pixels, a reduction by blocks of 2 and 3 with partial blocks at the right and bottom
+    // edges, against the average of each block worked out pixel by pixel.
+    // Interlaced pictures are decoded whole and then reduced, by the same averages.
+    std::mt19937 rng(7);
+    for (const bool interlaced : {false, true})
+        for (const TextureFormat format : {TextureFormat::RGB24, TextureFormat::RGBA32}) {
+            for (const auto [w, h, minLongerSide, block] :
+                 {std::array{7, 5, 3, 2}, std::array{11, 4, 3, 3}, std::array{3, 8, 4, 2}}) {
+                Texture picture(w, h, format);
+                for (std::size_t i = 0; i < picture.data().size(); ++i) {
+                    picture.mutableData()[i] = static_cast<std::uint8_t>(rng());
+                }
+                PngSpec spec;
+                spec.width = static_cast<std::uint32_t>(w);
+                spec.height = static_cast<std::uint32_t>(h);
+                spec.colorType = format == TextureFormat::RGBA32 ? 6 : 2;
+                spec.interlaced = interlaced;
+                for (int y = h - 1; y >= 0; --y) {
+                    const auto row =
+                        picture.data().begin() + static_cast<std::ptrdiff_t>(y * picture.rowBytes());
+                    spec.rowsTopDown.emplace_back(row, row + static_cast<std::ptrdiff_t>(picture.rowBytes()));
+                }
+                const Bytes png = MakePng(spec);
+                const auto whole = DecodeImage(png);
+                ASSERT_TRUE(whole) << "interlaced " << interlaced;
+                ASSERT_EQ(whole->data(), picture.data()) << "interlaced " << interlaced;
+                const auto image = DecodeImageReduced(png, minLongerSide);
+                ASSERT_TRUE(image);
+                const Texture& t = image->texture;
+                const int outW = (w + block - 1) / block;
+                const int outH = (h + block - 1) / block;
+                ASSERT_EQ(t.width(), outW);
+                ASSERT_EQ(t.height(), outH);
+                for (int by = 0; by < outH; ++by) {  // blocks counted from the top, as PNG rows come
+                    for (int bx = 0; bx < outW; ++bx) {
+                        double r = 0, g = 0, b = 0, a = 0, n = 0;
+                        for (int y = by * block; y < std::min(h, (by + 1) * block); ++y) {
+                            for (int x = bx * block; x < std::min(w, (bx + 1) * block); ++x) {
+                                const Color32 p = picture.GetPixel(x, h - 1 - y);
+                                const double weight = format == TextureFormat::RGBA32 ? p.a : 1.0;
+                                r += p.r * weight, g += p.g * weight, b += p.b * weight, a += p.a, n += 1;
+                            }
+                        }
+                        const double weights = format == TextureFormat::RGBA32 ? a : n;
+                        const Color32 got = t.GetPixel(bx, outH - 1 - by);
+                        const std::string where = std::to_string(w) + "x" + std::to_string(h) + " block " +
+                                                  std::to_string(bx) + "," + std::to_string(by) + " format " +
+                                                  std::to_string(static_cast<int>(format)) +
+                                                  (interlaced ? " interlaced" : "");
+                        EXPECT_NEAR(got.r, r / weights, 0.51) << where;
+                        EXPECT_NEAR(got.g, g / weights, 0.51) << where;
+                        EXPECT_NEAR(got.b, b / weights, 0.51) << where;
+                        if (format == TextureFormat::RGBA32) {
+                            EXPECT_NEAR(got.a, a / n, 0.51) << where;
+                        }
+                    }
+                }
+            }
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// EXIF orientation
+
+void PutU16(Bytes& out, std::uint16_t v, bool little) {
+    out.push_back(static_cast<std::uint8_t>(little ? v : v >> 8));
+    out.push_back(static_cast<std::uint8_t>(little ? v >> 8 : v));
+}
+
+void PutU32(Bytes& out, std::uint32_t v, bool little) {
+    PutU16(out, static_cast<std::uint16_t>(little ? v : v >> 16), little);
+    PutU16(out, static_cast<std::uint16_t>(little ? v >> 16 : v), little);
+}
+
+// A TIFF header and an IFD0 of two entries, as cameras write them: the maker's name first
+// (an ASCII string kept after the directory), then the Orientation tag.
+Bytes ExifTiff(std::uint16_t orientation, bool little, std::uint16_t type = 3) {
+    Bytes t = little ? Bytes{'I', 'I'} : Bytes{'M', 'M'};
+    PutU16(t, 42, little);
+    PutU32(t, 8, little);  // IFD0 right after the header
+    PutU16(t, 2, little);
+    PutU16(t, 0x010F, little);  // Make, ASCII, 6 bytes at offset 38
+    PutU16(t, 2, little);
+    PutU32(t, 6, little);
+    PutU32(t, 38, little);
+    PutU16(t, 0x0112, little);  // Orientation, one SHORT, left-justified in the value field
+    PutU16(t, type, little);
+    PutU32(t, 1, little);
+    PutU16(t, orientation, little);
+    PutU16(t, 0, little);
+    PutU32(t, 0, little);  // no next IFD
+    const char make[6] = {'P', 'h', 'o', 'n', 'e', 0};
+    t.insert(t.end(), make, make + 6);
+    return t;
+}
+
+// `jpeg` with an APP1 EXIF segment holding `tiff`: right after SOI, or after the JFIF segment.
+Bytes WithExif(const Bytes& jpeg, const Bytes& tiff, bool afterJfif) {
+    Bytes segment = {0xFF, 0xE1};
+    const std::size_t length = 2 + 6 + tiff.size();
+    segment.push_back(static_cast<std::uint8_t>(length >> 8));
+    segment.push_back(static_cast<std::uint8_t>(length));
+    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    std::size_t at = 2;
+    if (afterJfif && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+        at += 2 + ((static_cast<std::size_t>(jpeg[4]) << 8) | jpeg[5]);
+    }
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(at), jpeg.end());
+    return out;
+}
+
+enum Quadrant : char { R = 'R', G = 'G', B = 'B', W = 'W' };
+
+// 32 x 16 stored, in 16 x 8 quadrants (rows from the top): red, green over blue, white.
+Texture Quadrants() {
+    Texture t(32, 16, TextureFormat::RGB24);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool top = y >= 8;  // y counts from the bottom
+            const bool left = x < 16;
+            t.SetPixel(x, y,
+                       top ? (left ? Color32{255, 0, 0, 255} : Color32{0, 255, 0, 255})
+                           : (left ? Color32{0, 0, 255, 255} : Color32{255, 255, 255, 255}));
+        }
+    }
+    return t;
+}
+
+char QuadrantAt(const Texture& t, int x, int y) {
+    const Color32 p = t.GetPixel(x, y);
+    const auto on = [](std::uint8_t v) { return v > 200; };
+    const auto off = [](std::uint8_t v) { return v < 55; };
+    if (on(p.r) && on(p.g) && on(p.b)) {
+        return W;
+    }
+    if (on(p.r) && off(p.g) && off(p.b)) {
+        return R;
+    }
+    if (off(p.r) && on(p.g) && off(p.b)) {
+        return G;
+    }
+    if (off(p.r) && off(p.g) && on(p.b)) {
+        return B;
+    }
+    return '?';
+}
+
+TEST(ImageCodecTest, AJpegIsTurnedAndMirroredUprightByItsExifOrientation) {
+    // What each orientation shows of the stored quadrants R G / B W, in the EXIF definition's
+    // terms (where the stored first row and first column belong): top-left, top-right,
+    // bottom-left, bottom-right.
+    struct Case {
+        std::uint16_t orientation;
+        const char shown[5];
+    };
+    const Case cases[] = {
+        {1, "RGBW"},  // as stored
+        {2, "GRWB"},  // mirrored left to right
+        {3, "WBGR"},  // half a turn
+        {4, "BWRG"},  // mirrored top to bottom
+        {5, "RBGW"},  // first row on the left, first column at the top: transposed
+        {6, "BRWG"},  // first row on the right, first column at the top: a quarter turn clockwise
+        {7, "WGBR"},  // first row on the right, first column at the bottom
+        {8, "GWRB"},  // first row on the left, first column at the bottom: a quarter turn anticlockwise
+    };
+    const auto stored = EncodeJpeg(Quadrants(), 95);
+    ASSERT_TRUE(stored);
+    for (const Case& c : cases) {
+        for (const bool little : {true, false}) {
+            const Bytes jpeg = WithExif(*stored, ExifTiff(c.orientation, little), !little);
+            const std::string what =
+                "orientation " + std::to_string(c.orientation) + (little ? " (II)" : " (MM, after JFIF)");
+            EXPECT_EQ(static_cast<int>(JpegExifOrientation(jpeg)), c.orientation) << what;
+            std::string error;
+            const auto t = DecodeImage(jpeg, &error);
+            ASSERT_TRUE(t) << what << ": " << error;
+            const bool turned = c.orientation >= 5;
+            ASSERT_EQ(t->width(), turned ? 16 : 32) << what;
+            ASSERT_EQ(t->height(), turned ? 32 : 16) << what;
+            const int qx = t->width() / 4;
+            const int qy = t->height() / 4;
+            const std::string shown = {QuadrantAt(*t, qx, t->height() - 1 - qy),
+                                       QuadrantAt(*t, t->width() - 1 - qx, t->height() - 1 - qy),
+                                       QuadrantAt(*t, qx, qy), QuadrantAt(*t, t->width() - 1 - qx, qy)};
+            EXPECT_EQ(shown, c.shown) << what;
+            // The reduced decode reports the size as shown.
+            const auto reduced = DecodeImageReduced(jpeg, 8, &error);
+            ASSERT_TRUE(reduced) << what << ": " << error;
+            EXPECT_EQ(reduced->sourceWidth, turned ? 16 : 32) << what;
+            EXPECT_EQ(reduced->sourceHeight, turned ? 32 : 16) << what;
+        }
+    }
+}
+
+TEST(ImageCodecTest, AMalformedExifIsIgnored) {
+    const auto stored = EncodeJpeg(Quadrants(), 95);
+    ASSERT_TRUE(stored);
+    const auto tiff = [](auto change) {
+        Bytes t = ExifTiff(6, false);
+        change(t);
+        return t;
+    };
+    const std::pair<Bytes, const char*> cases[] = {
+        {tiff([](Bytes& t) { t.resize(6); }), "a TIFF header cut short"},
+        {tiff([](Bytes& t) { t[1] = 'I'; }), "a byte order mark of MI"},
+        {tiff([](Bytes& t) { t[3] = 43; }), "43 in place of 42"},
+        {tiff([](Bytes& t) { t[4] = t[5] = t[6] = 0xFF, t[7] = 0xF0; }), "an IFD offset near 4 GiB"},
+        {tiff([](Bytes& t) { t[7] = static_cast<std::uint8_t>(t.size() - 1); }), "an IFD at the last byte"},
+        {tiff([](Bytes& t) { t.resize(8 + 2 + 12 + 6); }), "the orientation entry cut short"},
+        {tiff([](Bytes& t) { t[8] = 0xFF, t[9] = 0xFF; }), "65535 entries in a directory of two"},
+        {ExifTiff(6, false, 4), "the orientation as a LONG"},
+        {ExifTiff(9, true), "orientation 9"},
+        {ExifTiff(0, true), "orientation 0"},
+        {Bytes{}, "an empty EXIF segment"},
+    };
+    for (const auto& [body, what] : cases) {
+        const Bytes jpeg = WithExif(*stored, body, false);
+        const ImageOrientation got = JpegExifOrientation(jpeg);
+        // A directory whose count runs past its end still reads the entries that are there.
+        if (std::string(what).starts_with("65535")) {
+            EXPECT_EQ(got, ImageOrientation::TurnedRight) << what;
+            continue;
+        }
+        EXPECT_EQ(got, ImageOrientation::Upright) << what;
+        std::string error;
+        const auto t = DecodeImage(jpeg, &error);
+        ASSERT_TRUE(t) << what << ": " << error;
+        EXPECT_EQ(t->width(), 32) << what;
+        EXPECT_EQ(QuadrantAt(*t, 8, 12), R) << what;
+    }
+    // A segment whose length runs past the file, or no segments at all: no orientation.
+    Bytes cut = WithExif(*stored, ExifTiff(6, true), false);
+    cut.resize(20);
+    EXPECT_EQ(JpegExifOrientation(cut), ImageOrientation::Upright);
+    EXPECT_EQ(JpegExifOrientation(Bytes{0xFF, 0xD8}), ImageOrientation::Upright);
+    // Random bytes after the EXIF header, seeded: never a read outside the segment (the
+    // sanitizers watch), always one of the eight values.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes body = ExifTiff(static_cast<std::uint16_t>(rng() % 10), rng() % 2 == 0);
+        body.resize(rng() % (body.size() + 8));
+        for (int k = 0; k < 3 && !body.empty(); ++k) {
+            body[rng() % body.size()] = static_cast<std::uint8_t>(rng());
+        }
+        const int got = static_cast<int>(TiffOrientation(body));
+        EXPECT_TRUE(got >= 1 && got <= 8) << "round " << round;
+    }
 }
 
 class ImageFileTest : public ::testing::Test {

@@ -203,7 +203,10 @@ nrbf::Result<Bundle> ReadBundle(std::span<const std::uint8_t> zip, const BundleL
         }
         std::string why;
         std::optional<Texture> texture = DecodeImage(bytes, &why);
-        if (!texture || texture->width() != width || texture->height() != height) {
+        // A JPEG's EXIF orientation may turn it a quarter: its sides then swap.
+        const bool sizeAsHeader = texture && ((texture->width() == width && texture->height() == height) ||
+                                              (texture->width() == height && texture->height() == width));
+        if (!sizeAsHeader) {
             return Fail("picture \"" + name + "\" cannot be decoded" + (why.empty() ? "" : ": " + why));
         }
         texture->name = name.substr(0, name.rfind('.'));

@@ -17,6 +17,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include "platform/render/ImageOrientation.h"
+
 namespace pm {
 
 namespace fs = std::filesystem;
@@ -37,6 +39,128 @@ bool SideOk(long long side) {
     return side >= 1 && side <= kMaxImageSide;
 }
 
+std::string TooManyPixels(const char* format, long long w, long long h, long long cap) {
+    return std::string(format) + " of " + SizeText(w, h) + " is " + std::to_string(w * h) +
+           " pixels, more than the " + std::to_string(cap) + " that can be decoded";
+}
+
+// How many pixels each way one block of a reduction averages: the most that keeps the longer side
+// at least `minLongerSide` (then it is also less than twice that). 1: no reduction.
+int BlockFor(long long longerSide, int minLongerSide) {
+    if (minLongerSide <= 0 || longerSide < 2LL * minLongerSide) {
+        return 1;
+    }
+    return static_cast<int>(longerSide / minLongerSide);
+}
+
+int ReducedSide(int side, int block) {
+    return (side + block - 1) / block;
+}
+
+// Averages a picture of 8-bit RGB or RGBA rows by blocks of `block` x `block` pixels as the rows
+// arrive; the last block of a row or column holds what is left. RGBA is weighted by alpha, so the
+// colour of a transparent pixel never shows. Output row r (in arrival order) goes to `out` at row
+// r, or at row height - 1 - r when `flip` (PNG rows arrive top-down, textures are bottom-up).
+class BlockReducer {
+public:
+    BlockReducer(int width, int height, int channels, int block, std::uint8_t* out, bool flip)
+        : width_(width),
+          channels_(channels),
+          block_(block),
+          outWidth_(ReducedSide(width, block)),
+          outHeight_(ReducedSide(height, block)),
+          out_(out),
+          flip_(flip),
+          sums_(static_cast<std::size_t>(outWidth_) * channels, 0) {}
+
+    void AddRow(const std::uint8_t* row) {
+        std::uint64_t* sum = sums_.data();
+        int inBlock = 0;
+        for (int x = 0; x < width_; ++x, row += channels_) {
+            if (channels_ == 4) {
+                const std::uint64_t a = row[3];
+                sum[0] += row[0] * a;
+                sum[1] += row[1] * a;
+                sum[2] += row[2] * a;
+                sum[3] += a;
+            } else {
+                sum[0] += row[0];
+                sum[1] += row[1];
+                sum[2] += row[2];
+            }
+            if (++inBlock == block_) {
+                inBlock = 0;
+                sum += channels_;
+            }
+        }
+        if (++rows_ == block_) {
+            Emit();
+        }
+    }
+
+    // Writes the last, partial row of blocks.
+    void Finish() {
+        if (rows_ > 0) {
+            Emit();
+        }
+    }
+
+    int outWidth() const { return outWidth_; }
+    int outHeight() const { return outHeight_; }
+
+private:
+    void Emit() {
+        const int target = flip_ ? outHeight_ - 1 - emitted_ : emitted_;
+        std::uint8_t* out = out_ + static_cast<std::size_t>(target) * outWidth_ * channels_;
+        for (int bx = 0; bx < outWidth_; ++bx) {
+            std::uint64_t* sum = sums_.data() + static_cast<std::size_t>(bx) * channels_;
+            const std::uint64_t count = static_cast<std::uint64_t>(std::min(block_, width_ - bx * block_)) *
+                                        static_cast<unsigned>(rows_);
+            if (channels_ == 4) {
+                const std::uint64_t a = sum[3];
+                for (int c = 0; c < 3; ++c) {
+                    out[c] = static_cast<std::uint8_t>(a == 0 ? 0 : (sum[c] + a / 2) / a);
+                }
+                out[3] = static_cast<std::uint8_t>((a + count / 2) / count);
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    out[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+                }
+            }
+            std::fill(sum, sum + channels_, 0);
+            out += channels_;
+        }
+        rows_ = 0;
+        ++emitted_;
+    }
+
+    int width_;
+    int channels_;
+    int block_;
+    int outWidth_;
+    int outHeight_;
+    std::uint8_t* out_;
+    bool flip_;
+    std::vector<std::uint64_t> sums_;
+    int rows_ = 0;
+    int emitted_ = 0;
+};
+
+// A whole texture averaged by blocks (an interlaced PNG, a JPEG still twice too large after the
+// decoder's scaling). Rows are fed from the top, so the blocks fall as they do for a PNG read row
+// by row (a partial block at the bottom).
+Texture ReducedByBlocks(const Texture& t, int block) {
+    const int channels = t.bytesPerPixel();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(ReducedSide(t.width(), block)) *
+                                     ReducedSide(t.height(), block) * channels);
+    BlockReducer reducer(t.width(), t.height(), channels, block, pixels.data(), true);
+    for (int y = t.height() - 1; y >= 0; --y) {
+        reducer.AddRow(t.data().data() + static_cast<std::size_t>(y) * t.rowBytes());
+    }
+    reducer.Finish();
+    return Texture(reducer.outWidth(), reducer.outHeight(), t.format(), std::move(pixels));
+}
+
 // ---------------------------------------------------------------------------------------------
 // PNG
 //
@@ -49,6 +173,9 @@ struct PngState {
     // reading
     std::span<const std::uint8_t> input;
     std::size_t offset = 0;
+    int block = 1;                  // > 1: rows are averaged as they arrive
+    std::vector<std::uint8_t> row;  // one row at full size, while reducing
+    std::optional<BlockReducer> reducer;
     // writing
     std::vector<std::uint8_t>* output = nullptr;
 
@@ -95,6 +222,88 @@ void PngWriteFn(png_structp png, png_bytep data, std::size_t length) {
 
 void PngFlushFn(png_structp) {}
 
+std::uint32_t Be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The fields of a PNG's IHDR chunk, read before libpng sees the file, so that a bad header is
+// refused with what is wrong in it (libpng only says "Invalid IHDR data").
+struct PngHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    int colorType = 0;
+    bool interlaced = false;
+};
+
+const char* PngColourName(int colorType) {
+    switch (colorType) {
+        case 0:
+            return "grey";
+        case 2:
+            return "RGB";
+        case 3:
+            return "palette";
+        case 4:
+            return "grey with alpha";
+        case 6:
+            return "RGBA";
+        default:
+            return nullptr;
+    }
+}
+
+// Empty when the header is a valid PNG header, else what is wrong with it.
+std::optional<std::string> ReadPngHeader(std::span<const std::uint8_t> b, PngHeader& header) {
+    // Signature (8), chunk length and type (8), IHDR body (13), CRC (4).
+    if (b.size() < 33) {
+        return "the file ends inside its header (" + std::to_string(b.size()) + " bytes)";
+    }
+    if (std::memcmp(&b[12], "IHDR", 4) != 0) {
+        return "the first chunk is not the IHDR header";
+    }
+    if (const std::uint32_t length = Be32(&b[8]); length != 13) {
+        return "the IHDR header is " + std::to_string(length) + " bytes long, not 13";
+    }
+    header.width = Be32(&b[16]);
+    header.height = Be32(&b[20]);
+    header.bitDepth = b[24];
+    header.colorType = b[25];
+    const std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
+    if (header.width == 0 || header.height == 0) {
+        return "bad IHDR dimensions: " + size + " (a side of 0)";
+    }
+    if (header.width > 0x7FFFFFFFu || header.height > 0x7FFFFFFFu) {
+        return "bad IHDR dimensions: " + size + " (PNG allows up to 2147483647)";
+    }
+    const char* colour = PngColourName(header.colorType);
+    if (colour == nullptr) {
+        return "unknown colour type " + std::to_string(header.colorType) + " in IHDR";
+    }
+    const int d = header.bitDepth;
+    const bool depthOk = header.colorType == 0   ? d == 1 || d == 2 || d == 4 || d == 8 || d == 16
+                         : header.colorType == 3 ? d == 1 || d == 2 || d == 4 || d == 8
+                                                 : d == 8 || d == 16;
+    if (!depthOk) {
+        const char* allowed = header.colorType == 0   ? "1, 2, 4, 8 or 16"
+                              : header.colorType == 3 ? "1, 2, 4 or 8"
+                                                      : "8 or 16";
+        return "unsupported bit depth " + std::to_string(d) + " for " + colour + " (it takes " + allowed +
+               ")";
+    }
+    if (b[26] != 0) {
+        return "unknown compression method " + std::to_string(b[26]) + " in IHDR";
+    }
+    if (b[27] != 0) {
+        return "unknown filter method " + std::to_string(b[27]) + " in IHDR";
+    }
+    if (b[28] > 1) {
+        return "unknown interlace method " + std::to_string(b[28]) + " in IHDR";
+    }
+    header.interlaced = b[28] == 1;
+    return std::nullopt;
+}
+
 bool DecodePngSteps(PngState& s) {
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngErrorFn, PngWarningFn);
     if (s.png == nullptr) {
@@ -118,11 +327,6 @@ bool DecodePngSteps(PngState& s) {
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(s.png, s.info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (!SideOk(w) || !SideOk(h)) {
-        std::snprintf(s.message, sizeof s.message, "PNG size %ux%u is outside 1..%d",
-                      static_cast<unsigned>(w), static_cast<unsigned>(h), kMaxImageSide);
-        return false;
-    }
     // Everything becomes 8-bit RGB or RGBA: palettes and low-bit grey expand, a tRNS chunk
     // becomes an alpha channel, 16-bit samples are scaled (not truncated), grey is copied to RGB.
     png_set_expand(s.png);
@@ -140,23 +344,61 @@ bool DecodePngSteps(PngState& s) {
         std::snprintf(s.message, sizeof s.message, "unsupported PNG layout");
         return false;
     }
-    s.width = static_cast<int>(w);
-    s.height = static_cast<int>(h);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * s.channels;
-    s.pixels.resize(rowBytes * h);  // bad_alloc is caught by the caller
-    s.rows.resize(h);
-    for (png_uint_32 i = 0; i < h; ++i) {
-        // PNG rows run top-down; textures store them bottom-up.
-        s.rows[i] = s.pixels.data() + (h - 1 - i) * rowBytes;
+    if (s.block > 1 && interlace == PNG_INTERLACE_NONE) {
+        // Row by row: only one row is ever held at full size.
+        s.width = ReducedSide(static_cast<int>(w), s.block);
+        s.height = ReducedSide(static_cast<int>(h), s.block);
+        s.pixels.resize(static_cast<std::size_t>(s.width) * s.height * s.channels);  // bad_alloc: caller
+        s.row.resize(rowBytes);
+        s.reducer.emplace(static_cast<int>(w), static_cast<int>(h), s.channels, s.block, s.pixels.data(),
+                          true);
+        for (png_uint_32 i = 0; i < h; ++i) {
+            png_read_row(s.png, s.row.data(), nullptr);
+            s.reducer->AddRow(s.row.data());
+        }
+        s.reducer->Finish();
+        s.block = 1;  // done
+    } else {
+        // Whole (interlaced pictures need every row for each pass); reduced afterwards.
+        s.width = static_cast<int>(w);
+        s.height = static_cast<int>(h);
+        s.pixels.resize(rowBytes * h);  // bad_alloc is caught by the caller
+        s.rows.resize(h);
+        for (png_uint_32 i = 0; i < h; ++i) {
+            // PNG rows run top-down; textures store them bottom-up.
+            s.rows[i] = s.pixels.data() + (h - 1 - i) * rowBytes;
+        }
+        png_read_image(s.png, s.rows.data());
     }
-    png_read_image(s.png, s.rows.data());
     png_read_end(s.png, nullptr);
     return true;
 }
 
-std::optional<Texture> DecodePng(std::span<const std::uint8_t> bytes, std::string* error) {
+std::optional<ReducedImage> DecodePng(std::span<const std::uint8_t> bytes, int minLongerSide,
+                                      std::string* error) {
+    PngHeader header;
+    if (const std::optional<std::string> problem = ReadPngHeader(bytes, header)) {
+        SetError(error, "bad PNG header: " + *problem);
+        return std::nullopt;
+    }
+    const long long w = header.width;
+    const long long h = header.height;
+    if (!SideOk(w) || !SideOk(h)) {
+        SetError(error, "PNG size " + SizeText(w, h) + " is outside 1.." + std::to_string(kMaxImageSide));
+        return std::nullopt;
+    }
+    const int block = BlockFor(std::max(w, h), minLongerSide);
+    // Checked before libpng allocates anything: a picture held whole at full size, or read row by
+    // row into a reduced one.
+    const long long cap = block == 1 || header.interlaced ? kMaxDecodedPixels : kMaxReducedSourcePixels;
+    if (w * h > cap) {
+        SetError(error, TooManyPixels(header.interlaced ? "interlaced PNG" : "PNG", w, h, cap));
+        return std::nullopt;
+    }
     PngState s;
     s.input = bytes;
+    s.block = block;
     bool ok = false;
     try {
         ok = DecodePngSteps(s);
@@ -168,8 +410,12 @@ std::optional<Texture> DecodePng(std::span<const std::uint8_t> bytes, std::strin
         SetError(error, std::string("bad PNG: ") + s.message);
         return std::nullopt;
     }
-    return Texture(s.width, s.height, s.channels == 4 ? TextureFormat::RGBA32 : TextureFormat::RGB24,
-                   std::move(s.pixels));
+    Texture texture(s.width, s.height, s.channels == 4 ? TextureFormat::RGBA32 : TextureFormat::RGB24,
+                    std::move(s.pixels));
+    if (s.block > 1) {
+        texture = ReducedByBlocks(texture, s.block);
+    }
+    return ReducedImage{std::move(texture), static_cast<int>(w), static_cast<int>(h)};
 }
 
 bool EncodePngSteps(PngState& s, const Texture& texture) {
@@ -266,7 +512,58 @@ bool JpegIsComplete(std::span<const std::uint8_t> b) {
     return false;
 }
 
-std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::string* error) {
+// True when the first frame header is progressive (SOF2, SOF6, SOF10, SOF14): libjpeg then keeps
+// every coefficient of the picture while it decodes, whatever the output size.
+bool JpegIsProgressive(std::span<const std::uint8_t> b) {
+    std::size_t i = 2;
+    while (i + 3 < b.size()) {
+        if (b[i] != 0xFF) {
+            return false;
+        }
+        const std::uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            i += 2;
+            continue;
+        }
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            return false;
+        }
+        i += 2 + ((static_cast<std::size_t>(b[i + 2]) << 8) | b[i + 3]);
+    }
+    return false;
+}
+
+// The smallest of the decoder's scaling factors (up to 1) that keeps the longer side at least
+// `minLongerSide`; 1/1 when none is asked for.
+tjscalingfactor ScalingFor(int w, int h, int minLongerSide) {
+    tjscalingfactor best{1, 1};
+    if (minLongerSide <= 0) {
+        return best;
+    }
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    const int longer = std::max(w, h);
+    for (int i = 0; factors != nullptr && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom || TJSCALED(longer, f) < minLongerSide) {
+            continue;
+        }
+        if (TJSCALED(longer, f) < TJSCALED(longer, best)) {
+            best = f;
+        }
+    }
+    return best;
+}
+
+std::optional<ReducedImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongerSide,
+                                       std::string* error) {
     TjHandle handle(tjInitDecompress());
     if (!handle) {
         SetError(error, "bad JPEG: cannot start the decoder");
@@ -282,8 +579,22 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
         SetError(error, "JPEG size " + SizeText(w, h) + " is outside 1.." + std::to_string(kMaxImageSide));
         return std::nullopt;
     }
+    const tjscalingfactor scale = ScalingFor(w, h, minLongerSide);
+    const bool progressive = JpegIsProgressive(bytes);
+    const bool whole = progressive || scale.num == scale.denom;  // held at its full size
+    const long long cap = whole ? kMaxDecodedPixels : kMaxReducedSourcePixels;
+    if (static_cast<long long>(w) * h > cap) {
+        SetError(error, TooManyPixels(progressive ? "progressive JPEG" : "JPEG", w, h, cap));
+        return std::nullopt;
+    }
     if (!JpegIsComplete(bytes)) {
         SetError(error, "bad JPEG: the data is truncated (no end of image after the scan)");
+        return std::nullopt;
+    }
+    const int sw = TJSCALED(w, scale);
+    const int sh = TJSCALED(h, scale);
+    if (static_cast<long long>(sw) * sh > kMaxDecodedPixels) {
+        SetError(error, TooManyPixels("JPEG", sw, sh, kMaxDecodedPixels));
         return std::nullopt;
     }
     // libjpeg converts grey and YCbCr to RGB itself, but not CMYK: those are decoded raw and
@@ -292,14 +603,15 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
     const int pixelFormat = cmyk ? TJPF_CMYK : TJPF_RGB;
     std::vector<std::uint8_t> pixels;
     try {
-        pixels.resize(static_cast<std::size_t>(w) * h * tjPixelSize[pixelFormat]);
+        pixels.resize(static_cast<std::size_t>(sw) * sh * tjPixelSize[pixelFormat]);
     } catch (const std::bad_alloc&) {
-        SetError(error, "bad JPEG: out of memory for " + SizeText(w, h));
+        SetError(error, "bad JPEG: out of memory for " + SizeText(sw, sh));
         return std::nullopt;
     }
+    // The output size chooses the scaling factor.
     const int flags = TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS;
-    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), w,
-                      0, h, pixelFormat, flags) != 0) {
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), pixels.data(), sw,
+                      0, sh, pixelFormat, flags) != 0) {
         const std::string message = TjMessage(handle.get());
         if (tjGetErrorCode(handle.get()) != TJERR_WARNING || DataEndsEarly(message)) {
             SetError(error, "bad JPEG: " + message);
@@ -309,7 +621,7 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
     }
     if (cmyk) {
         // Photoshop-style CMYK JPEGs (practically all of them) store inverted values.
-        const std::size_t count = static_cast<std::size_t>(w) * h;
+        const std::size_t count = static_cast<std::size_t>(sw) * sh;
         for (std::size_t i = 0; i < count; ++i) {
             const unsigned c = pixels[i * 4], m = pixels[i * 4 + 1], y = pixels[i * 4 + 2],
                            k = pixels[i * 4 + 3];
@@ -319,7 +631,18 @@ std::optional<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, std::stri
         }
         pixels.resize(count * 3);
     }
-    return Texture(w, h, TextureFormat::RGB24, std::move(pixels));
+    Texture texture(sw, sh, TextureFormat::RGB24, std::move(pixels));
+    // The smallest factor is 1/8: a panorama may still be twice as large as asked.
+    if (const int block = BlockFor(std::max(sw, sh), minLongerSide); block > 1) {
+        texture = ReducedByBlocks(texture, block);
+    }
+    // A camera writes the sensor's rows as they came and says in EXIF how the phone was held.
+    const ImageOrientation orientation = JpegExifOrientation(bytes);
+    if (orientation != ImageOrientation::Upright) {
+        texture = Oriented(texture, orientation);
+    }
+    const bool swap = SwapsSides(orientation);
+    return ReducedImage{std::move(texture), swap ? h : w, swap ? w : h};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,20 +706,45 @@ ImageFileFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
     return ImageFileFormat::Unknown;
 }
 
-std::optional<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
-    switch (DetectImageFormat(bytes)) {
-        case ImageFileFormat::Png:
-            return DecodePng(bytes, error);
-        case ImageFileFormat::Jpeg:
-            return DecodeJpeg(bytes, error);
-        case ImageFileFormat::Unknown:
-            break;
+std::optional<ReducedImage> DecodeImageReduced(std::span<const std::uint8_t> bytes, int minLongerSide,
+                                               std::string* error) {
+    // Whatever fails to allocate on the way (a reduction, a turn) is a refusal, not an exception.
+    try {
+        switch (DetectImageFormat(bytes)) {
+            case ImageFileFormat::Png:
+                return DecodePng(bytes, minLongerSide, error);
+            case ImageFileFormat::Jpeg:
+                return DecodeJpeg(bytes, minLongerSide, error);
+            case ImageFileFormat::Unknown:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        SetError(error, "out of memory while decoding the picture");
+        return std::nullopt;
+    }
+    static constexpr std::uint8_t kPngStart[4] = {0x89, 'P', 'N', 'G'};
+    if (bytes.size() >= 4 && std::equal(kPngStart, kPngStart + 4, bytes.begin())) {
+        // The line-end bytes of the signature are there to catch a text-mode copy.
+        SetError(
+            error,
+            "bad PNG: not a PNG signature (the bytes after \"PNG\" were changed, as a text-mode copy does)");
+        return std::nullopt;
     }
     SetError(error, bytes.empty() ? "no image data" : "not a PNG or JPEG image");
     return std::nullopt;
 }
 
-std::optional<Texture> DecodeImageFile(const fs::path& path, std::string* error) {
+std::optional<Texture> DecodeImage(std::span<const std::uint8_t> bytes, std::string* error) {
+    std::optional<ReducedImage> image = DecodeImageReduced(bytes, 0, error);
+    if (!image) {
+        return std::nullopt;
+    }
+    return std::move(image->texture);
+}
+
+namespace {
+
+std::optional<std::vector<std::uint8_t>> ReadImageFile(const fs::path& path, std::string* error) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
@@ -417,14 +765,33 @@ std::optional<Texture> DecodeImageFile(const fs::path& path, std::string* error)
         SetError(error, path.string() + ": read failed");
         return std::nullopt;
     }
+    return bytes;
+}
+
+}  // namespace
+
+std::optional<ReducedImage> DecodeImageFileReduced(const fs::path& path, int minLongerSide,
+                                                   std::string* error) {
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadImageFile(path, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
     std::string reason;
-    std::optional<Texture> texture = DecodeImage(bytes, &reason);
-    if (!texture) {
+    std::optional<ReducedImage> image = DecodeImageReduced(*bytes, minLongerSide, &reason);
+    if (!image) {
         SetError(error, path.string() + ": " + reason);
         return std::nullopt;
     }
-    texture->name = path.stem().string();
-    return texture;
+    image->texture.name = path.stem().string();
+    return image;
+}
+
+std::optional<Texture> DecodeImageFile(const fs::path& path, std::string* error) {
+    std::optional<ReducedImage> image = DecodeImageFileReduced(path, 0, error);
+    if (!image) {
+        return std::nullopt;
+    }
+    return std::move(image->texture);
 }
 
 std::optional<std::vector<std::uint8_t>> EncodePng(const Texture& texture, std::string* error) {
