@@ -41,8 +41,10 @@ def shown(dump, path):
 
 
 class Game:
-    def __init__(self, binary, workdir, extra_args=(), prefs=None, window=(540, 960), seed=7):
+    def __init__(self, binary, workdir, extra_args=(), prefs=None, window=(540, 960), seed=7, frame=FRAME):
         self.binary = binary
+        # The game time of one frame: a run that plays minutes of game time takes a longer one.
+        self.frame = frame
         self.workdir = Path(workdir)
         self.extra_args = list(extra_args)
         self.window = window
@@ -59,7 +61,7 @@ class Game:
         self.runs += 1
         script = self.workdir / f"run{self.runs}.script"
         script.write_text("\n".join(lines) + "\n")
-        args = [self.binary, "--headless", "--fixed-dt", repr(FRAME), "--seed", str(self.seed),
+        args = [self.binary, "--headless", "--fixed-dt", repr(self.frame), "--seed", str(self.seed),
                 "--window", f"{self.window[0]}x{self.window[1]}", "--data-dir", str(self.data_dir),
                 "--script", str(script)] + self.extra_args
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
@@ -135,7 +137,7 @@ def start(game, lines):
     game.runs += 1
     script = game.workdir / f"run{game.runs}.script"
     script.write_text("\n".join(lines) + "\n")
-    args = [game.binary, "--headless", "--fixed-dt", repr(FRAME), "--seed", str(game.seed),
+    args = [game.binary, "--headless", "--fixed-dt", repr(game.frame), "--seed", str(game.seed),
             "--window", f"{game.window[0]}x{game.window[1]}", "--data-dir", str(game.data_dir),
             "--script", str(script)] + game.extra_args
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")

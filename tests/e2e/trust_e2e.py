@@ -49,7 +49,8 @@ def main():
     binary = sys.argv[1]
     workdir = tempfile.mkdtemp(prefix="pm-trust-")
     try:
-        game = Game(binary, workdir, prefs=prefs())
+        # Frames of 1/20 s: the minutes of play stay quick under the sanitizers.
+        game = Game(binary, workdir, prefs=prefs(), frame=1.0 / 20.0)
         opening = ["wait 1"] + play_from_menu("Classics", "img_sunset", 4) + [f"wait {SCATTERED}"]
         game.run(opening + [f"dump {game.dump_path('scattered')}"])
         d = game.load("scattered")
