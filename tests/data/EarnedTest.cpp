@@ -28,19 +28,6 @@ constexpr const char* kPictureList =
 constexpr const char* kInProgressList = "Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/";
 constexpr const char* kTimer = "Canvas/SafeArea/TopBar/Timer";
 
-void SolveBoard(GameManager& gm) {
-    for (PuzzlePiece* p : gm.puzzlePieces) {
-        const int c = p->id % gm.width, r = p->id / gm.width;
-        p->transform().SetRotation(glm::quat(1, 0, 0, 0));
-        p->transform().SetPosition({0.5f - gm.width / 2.0f + c, 0.5f - gm.height / 2.0f + r, 0.0f});
-    }
-    const std::vector<PuzzlePiece*> pieces = gm.puzzlePieces;
-    for (PuzzlePiece* p : pieces) {
-        p->CheckConnections();
-    }
-    gm.CheckForEndGame();
-}
-
 struct EarnedTest : GameSceneFixture {
     void SetUp() override {
         GameSceneFixture::SetUp();

@@ -30,20 +30,6 @@
 namespace pm {
 namespace {
 
-// Every piece at its home cell: the board as it must end.
-void SolveBoard(GameManager& gm) {
-    for (PuzzlePiece* p : gm.puzzlePieces) {
-        const int c = p->id % gm.width, r = p->id / gm.width;
-        p->transform().SetRotation(glm::quat(1, 0, 0, 0));
-        p->transform().SetPosition({0.5f - gm.width / 2.0f + c, 0.5f - gm.height / 2.0f + r, 0.0f});
-    }
-    const std::vector<PuzzlePiece*> pieces = gm.puzzlePieces;
-    for (PuzzlePiece* p : pieces) {
-        p->CheckConnections();
-    }
-    gm.CheckForEndGame();
-}
-
 struct GameFlowTest : GameSceneFixture {
     GameManager* gm = nullptr;
 

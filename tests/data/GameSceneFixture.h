@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "board/PuzzlePiece.h"
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
 #include "platform/core/GameObject.h"
@@ -20,9 +22,25 @@
 #include "platform/render/Texture.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiRect.h"
+#include "play/GameManager.h"
 #include "saves/PersistantData.h"
 
 namespace pm {
+
+// Every piece at its home cell, upright, each checked for joins, then the end test: the board as
+// it must end.
+inline void SolveBoard(GameManager& gm) {
+    for (PuzzlePiece* p : gm.puzzlePieces) {
+        const int c = p->id % gm.width, r = p->id / gm.width;
+        p->transform().SetRotation(glm::quat(1, 0, 0, 0));
+        p->transform().SetPosition({0.5f - gm.width / 2.0f + c, 0.5f - gm.height / 2.0f + r, 0.0f});
+    }
+    const std::vector<PuzzlePiece*> pieces = gm.puzzlePieces;
+    for (PuzzlePiece* p : pieces) {
+        p->CheckConnections();
+    }
+    gm.CheckForEndGame();
+}
 
 struct GameSceneFixture : ::testing::Test {
     static constexpr float kDt = 1.0f / 60.0f;

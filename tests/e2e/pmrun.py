@@ -56,19 +56,24 @@ class Game:
         (self.data_dir / "prefs.json").write_text(json.dumps(prefs))
         self.runs = 0
 
-    def run(self, lines, expect_code=0):
-        """Runs the script `lines`; returns (exit code, stderr)."""
+    def command(self, lines):
+        """The command line and environment that run the script `lines` (written to a new file)."""
         self.runs += 1
         script = self.workdir / f"run{self.runs}.script"
         script.write_text("\n".join(lines) + "\n")
         args = [self.binary, "--headless", "--fixed-dt", repr(self.frame), "--seed", str(self.seed),
                 "--window", f"{self.window[0]}x{self.window[1]}", "--data-dir", str(self.data_dir),
                 "--script", str(script)] + self.extra_args
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+        return args, dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+
+    def run(self, lines, expect_code=0):
+        """Runs the script `lines`; returns (exit code, stderr)."""
+        args, env = self.command(lines)
+        script = args[args.index("--script") + 1]
         proc = subprocess.run(args, capture_output=True, text=True, env=env, timeout=300)
         if proc.returncode != expect_code:
             raise AssertionError(f"{' '.join(args)} exited {proc.returncode}, expected {expect_code}\n"
-                                 f"script:\n{script.read_text()}\nstderr:\n{proc.stderr[-4000:]}")
+                                 f"script:\n{Path(script).read_text()}\nstderr:\n{proc.stderr[-4000:]}")
         return proc.returncode, proc.stderr
 
     def dump_path(self, name):
@@ -134,13 +139,7 @@ def play_from_menu(category, picture_id, across, open_category=True, shape=None)
 def start(game, lines):
     """Starts the script `lines` without waiting for it; returns the process. Its log goes to a
     file (proc.log), so a long run never blocks on a full pipe."""
-    game.runs += 1
-    script = game.workdir / f"run{game.runs}.script"
-    script.write_text("\n".join(lines) + "\n")
-    args = [game.binary, "--headless", "--fixed-dt", repr(game.frame), "--seed", str(game.seed),
-            "--window", f"{game.window[0]}x{game.window[1]}", "--data-dir", str(game.data_dir),
-            "--script", str(script)] + game.extra_args
-    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    args, env = game.command(lines)
     log = game.workdir / f"run{game.runs}.log"
     with open(log, "w") as sink:
         proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=sink, env=env)
