@@ -22,6 +22,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_FALSE(o->help);
     EXPECT_EQ(o->windowWidth, 720);
     EXPECT_EQ(o->windowHeight, 1280);
+    EXPECT_TRUE(o->windowGiven);
     EXPECT_FLOAT_EQ(*o->fixedDtSec, 0.02f);
     EXPECT_EQ(*o->frames, 30u);
     EXPECT_EQ(*o->seed, 18446744073709551615u);
@@ -44,6 +45,7 @@ TEST(CommandLine, DefaultsAreAPortraitWindowWithRealTime) {
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->windowWidth, 540);
     EXPECT_EQ(o->windowHeight, 960);
+    EXPECT_FALSE(o->windowGiven) << "without --window the last run's window is taken back";
     EXPECT_FALSE(o->headless);
     EXPECT_FALSE(o->fixedDtSec || o->frames || o->seed || o->script || o->launch.requested());
     EXPECT_TRUE(ParseCommandLine({"--help"}, &error)->help);

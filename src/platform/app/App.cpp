@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/app/ScriptRunner.h"
+#include "platform/app/WindowGeometry.h"
 #include "platform/core/Log.h"
 #include "platform/core/WorkerPool.h"
 #include "platform/core/World.h"
@@ -113,16 +114,19 @@ struct App::Impl final : ScriptHost {
     Uint64 lastTick = 0;
     double nextDeadlineSec = 0.0;
     // Window coordinates (mouse events) to renderer pixels; they differ on high-density screens.
-    float pixelScaleX = 1.0f;
-    float pixelScaleY = 1.0f;
+    PixelMapping pixels;
     int outputW = 0;
     int outputH = 0;
+    // The window's place for the next start: kept unless the run is headless or --window set it.
+    bool keepPlacement = false;
+    WindowRect normalRect;  // the last place and size while neither maximised nor full screen
 
     ~Impl() override {
         // No worker thread outlives the shell (the world, gone before it, waited for its tasks).
         WorkerPool::Shared().Join();
         device.reset();  // destroys the renderer and every texture made with it
         if (window) {
+            SavePlacement();
             SDL_DestroyWindow(window);
         }
         if (sdlStarted) {
@@ -161,14 +165,79 @@ struct App::Impl final : ScriptHost {
             outputW = winW;
             outputH = winH;
         }
-        pixelScaleX = winW > 0 ? static_cast<float>(outputW) / static_cast<float>(winW) : 1.0f;
-        pixelScaleY = winH > 0 ? static_cast<float>(outputH) / static_cast<float>(winH) : 1.0f;
+        pixels = PixelMapping::FromSizes(winW, winH, outputW, outputH);
         w.SetScreenSize(outputW, outputH);
         translator->SetWindowHeight(w.screenHeight());
     }
 
     glm::vec2 MousePixels(int x, int y) const {
-        return {static_cast<float>(x) * pixelScaleX, static_cast<float>(y) * pixelScaleY};
+        return pixels.ToPixels(static_cast<float>(x), static_cast<float>(y));
+    }
+
+    bool NormalWindow() const {
+        return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN |
+                                              SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) == 0;
+    }
+
+    // Where the window opens: --window's size (and under --headless) centred; else the place
+    // the last run kept, or on a first start a window fitted to the first display.
+    WindowPlacement ChoosePlacement() {
+        WindowPlacement placement;
+        placement.rect = {0, 0, options.windowWidth, options.windowHeight};
+        if (!keepPlacement) {
+            return placement;
+        }
+        std::vector<WindowRect> displays;
+        std::vector<WindowRect> usable;
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect bounds{};
+            SDL_Rect area{};
+            if (SDL_GetDisplayBounds(i, &bounds) != 0) {
+                continue;
+            }
+            if (SDL_GetDisplayUsableBounds(i, &area) != 0) {
+                area = bounds;
+            }
+            displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+            usable.push_back({area.x, area.y, area.w, area.h});
+        }
+        std::string error;
+        const std::optional<WindowPlacement> stored = WindowGeometry::Load(DataFolder::Path(), &error);
+        if (!error.empty()) {
+            Log::Warning("The window's last place is not used: " + error);
+        }
+        if (stored) {
+            placement = *stored;
+            placement.rect = WindowGeometry::Restore(stored->rect, displays, usable);
+        } else if (!usable.empty()) {
+            placement.rect = WindowGeometry::FirstWindow(usable.front());
+        } else {
+            placement.rect = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.windowWidth,
+                              options.windowHeight};
+        }
+        return placement;
+    }
+
+    void NoteNormalRect() {
+        if (keepPlacement && window && NormalWindow()) {
+            SDL_GetWindowPosition(window, &normalRect.x, &normalRect.y);
+            SDL_GetWindowSize(window, &normalRect.w, &normalRect.h);
+        }
+    }
+
+    void SavePlacement() {
+        if (!keepPlacement) {
+            return;
+        }
+        const Uint32 flags = SDL_GetWindowFlags(window);
+        WindowPlacement placement;
+        placement.rect = normalRect;
+        placement.maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        placement.fullScreen = (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+        std::string error;
+        if (!WindowGeometry::Save(DataFolder::Path(), placement, &error)) {
+            Log::Warning("The window's place is not kept: " + error);
+        }
     }
 
     void ToggleFullscreen() {
@@ -188,6 +257,9 @@ struct App::Impl final : ScriptHost {
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                         UpdateSize(w);
+                        NoteNormalRect();
+                    } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+                        NoteNormalRect();
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         translator->FocusLost();
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -365,11 +437,31 @@ bool App::Open(World& world, std::string* error) {
     d.sdlStarted = true;
     CatchEndSignals();
 
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | (d.options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    d.window = SDL_CreateWindow("Piecemere", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                d.options.windowWidth, d.options.windowHeight, flags);
+    // Drawn at the display's full pixel size: on a scaled display the drawable is larger than
+    // the window's size in window coordinates (UpdateSize maps one to the other).
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (d.options.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    d.keepPlacement = !d.options.headless && !d.options.windowGiven;
+    const WindowPlacement placement = d.ChoosePlacement();
+    const bool placed = d.keepPlacement && placement.rect.x != SDL_WINDOWPOS_CENTERED;
+    d.window = SDL_CreateWindow("Piecemere", placed ? placement.rect.x : SDL_WINDOWPOS_CENTERED,
+                                placed ? placement.rect.y : SDL_WINDOWPOS_CENTERED, placement.rect.w,
+                                placement.rect.h, flags);
     if (!d.window) {
         return fail("cannot open the window");
+    }
+    d.normalRect = placement.rect;
+    d.NoteNormalRect();
+    if (placement.maximised) {
+        SDL_MaximizeWindow(d.window);
+    }
+    if (placement.fullScreen && SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        Log::Warning(std::string("Cannot open full screen: ") + SDL_GetError());
+    }
+    if (d.keepPlacement) {
+        Log::Info("Window: " + std::to_string(d.normalRect.w) + "x" + std::to_string(d.normalRect.h) +
+                  " at " + std::to_string(d.normalRect.x) + "," + std::to_string(d.normalRect.y) +
+                  (placement.maximised ? ", maximised" : "") + (placement.fullScreen ? ", full screen" : ""));
     }
     SetWindowIcon(d.window);
     SDL_Renderer* renderer = nullptr;

@@ -62,6 +62,7 @@ std::optional<AppOptions> ParseCommandLine(const std::vector<std::string>& args,
              }
              options.windowWidth = size->first;
              options.windowHeight = size->second;
+             options.windowGiven = true;
              return {};
          }},
         {"--fixed-dt",
@@ -206,7 +207,9 @@ std::string UsageText(std::string_view programName) {
 
   --help               show this text
   --version            show the version
-  --window WxH         window size in pixels (default 540x960)
+  --window WxH         window size in pixels (default: fitted to the screen at the first start,
+                       then the size and place the window had when the game last closed;
+                       540x960 under --headless)
   --headless           no window and no sound: dummy drivers and the software renderer
   --fixed-dt S         every frame lasts S seconds of game time, with no waiting between frames
   --frames N           stop after N frames

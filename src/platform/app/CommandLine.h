@@ -19,6 +19,8 @@ struct AppOptions {
     bool headless = false;  // dummy video and audio drivers, software renderer, no window shown
     int windowWidth = 540;  // window pixels; portrait like a phone
     int windowHeight = 960;
+    // --window was given: its size wins over the one the last run kept (and this run keeps none).
+    bool windowGiven = false;
     std::optional<float> fixedDtSec;      // every frame's dt, and no waiting between frames
     std::optional<std::uint64_t> frames;  // stop after this many frames
     std::optional<std::uint64_t> seed;    // for Random::Global()
