@@ -22,6 +22,7 @@
 #include "menu/MainMenu.h"
 #include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
+#include "menu/ScreenRelayout.h"
 #include "menu/SettingsWidgets.h"
 #include "menu/SoundToggle.h"
 #include "platform/core/World.h"
@@ -99,30 +100,63 @@ ui::Text& PriceTag(GameObject& object, float height) {
 
 // ---- templates ------------------------------------------------------------------------------
 
-// Cells of the category grid (set when the grid is laid out for the window).
+// The category grid for a canvas `canvasWidth` units wide: as many columns as cards of about 520
+// units fit (two at least), the cards as wide as the columns leave and a little less tall.
+struct CategoryGridShape {
+    int columns = 2;
+    glm::vec2 cell{480.0f, 400.0f};
+};
+constexpr float kGridSideInset = 30.0f;  // the grid's own inset from the page on each side
+constexpr float kGridPadding = 20.0f;    // the content's padding on each side
+constexpr float kGridGap = 30.0f;
+
+CategoryGridShape CategoryGridFor(float canvasWidth) {
+    const float width = canvasWidth - 2.0f * kGridSideInset;
+    CategoryGridShape shape;
+    shape.columns = std::max(2, static_cast<int>(width / 520.0f));
+    const float cellWidth = (width - 2.0f * kGridPadding - kGridGap * static_cast<float>(shape.columns - 1)) /
+                            static_cast<float>(shape.columns);
+    shape.cell = {cellWidth, std::min(cellWidth * 0.82f, 520.0f)};
+    return shape;
+}
+
+// Cells of the category grid (set whenever the grid is laid out for the window): the template
+// makes its cards for them.
 glm::vec2 g_cell{480.0f, 400.0f};
 constexpr float kCardName = 100.0f;
+constexpr float kCardInset = 16.0f;
+
+// The parts of a category card that follow its cell: the cover fills the card's top, the second
+// picture sits on its lower right corner; both cropped to their frames.
+void FitCategoryCard(GameObject& card, glm::vec2 cell) {
+    const glm::vec2 coverSize{cell.x - 2.0f * kCardInset, cell.y - kCardName - kCardInset};
+    const glm::vec2 smallSize{coverSize.x * 0.38f, coverSize.y * 0.42f};
+    if (Transform* cover = card.transform().Find("Preview1")) {
+        RectOf(cover->gameObject()).sizeDelta = coverSize;
+    }
+    if (Transform* frame = card.transform().Find("Preview2Frame")) {
+        RectOf(frame->gameObject()).sizeDelta = smallSize + glm::vec2{10.0f};
+    }
+    if (auto* button = card.GetComponent<CategoryButton>()) {
+        button->FitCovers(coverSize.x / coverSize.y, smallSize.x / smallSize.y);
+    }
+}
 
 GameObject& MakeCategoryButton() {
     GameObject& o = GameObject::Create("Category");
     ui::EnsureRect(o);
     Panel(o, Palette::kCard, 36.0f, true);
     auto& button = o.AddComponent<CategoryButton>();
-    // The cover fills the card's top; the second picture sits on its lower right corner.
-    const float inset = 16.0f;
-    const glm::vec2 coverSize{g_cell.x - 2.0f * inset, g_cell.y - kCardName - inset};
     ui::Image& first = Picture(o, "Preview1");
-    RectOf(first.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -inset}, coverSize);
+    RectOf(first.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -kCardInset}, {});
     GameObject& frame = Node("Preview2Frame", o);
-    const glm::vec2 smallSize{coverSize.x * 0.38f, coverSize.y * 0.42f};
-    RectOf(frame).Pin({1.0f, 0.0f}, {-inset - 12.0f, kCardName + 12.0f}, smallSize + glm::vec2{10.0f});
+    RectOf(frame).Pin({1.0f, 0.0f}, {-kCardInset - 12.0f, kCardName + 12.0f}, {});
     Panel(frame, Palette::kCard, 14.0f).raycastTarget = false;
     ui::Image& second = Picture(frame, "Preview2");
     RectOf(second.gameObject()).Stretch(5.0f, 5.0f, 5.0f, 5.0f);
     button.previewImage1 = &first;
     button.previewImage2 = &second;
-    button.coverAspect1 = coverSize.x / coverSize.y;
-    button.coverAspect2 = smallSize.x / smallSize.y;
+    FitCategoryCard(o, g_cell);
     ui::Text& name = Label(o, "Name", "Category", 44, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
     RectOf(name.gameObject()).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
     RectOf(name.gameObject()).pivot = {0.0f, 0.0f};
@@ -223,7 +257,8 @@ MenuScrollToggle& Tab(GameObject& parent, const std::string& name, const std::st
 
 // A saved list's page: its records as a vertical list, filled each time the page shows and
 // emptied when it hides; a tap continues a puzzle through the menu's LoadGame.
-GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& name, bool imported) {
+GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& name, bool imported,
+                      ScreenRelayout& relayout) {
     GameObject& page = Node(name, parent);
     RectOf(page).Stretch();
     const float width = std::min(CanvasWidth() - 80.0f, 1400.0f);
@@ -233,6 +268,9 @@ GameObject& SavedPage(GameObject& parent, MainMenu& menu, const std::string& nam
     ui::UiRect& scrollRect = *view.scroll.gameObject().GetComponent<ui::UiRect>();
     scrollRect.SetAnchors({0.5f, 0.0f}, {0.5f, 1.0f});
     scrollRect.sizeDelta = {width, -40.0f};
+    relayout.steps.push_back([&scrollRect] {
+        scrollRect.sizeDelta = {std::min(CanvasWidth() - 80.0f, 1400.0f), -40.0f};
+    });
     ui::Text& empty =
         Label(page, "Empty", imported ? "No imported pictures yet" : "No puzzles in progress yet", 46,
               {0.75f, 0.79f, 0.84f, 1.0f}, ui::TextAnchor::MiddleCenter);
@@ -314,7 +352,7 @@ void BuildTopBar(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     coins.AddComponent<CoinsUpdate>().coinsText = &coinText;
 }
 
-void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
+void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs, ScreenRelayout& relayout) {
     GameObject& browse = Node("Browse", safe);
     RectOf(browse).Stretch(0.0f, kBottom, 0.0f, kTopBar);
     menu.scroll = &Group(browse);
@@ -323,7 +361,11 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     GameObject& tabs = Node("Tabs", browse);
     RectOf(tabs).SetAnchors({0.5f, 1.0f}, {0.5f, 1.0f});
     RectOf(tabs).pivot = {0.5f, 1.0f};
-    RectOf(tabs).sizeDelta = {std::min(CanvasWidth() - 60.0f, 1400.0f), kTabs - 30.0f};
+    const auto fitTabs = [&tabs] {
+        RectOf(tabs).sizeDelta = {std::min(CanvasWidth() - 60.0f, 1400.0f), kTabs - 30.0f};
+    };
+    fitTabs();
+    relayout.steps.push_back(fitTabs);
     RectOf(tabs).anchoredPosition = {0.0f, -10.0f};
     Panel(tabs, kSurface, 60.0f).raycastTarget = false;
     auto& tabRow = tabs.AddComponent<ui::HorizontalLayoutGroup>();
@@ -341,21 +383,27 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     menu.cataloguePage = &catalogue;
 
     GameObject& grid = Node("Categories", catalogue);
-    RectOf(grid).Stretch(30.0f, 0.0f, 30.0f, 10.0f);
+    RectOf(grid).Stretch(kGridSideInset, 0.0f, kGridSideInset, 10.0f);
     const auto [viewport, content] = MakeScrollInside(grid);
     ui::UiRect& contentRect = RectOf(content);
-    const float width = CanvasWidth() - 60.0f;
-    const int columns = std::max(2, static_cast<int>(width / 520.0f));
-    const float gap = 30.0f;
-    const float cellWidth =
-        (width - 40.0f - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     auto& cells = content.AddComponent<ui::GridLayoutGroup>();
-    cells.cellSize = {cellWidth, std::min(cellWidth * 0.82f, 520.0f)};
-    g_cell = cells.cellSize;
-    cells.spacing = {gap, gap};
-    cells.padding = {20, 20, 20, 40};
+    cells.spacing = {kGridGap, kGridGap};
+    cells.padding = {static_cast<int>(kGridPadding), static_cast<int>(kGridPadding), 20, 40};
     cells.constraint = ui::GridLayoutGroup::Constraint::FixedColumnCount;
-    cells.constraintCount = columns;
+    // The columns follow the window: laid out now and again whenever it changes size, the cards
+    // already made (and those that arrive later, from the template) fitted to the new cells.
+    const auto layOutGrid = [&cells, &content] {
+        const CategoryGridShape shape = CategoryGridFor(CanvasWidth());
+        cells.cellSize = shape.cell;
+        cells.constraintCount = shape.columns;
+        g_cell = shape.cell;
+        Transform& cards = content.transform();
+        for (int i = 0; i < cards.childCount(); ++i) {
+            FitCategoryCard(cards.GetChild(i)->gameObject(), shape.cell);
+        }
+    };
+    layOutGrid();
+    relayout.steps.push_back(layOutGrid);
     content.AddComponent<ui::ContentSizeFitter>().verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
     auto& gridScroll = grid.AddComponent<ui::ScrollRect>();
     gridScroll.content = &contentRect;
@@ -412,8 +460,8 @@ void BuildBrowse(GameObject& safe, MainMenu& menu, ReferenceHolder& refs) {
     refs.RegularPictureScroll = &pictures;
     single.SetActive(false);
 
-    menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false);
-    menu.importedPage = &SavedPage(pages, menu, "Imported", true);
+    menu.inProgressPage = &SavedPage(pages, menu, "InProgress", false, relayout);
+    menu.importedPage = &SavedPage(pages, menu, "Imported", true, relayout);
 
     // The three tabs: one toggle group, the catalogue's active at first.
     menu.CatalogueButton = &Tab(tabs, "ActivateCatalogueTab", "Pictures", Icon::Gallery, &catalogue);
@@ -1065,7 +1113,9 @@ void BuildMenuScene() {
     safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
 
     BuildTopBar(safe, menu, refs);
-    BuildBrowse(safe, menu, refs);
+    // Parts laid out for the window's width do it again when the window changes size.
+    auto& relayout = canvasObject.AddComponent<ScreenRelayout>();
+    BuildBrowse(safe, menu, refs, relayout);
     BuildSelectPanel(safe, menu, refs);
     BuildPuzzleTypePanel(safe, menu);
     BuildImport(menuObject, refs);

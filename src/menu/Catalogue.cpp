@@ -151,10 +151,7 @@ CategoryButton* MakeButton(MainMenu& menu, ReferenceHolder& refs, GameObject& co
     button->CategoryData = category;
     button->categoryScroll = refs.CategoryObj;
     button->itemTemplate = templates.scrollImageItem;
-    ShowCover(button->previewImage1, category->sprite, button->coverAspect1);
-    ShowCover(button->previewImage2,
-              category->imageDataList.size() > 1 ? category->imageDataList[1].sprite : category->sprite,
-              button->coverAspect2);
+    button->FitCovers(button->coverAspect1, button->coverAspect2);
     if (button->categoryNameText) {
         ShowLocalized(*button->categoryNameText, category->name);
     }
@@ -278,6 +275,17 @@ void CategoryButton::Init() {
             rect->anchoredPosition.y = c.isPreview ? -17.0f : 0.0f;
         }
     }
+}
+
+void CategoryButton::FitCovers(float aspect1, float aspect2) {
+    coverAspect1 = aspect1;
+    coverAspect2 = aspect2;
+    if (!CategoryData) {
+        return;
+    }
+    const ImageCategory& c = *CategoryData;
+    ShowCover(previewImage1, c.sprite, coverAspect1);
+    ShowCover(previewImage2, c.imageDataList.size() > 1 ? c.imageDataList[1].sprite : c.sprite, coverAspect2);
 }
 
 void CategoryButton::OnPointerClick(ui::PointerEventData&) {

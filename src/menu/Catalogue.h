@@ -78,6 +78,9 @@ public:
     ObjectTemplate itemTemplate;
 
     void Init();
+    // Shows the covers cropped to frames of these shapes (width / height): when the button is
+    // made, and again when the grid's cells change shape with the window.
+    void FitCovers(float aspect1, float aspect2);
     void OnPointerClick(ui::PointerEventData& e) override;
     void Tap();
     // Steps of a tap on a category that is not (or no longer) a preview: fill and open its

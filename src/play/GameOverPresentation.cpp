@@ -56,6 +56,13 @@ void ScaleModifier::Start() {
     ui::Canvas::UpdateAllCanvases();
 }
 
+void ScaleModifier::Update() {
+    const World& world = World::Current();
+    if (canvasScaler) {
+        canvasScaler->matchWidthOrHeight = MatchFor(world.screenWidth(), world.screenHeight());
+    }
+}
+
 void SaveArea::Start() {
     auto* rect = gameObject().GetComponent<ui::UiRect>();
     if (!rect || !_CanvasRect) {

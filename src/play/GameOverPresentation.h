@@ -38,7 +38,8 @@ protected:
     void Update() override;
 };
 
-// Matches the canvas to the screen's width on screens taller than 9:16, else to its height.
+// Matches the canvas to the screen's width on screens taller than 9:16, else to its height; again
+// whenever the window changes shape.
 class ScaleModifier : public Component {
 public:
     ui::Canvas* canvasScaler = nullptr;
@@ -46,6 +47,7 @@ public:
 
 protected:
     void Start() override;
+    void Update() override;
 };
 
 // Insets its own rectangle, stretched over the canvas, to the screen's safe area (on the

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""End-to-end check of the real window on a small screen: under an X server of 1366x768 pixels
+"""End-to-end check of the window. Headless first: a menu resized by the script (as a dragged
+border or full screen does) lays its category grid out for each new width. Then the real
+window on a small screen: under an X server of 1366x768 pixels
 (Xvfb) the first window fits the screen, portrait, with the menu's top bar on it; moved and
 resized, then closed, it opens again at that place and size; put full screen it opens full
 screen; --window wins over the kept size (and keeps nothing); a kept place on no display is
-dropped for one on the screen. Skips (exit 77) where Xvfb or xdotool is not installed.
+dropped for one on the screen. That part skips (exit 77) where Xvfb or xdotool is not installed.
 
 usage: window_e2e.py PIECEMERE_BINARY
 """
@@ -101,11 +103,47 @@ def kept(data_dir):
     return json.loads((data_dir / "window.json").read_text())
 
 
+GRID = "Canvas/SafeArea/Browse/Pages/Catalogue/Categories/Viewport/Content/"
+
+
+def resized_menu(binary, work):
+    """The menu at 540x960, then resized to each size: the grid's first row spans the window."""
+    sizes = [(1280, 720, 6), (1920, 1080, 6), (360, 640, 2), (540, 960, 2)]
+    lines = ["wait 1", f"screenshot {work / 'menu-540x960.png'}", f"dump {work / 'menu-540x960.json'}"]
+    for w, h, _ in sizes:
+        lines += [f"resize {w} {h}", "frames 2", f"screenshot {work / f'menu-{w}x{h}.png'}",
+                  f"dump {work / f'menu-{w}x{h}.json'}"]
+    script = work / "resize.script"
+    script.write_text("\n".join(lines) + "\n")
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
+    proc = subprocess.run([binary, "--headless", "--fixed-dt", "0.016667", "--window", "540x960",
+                           "--data-dir", str(work / "resize-data"), "--script", str(script)],
+                          capture_output=True, text=True, env=env, timeout=300)
+    if not check(proc.returncode == 0, f"the resize script ran: {proc.stderr[-2000:]}"):
+        return
+    for w, h, columns in [(540, 960, 2)] + sizes:
+        dump = json.loads((work / f"menu-{w}x{h}.json").read_text())
+        check((dump["screen"]["width"], dump["screen"]["height"]) == (w, h), f"resized to {w}x{h}: {dump['screen']}")
+        tiles = [o["rect"] for path, o in objects(dump).items()
+                 if path.startswith(GRID) and path.count("/") == GRID.count("/")]
+        top = min(r[1] for r in tiles)
+        row = [r for r in tiles if abs(r[1] - top) < 1]
+        check(len(row) == columns, f"{w}x{h}: {len(row)} columns, expected {columns}")
+        check(max(r[0] + r[2] for r in row) > 0.94 * w and max(r[0] + r[2] for r in tiles) <= w + 0.5,
+              f"{w}x{h}: the first row spans the window: {row}")
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         return 2
+    with tempfile.TemporaryDirectory(prefix="pm-resize-") as tmp:
+        resized_menu(sys.argv[1], Path(tmp))
+        if os.environ.get("PIECEMERE_KEEP_SHOTS"):
+            for shot in Path(tmp).glob("menu-*.png"):
+                shutil.copy(shot, os.environ["PIECEMERE_KEEP_SHOTS"])
     if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        finish()
         print("SKIP: Xvfb or xdotool is not installed (scripts/setup installs them)")
         return SKIP
     binary = sys.argv[1]

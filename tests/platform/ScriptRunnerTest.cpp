@@ -62,6 +62,10 @@ TEST(ScriptParse, MistakesNameTheFileAndTheLine) {
         {"wheel Ctrl", "wheel wants a number of steps"},
         {"wheel Shift 1", "wheel wants a number of steps"},
         {"focus maybe", "focus wants on or off"},
+        {"resize 800", "resize wants two numbers"},
+        {"resize 800.5 600", "resize wants whole pixels"},
+        {"resize 10 600", "resize wants whole pixels"},
+        {"resize 800 9000", "resize wants whole pixels"},
         {"minimise now", "minimise takes nothing"},
     };
     for (const Case& c : cases) {

@@ -152,6 +152,17 @@ struct App::Impl final : ScriptHost {
         return true;
     }
 
+    bool ResizeWindow(int width, int height, std::string* error) override {
+        if (!window) {
+            if (error) {
+                *error = "there is no window";
+            }
+            return false;
+        }
+        SDL_SetWindowSize(window, width, height);
+        return true;
+    }
+
     static double NowSec() {
         return static_cast<double>(SDL_GetPerformanceCounter()) /
                static_cast<double>(SDL_GetPerformanceFrequency());

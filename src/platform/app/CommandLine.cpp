@@ -228,7 +228,7 @@ std::string UsageText(std::string_view programName) {
 Script actions, one a line (# starts a comment line); positions are window pixels from the
 top-left corner:
   wait SECONDS | frames N | press X Y | move X Y | release | press2 X Y | move2 X Y | release2
-  tap OBJECT/PATH | key NAME | screenshot FILE.png | dump FILE.json
+  tap OBJECT/PATH | key NAME | resize W H | screenshot FILE.png | dump FILE.json
 )";
     return text;
 }

@@ -25,6 +25,9 @@ constexpr std::size_t kMaxScriptBytes = 4u << 20;
 // Limits that catch a typo (an extra digit) before it runs for hours.
 constexpr double kMaxWaitSec = 24.0 * 60.0 * 60.0;
 constexpr std::uint64_t kMaxFrames = 10'000'000;
+// The sides `resize` takes: those of --window.
+constexpr int kMinScriptWindowSide = 64;
+constexpr int kMaxScriptWindowSide = 8192;
 
 std::string_view Trim(std::string_view s) {
     const auto space = [](char c) {
@@ -83,6 +86,7 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"focus", {K::Focus, Args::Rest, "focus off|on"}},
         {"minimise", {K::Minimise, Args::None, "minimise"}},
         {"restore", {K::Restore, Args::None, "restore"}},
+        {"resize", {K::Resize, Args::Point, "resize WIDTH HEIGHT"}},
         {"close", {K::Close, Args::None, "close"}},
         {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
         {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
@@ -127,6 +131,12 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
                 return std::string(name) + " wants two numbers, X and Y (" + usage + ")";
             }
             action.point = {static_cast<float>(*x), static_cast<float>(*y)};
+            if (spec.kind == ScriptAction::Kind::Resize &&
+                (*x != std::floor(*x) || *y != std::floor(*y) || *x < kMinScriptWindowSide ||
+                 *y < kMinScriptWindowSide || *x > kMaxScriptWindowSide || *y > kMaxScriptWindowSide)) {
+                return "resize wants whole pixels, each " + std::to_string(kMinScriptWindowSide) + " to " +
+                       std::to_string(kMaxScriptWindowSide) + " (" + usage + ")";
+            }
             break;
         }
         case Args::Seconds: {
@@ -462,6 +472,15 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
             input_.Minimised(action.kind == K::Minimise);
             Frames(1);
             return {};
+        case K::Resize: {
+            std::string why;
+            if (!host_.ResizeWindow(static_cast<int>(action.point.x), static_cast<int>(action.point.y),
+                                    &why)) {
+                return "cannot resize the window: " + why;
+            }
+            Frames(1);
+            return {};
+        }
         case K::Close: {
             std::string why;
             if (!host_.CloseWindow(&why)) {

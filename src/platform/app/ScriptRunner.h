@@ -15,6 +15,8 @@
 //   wheel [Ctrl] STEPS  the mouse wheel turns STEPS (up is positive) at the pointer, then a frame
 //   focus off|on        the window loses or regains the focus, then one frame
 //   minimise / restore  the window is minimised or restored, then one frame
+//   resize W H          the window is resized to W x H pixels (as a drag of its border or full
+//                       screen does), then one frame
 //   close               the window's close button (a window-close event), then frames until the
 //                       app has closed (the game may save first), for at most 2 × kWaitForSec of
 //                       real time; the actions after it do not run
@@ -61,6 +63,7 @@ struct ScriptAction {
         Focus,
         Minimise,
         Restore,
+        Resize,  // the window to `point` (whole pixels)
         Close,
         Screenshot,
         Dump,
@@ -117,6 +120,14 @@ public:
     virtual bool CloseWindow(std::string* error) {
         if (error) {
             *error = "there is no window to close";
+        }
+        return false;
+    }
+    // Resizes the window as the window system would; the new size reaches the game with the
+    // window's next events. False (with the reason) when the host has no window.
+    virtual bool ResizeWindow(int /*width*/, int /*height*/, std::string* error) {
+        if (error) {
+            *error = "there is no window to resize";
         }
         return false;
     }
