@@ -981,10 +981,30 @@ void BuildSettingsScreen(GameObject& canvas, MainMenu& menu, ReferenceHolder& re
 
 // The picture browser: a card over the whole menu with the folder's name between "up" and close,
 // a grid of folders and pictures, and the notes for an empty, unreadable or very full folder.
-void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
-    const float canvasWidth = CanvasWidth();
-    const bool wide = canvasWidth > 1500.0f;
-    const glm::vec2 cardSize{wide ? std::min(canvasWidth - 200.0f, 2600.0f) : 1000.0f, 1760.0f};
+// The browser's card for a canvas `canvasWidth` units wide (a phone's card on a portrait window, as
+// wide as the window allows on a landscape one) and its grid: columns of tiles of about 300 units.
+struct BrowserShape {
+    glm::vec2 card{1000.0f, 1760.0f};
+    int columns = 3;
+    glm::vec2 cell{300.0f, 384.0f};
+};
+constexpr float kBrowserGap = 24.0f;
+constexpr float kTileName = 84.0f;  // the name's room under a tile's frame
+
+BrowserShape PictureBrowserFor(float canvasWidth) {
+    BrowserShape shape;
+    shape.card.x = canvasWidth > 1500.0f ? std::min(canvasWidth - 200.0f, 2600.0f) : 1000.0f;
+    const float room = shape.card.x - 80.0f;
+    shape.columns = std::max(3, static_cast<int>((room + kBrowserGap) / (300.0f + kBrowserGap)));
+    const float cellWidth =
+        (room - kBrowserGap * static_cast<float>(shape.columns - 1)) / static_cast<float>(shape.columns);
+    shape.cell = {cellWidth, cellWidth + kTileName};
+    return shape;
+}
+
+void BuildPictureBrowser(GameObject& canvas, MainMenu& menu, ScreenRelayout& relayout) {
+    const BrowserShape shape = PictureBrowserFor(CanvasWidth());
+    const glm::vec2 cardSize = shape.card;
     GameObject& overlay = Overlay(canvas, "PictureBrowser", cardSize);
     GameObject& card = CardOf(overlay);
     auto& browser = overlay.AddComponent<PictureBrowser>();
@@ -1011,15 +1031,10 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
     RectOf(grid).Stretch(40.0f, 110.0f, 40.0f, 180.0f);
     const auto [viewport, content] = MakeScrollInside(grid);
     ui::UiRect& contentRect = RectOf(content);
-    const float room = cardSize.x - 80.0f;
-    const float gap = 24.0f;
-    const int columns = std::max(3, static_cast<int>((room + gap) / (300.0f + gap)));
-    const float cellWidth = (room - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
-    const glm::vec2 cell{cellWidth, cellWidth + 84.0f};
     // The browser places the tiles itself: only the rows in view have one.
-    browser.cellSize = cell;
-    browser.spacing = {gap, gap};
-    browser.columns = columns;
+    browser.cellSize = shape.cell;
+    browser.spacing = {kBrowserGap, kBrowserGap};
+    browser.columns = shape.columns;
     auto& scroll = grid.AddComponent<ui::ScrollRect>();
     scroll.content = &contentRect;
     scroll.viewport = &RectOf(viewport);
@@ -1045,15 +1060,27 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
     browser.unreadableSprite = ui::Art::IconSprite(Icon::Close, 120.0f);
     browser.unreadableColor = {0.55f, 0.58f, 0.62f, 0.7f};
 
+    // The card and its grid follow the window; the tiles in view are placed again.
+    relayout.steps.push_back([&browser, &card, &name, &note, &limit] {
+        const BrowserShape now = PictureBrowserFor(CanvasWidth());
+        RectOf(card).sizeDelta = now.card;
+        RectOf(name.gameObject()).sizeDelta.x = now.card.x - 400.0f;
+        RectOf(note.gameObject()).sizeDelta.x = now.card.x - 160.0f;
+        RectOf(limit.gameObject()).sizeDelta.x = now.card.x - 160.0f;
+        browser.cellSize = now.cell;
+        browser.columns = now.columns;
+        browser.LayOutAgain();
+    });
+
     // A tile: a soft square with the folder's icon or the picture's thumbnail, its name below.
-    browser.tileTemplate = [cell]() -> GameObject& {
+    browser.tileTemplate = [&browser]() -> GameObject& {
         GameObject& o = GameObject::Create("Entry");
-        ui::EnsureRect(o).sizeDelta = cell;
+        ui::EnsureRect(o).sizeDelta = browser.cellSize;
         auto& face = o.AddComponent<ui::Image>();
         face.color = {0.0f, 0.0f, 0.0f, 0.0f};
         auto& entry = o.AddComponent<GalleryTile>();
         GameObject& frame = Node("Frame", o);
-        RectOf(frame).Stretch(0.0f, 84.0f, 0.0f, 0.0f);
+        RectOf(frame).Stretch(0.0f, kTileName, 0.0f, 0.0f);
         Panel(frame, Palette::kAccentSoft, 24.0f).raycastTarget = false;
         GameObject& art = Node("Thumbnail", frame);
         RectOf(art).Stretch(10.0f, 10.0f, 10.0f, 10.0f);
@@ -1061,8 +1088,13 @@ void BuildPictureBrowser(GameObject& canvas, MainMenu& menu) {
         image.preserveAspect = true;
         image.raycastTarget = false;
         entry.thumbnail = &image;
-        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, cell.y - 80.0f), 36,
+        ui::Text& label = ui::MakeText(o, "Name", "", ui::Place::Fill(4.0f, 0.0f, 4.0f, 0.0f), 36,
                                        ui::TextAnchor::MiddleCenter, Palette::kInk);
+        // Along the tile's foot, whatever size the tile takes.
+        RectOf(label.gameObject()).SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+        RectOf(label.gameObject()).pivot = {0.5f, 0.0f};
+        RectOf(label.gameObject()).sizeDelta = {-8.0f, kTileName - 4.0f};
+        RectOf(label.gameObject()).anchoredPosition = {0.0f, 0.0f};
         label.wordWrap = false;
         label.bestFit = true;
         label.bestFitMinSize = 20;
@@ -1214,7 +1246,7 @@ void BuildMenuScene() {
     loadingScreen.SetActive(false);
 
     BuildDeleteConfirmation(canvasObject);
-    BuildPictureBrowser(canvasObject, menu);
+    BuildPictureBrowser(canvasObject, menu, relayout);
     BuildSettingsScreen(canvasObject, menu, refs);
     AddMenuNotice(canvasObject);
 }

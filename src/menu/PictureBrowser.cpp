@@ -186,14 +186,9 @@ void PictureBrowser::Show(const std::filesystem::path& folder) {
             entries_.push_back(std::move(entry));
         }
     }
-    // The content is as tall as every row; the view starts at the top.
+    // The view starts at the top.
+    FitContent();
     if (auto* rect = content ? content->GetComponent<ui::UiRect>() : nullptr) {
-        const int rows =
-            (static_cast<int>(entries_.size()) + std::max(1, columns) - 1) / std::max(1, columns);
-        const float height = rows == 0 ? 0.0f
-                                       : topPadding + bottomPadding + static_cast<float>(rows) * cellSize.y +
-                                             static_cast<float>(rows - 1) * spacing.y;
-        rect->sizeDelta = {rect->sizeDelta.x, height};
         rect->anchoredPosition = {rect->anchoredPosition.x, 0.0f};
     }
     if (scroll) {
@@ -203,6 +198,31 @@ void PictureBrowser::Show(const std::filesystem::path& folder) {
         if (tile) {
             tile->entry = -1;
         }
+    }
+    int first = 0;
+    int last = 0;
+    VisibleRows(first, last);
+    Place(first, last);
+}
+
+void PictureBrowser::FitContent() {
+    if (auto* rect = content ? content->GetComponent<ui::UiRect>() : nullptr) {
+        const int rows =
+            (static_cast<int>(entries_.size()) + std::max(1, columns) - 1) / std::max(1, columns);
+        const float height = rows == 0 ? 0.0f
+                                       : topPadding + bottomPadding + static_cast<float>(rows) * cellSize.y +
+                                             static_cast<float>(rows - 1) * spacing.y;
+        rect->sizeDelta = {rect->sizeDelta.x, height};
+    }
+}
+
+void PictureBrowser::LayOutAgain() {
+    FitContent();
+    if (auto* rect = content ? content->GetComponent<ui::UiRect>() : nullptr) {
+        // No further down than the new grid reaches.
+        const float view = viewport ? viewport->rect().h : 0.0f;
+        const float furthest = std::max(0.0f, rect->sizeDelta.y - view);
+        rect->anchoredPosition.y = std::clamp(rect->anchoredPosition.y, 0.0f, furthest);
     }
     int first = 0;
     int last = 0;

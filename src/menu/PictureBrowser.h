@@ -102,6 +102,9 @@ public:
     void Dismiss(bool restoreBack = true);
     // Walks into a folder entry or hands a picture entry to the chooser.
     void Choose(int entry);
+    // Places the tiles again after cellSize, spacing or columns changed (the window was
+    // resized), keeping the folder and as much of the scroll as the new grid allows.
+    void LayOutAgain();
 
     const std::filesystem::path& currentFolder() const { return current_; }
     bool isOpen() const { return open_; }
@@ -117,6 +120,8 @@ protected:
 private:
     void Show(const std::filesystem::path& folder);
     void SetNote(const std::string& text);
+    // The content as tall as every row of the folder.
+    void FitContent();
     // The rows [first, last) that are on screen now.
     void VisibleRows(int& first, int& last) const;
     void Place(int firstRow, int lastRow);

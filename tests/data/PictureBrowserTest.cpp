@@ -27,7 +27,9 @@
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
 #include "platform/render/ImageCodec.h"
+#include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiScrollRect.h"
 #include "platform/ui/UiText.h"
 #include "saves/PersistantData.h"
@@ -121,6 +123,58 @@ struct PictureBrowserTest : ::testing::Test, MenuWorld {
         return note && note->activeSelf() ? note->GetComponent<ui::Text>()->text : "";
     }
 };
+
+TEST_F(PictureBrowserTest, AnOpenBrowserFollowsTheWindowFromWideToNarrow) {
+    for (int i = 0; i < 12; ++i) {
+        Picture(pictures / ("p" + std::to_string(10 + i) + ".png"), 40, 30);
+    }
+    world->SetScreenSize(1920, 1080);
+    PictureBrowser& browser = Open();
+    Settle(browser);
+    // The tiles of the first row, and a check that the card and every tile lie in the window.
+    const auto firstRow = [&](const std::string& at) {
+        ui::Canvas::UpdateAllCanvases();
+        const float w = static_cast<float>(world->screenWidth());
+        const ScreenRect card =
+            *world->FindByPath(kBrowser + "/Card")->GetComponent<ui::UiRect>()->screenRect();
+        EXPECT_GE(card.x, 0.0f) << at;
+        EXPECT_LE(card.x + card.w, w + 0.5f) << at;
+        float top = 1e9f;
+        std::vector<ScreenRect> tiles;
+        for (Transform* child : world->FindByPath(kTiles)->transform().children()) {
+            if (!child->gameObject().activeSelf()) {
+                continue;
+            }
+            const ScreenRect r = *child->gameObject().GetComponent<ui::UiRect>()->screenRect();
+            EXPECT_GE(r.x, card.x) << at << ": " << child->gameObject().name();
+            EXPECT_LE(r.x + r.w, card.x + card.w + 0.5f) << at << ": " << child->gameObject().name();
+            const ScreenRect label =
+                *child->Find("Name")->gameObject().GetComponent<ui::UiRect>()->screenRect();
+            EXPECT_NEAR(label.y + label.h, r.y + r.h, 0.5f) << at << ": the name along the tile's foot";
+            tiles.push_back(r);
+            top = std::min(top, r.y);
+        }
+        return static_cast<int>(std::count_if(
+            tiles.begin(), tiles.end(), [&](const ScreenRect& r) { return std::abs(r.y - top) < 1.0f; }));
+    };
+    EXPECT_EQ(firstRow("1920x1080"), 7);
+    world->SetScreenSize(400, 800);
+    Run(0.05f);
+    EXPECT_EQ(firstRow("400x800"), 3) << "a phone's card of three columns";
+    EXPECT_EQ(TileNames().front(), "p10.png") << "the same folder, from its top";
+    // Twelve pictures in three columns are four rows: the grid scrolls as far as the last.
+    const ScreenRect content = *world->FindByPath(kTiles)->GetComponent<ui::UiRect>()->screenRect();
+    const ScreenRect tile = *world->FindByPath(kTiles)
+                                 ->transform()
+                                 .GetChild(0)
+                                 ->gameObject()
+                                 .GetComponent<ui::UiRect>()
+                                 ->screenRect();
+    EXPECT_GE(content.h, 4.0f * tile.h);
+    world->SetScreenSize(1280, 720);
+    Run(0.05f);
+    EXPECT_EQ(firstRow("1280x720"), 7);
+}
 
 TEST_F(PictureBrowserTest, FoldersComeFirstAndUpAndTheBackKeyWalkBackThenClose) {
     fs::create_directories(pictures / "Summer" / "Beach");
