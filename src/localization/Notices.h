@@ -25,6 +25,8 @@ inline constexpr std::string_view kTooTall = "The picture is too tall for its wi
 inline constexpr std::string_view kTooManyPieces =
     "Cut this way, the picture gives more pieces than can be played.";
 inline constexpr std::string_view kTooSmall = "The picture is too small for so many pieces.";
+// The first start's gift of hints.
+inline constexpr std::string_view kFreeHints = "You get 5 free hints!";
 // A tapped image pack that did not come.
 inline constexpr std::string_view kPackNotDownloaded =
     "The image pack could not be downloaded. Please try again later.";
@@ -48,6 +50,7 @@ inline constexpr std::array kAll{kNoNetwork,
                                  kTooSmall,
                                  kPackNotDownloaded,
                                  kPackNotAvailable,
-                                 kPackServiceUntrusted};
+                                 kPackServiceUntrusted,
+                                 kFreeHints};
 
 }  // namespace pm::Notices

@@ -9,6 +9,7 @@
 #include "board/BoardLayout.h"
 #include "framework/CloseOnBack.h"
 #include "localization/Localization.h"
+#include "localization/Notices.h"
 #include "menu/Catalogue.h"
 #include "menu/CutPreview.h"
 #include "menu/DificultySlider.h"
@@ -60,12 +61,16 @@ void MainMenu::OnDestroy() {
 
 void MainMenu::Start() {
     Preferences& prefs = Preferences::Instance();
+    PersistantData* data = PersistantData::Instance();
     if (prefs.GetInt("FirstOpen", 0) <= 0) {
         prefs.SetInt("Hints", 5);
         prefs.SetInt("FirstOpen", 1);
         prefs.Save();
+        // The gift is told, not given silently.
+        if (data) {
+            data->InfoBox(std::string(Notices::kFreeHints));
+        }
     }
-    PersistantData* data = PersistantData::Instance();
     if (data) {
         data->SetCoinsCount(prefs.GetInt("Coins", 0));
     }

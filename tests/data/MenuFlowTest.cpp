@@ -23,6 +23,7 @@
 #include "data/Scenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
+#include "localization/Notices.h"
 #include "menu/Catalogue.h"
 #include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
@@ -98,10 +99,20 @@ TEST_F(MenuFlowTest, TheFirstStartGivesFiveHintsOnceAndTheMenuOpensOnTheCatalogu
     EXPECT_TRUE(Shown("Canvas/SafeArea/Browse/Pages/Catalogue/Categories"));
     EXPECT_FALSE(data().useLoadedData);
     ASSERT_EQ(MainMenu::Instance()->categoryButtons.size(), 8u);
+    // The gift is told in the info box, not given silently.
+    const auto infoShown = [this] {
+        return data().infoText &&
+               data().infoText->gameObject().transform().parent()->gameObject().activeSelf();
+    };
+    EXPECT_TRUE(infoShown());
+    EXPECT_EQ(data().infoText->text, Notices::kFreeHints);
+    Run(2.5f);
+    EXPECT_FALSE(infoShown()) << "for its two seconds";
     Preferences::Instance().SetInt("Hints", 2);
     world->LoadScene("MainMenu");
     Run(0.1f);
     EXPECT_EQ(Preferences::Instance().GetInt("Hints"), 2) << "the gift is given once";
+    EXPECT_FALSE(infoShown()) << "and told once";
 }
 
 TEST_F(MenuFlowTest, TheBackKeyWalksShapePictureListGridThenAsksToExit) {
