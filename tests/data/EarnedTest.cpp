@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "GameSceneFixture.h"
@@ -82,6 +83,8 @@ TEST_F(EarnedTest, AContinuedCataloguePuzzleKeepsItsTimeAndEarnsItsPictureItsSta
     PlayFromMenu("Classics", "img_sunset", 6);
     Run(2.8f + 40.0f);  // past the scatter, then 40 s of play
     GameManager* first = &Game();
+    // A new controller may be made where the old one was: told apart by identity, not address.
+    const std::uint64_t firstId = first->instanceId();
     const int played = first->secondsPlayed();
     ASSERT_GE(played, 39);
     first->BackToMenu();
@@ -98,7 +101,7 @@ TEST_F(EarnedTest, AContinuedCataloguePuzzleKeepsItsTimeAndEarnsItsPictureItsSta
     TapWidget(*world, kInProgressList + id);
     Run(0.6f);
     GameManager& gm = Game();
-    ASSERT_NE(&gm, first);
+    ASSERT_NE(gm.instanceId(), firstId);
     EXPECT_EQ(gm.secondsPlayed(), played) << "the clock goes on from the save";
     char shown[16];
     std::snprintf(shown, sizeof shown, "%d:%02d", played / 60, played % 60);
