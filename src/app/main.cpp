@@ -12,6 +12,7 @@
 #include "localization/Localization.h"
 #include "menu/ImportPicture.h"
 #include "menu/MainMenu.h"
+#include "menu/SoundToggle.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/LaunchOptions.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Preferences::Instance().Load();
+    SoundToggle::StartSoundEffects();
     RegisterScenes(world);
     SingletonExecutionManager::Install(world);
     AddGameDumpSections();

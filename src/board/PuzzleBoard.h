@@ -28,6 +28,11 @@ public:
     std::shared_ptr<Texture> tex;
     bool blockInput = false;   // the board ignores touches (scatter, completion)
     bool blockCamera = false;  // a group is held: the camera ignores one-finger pans
+    // The restore is rebuilding a saved board's groups: those joins are not the player's, so
+    // they make no sound and no glow.
+    bool restoringJoins = false;
+    // Joins made on this board (a drop compares it before and after to tell a join).
+    std::uint64_t joinsMade = 0;
     SaveStruct saveStruct;
 
     // Run after every drop of a piece.

@@ -370,11 +370,13 @@ Routine PuzzleCutter::LoadConnections() {
             colliders[static_cast<std::size_t>(piece->id)] = piece->collider();
         }
     }
+    board->restoringJoins = true;
     for (PuzzlePiece* piece : pieces) {
         if (!piece->IsFullyConnected() && MayJoinNow(*piece, colliders, board->width)) {
             piece->CheckConnections();
         }
     }
+    board->restoringJoins = false;
     // Without turning a piece cannot be turned back, so a record that left pieces turned (an old
     // layout's record converts without turning) has them set upright: each group about its root,
     // once its joins are made, so it stays whole.

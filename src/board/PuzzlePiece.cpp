@@ -7,7 +7,9 @@
 
 #include "board/BoardWidths.h"
 #include "board/ConnectEffect.h"
+#include "board/JoinGlow.h"
 #include "board/PuzzleBoard.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -173,6 +175,7 @@ void PuzzlePiece::Select() {
     if (shadow) {
         shadow->SetEnabled(true);
     }
+    SoundEffects::Instance().Play(Sound::PickUp);
     moveRoutine = StartCoroutine(Move());
 }
 
@@ -238,6 +241,7 @@ void PuzzlePiece::Rotate() {
     const float a = std::fmod(root.transform().angleZDeg() + 90.0f, 360.0f);
     root.transform().SetRotation(Transform::AngleZ(a));
     IsRotated = a != 0.0f;
+    SoundEffects::Instance().Play(Sound::Turn);
 }
 
 void PuzzlePiece::TurnWhileHeld(int quarterTurns) {
@@ -255,6 +259,7 @@ void PuzzlePiece::TurnWhileHeld(int quarterTurns) {
     root.transform().SetPosition({here.x - dragOffset_.x + arm.x, here.y - dragOffset_.y + arm.y, here.z});
     dragOffset_ = {arm.x, arm.y, dragOffset_.z};
     IsRotated = a != 0.0f;
+    SoundEffects::Instance().Play(Sound::Turn);
 }
 
 void PuzzlePiece::Deselect() {
@@ -271,15 +276,26 @@ void PuzzlePiece::Deselect() {
     GameObject& root = GetParent(gameObject());
     root.transform().SetPosition(root.transform().position() + glm::vec3(1.0f, -1.0f, 0.0f) * LiftDistance());
     Shadow(root, false);
+    const std::uint64_t joinsBefore = board ? board->joinsMade : 0;
     CheckChildren(root);
+    SoundOfDrop(board, joinsBefore);
     if (board) {
         board->CheckForEndGame();
     }
 }
 
+void PuzzlePiece::SoundOfDrop(const PuzzleBoard* board, std::uint64_t joinsBefore) {
+    // One sound a drop, however many seams its cascade closed: the snap when any did.
+    const bool joined = board && board->joinsMade != joinsBefore;
+    SoundEffects::Instance().Play(joined ? Sound::Join : Sound::Drop);
+}
+
 void PuzzlePiece::DropGroupAt(glm::vec2 position) {
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    const std::uint64_t joinsBefore = board ? board->joinsMade : 0;
     CarryGroupTo(position);
     LetGo();
+    SoundOfDrop(board, joinsBefore);
 }
 
 void PuzzlePiece::CarryGroupTo(glm::vec2 position) {
@@ -436,7 +452,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
     }
     // Only one piece may join on this side, the one whose id is `id_offset` below ours: the
     // ray is tested against that piece alone, and the others' places are not looked at.
-    const PuzzleBoard* board = PuzzleBoard::Current();
+    PuzzleBoard* board = PuzzleBoard::Current();
     PuzzlePiece* other = board ? board->PieceById(id - id_offset) : nullptr;
     Collider2D* otherCollider = other && other != this ? other->collider() : nullptr;
     const glm::vec3 origin = transform().position();
@@ -462,6 +478,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
         // and nothing is re-parented, which would hang the group below itself.
         connectedDirections.push_back(side);
         other->connectedDirections.push_back(inv * -dir);
+        ShowJoin(*board, *other);
         return;
     }
     Ref<GameObject> objToMoveRef(&objToMove);
@@ -474,6 +491,7 @@ void PuzzlePiece::Connect(const glm::vec3& dir, int id_offset, GameObject& objTo
     connectedDirections.push_back(side);
     other->connectedDirections.push_back(inv * -dir);
     PlayJoinEffect(*other);
+    ShowJoin(*board, *other);
     SetOnTopChildren(other->gameObject());
     CheckConnections();
 }
@@ -524,6 +542,13 @@ void PuzzlePiece::PlayJoinEffect(PuzzlePiece& other) {
         return;
     }
     PlayConnectEffectOnAllChildren(GetParent(gameObject()));
+}
+
+void PuzzlePiece::ShowJoin(PuzzleBoard& board, PuzzlePiece& other) {
+    ++board.joinsMade;
+    if (!board.restoringJoins) {
+        JoinGlow::Play(transform().position(), other.transform().position());
+    }
 }
 
 void PuzzlePiece::PlayConnectEffectOnAllChildren(GameObject& parent) {

@@ -21,6 +21,7 @@ namespace pm {
 
 class ConnectEffect;
 class GameObject;
+class PuzzleBoard;
 class SpriteRenderer;
 class Collider2D;
 class Transform;
@@ -92,6 +93,11 @@ protected:
     void Start() override;
 
 private:
+    // A join made: counted on the board, and shown by a glow along the seam unless the restore
+    // is rebuilding the board's groups.
+    void ShowJoin(PuzzleBoard& board, PuzzlePiece& other);
+    // The sound of a drop: the snap when the board's join count moved since `joinsBefore`.
+    static void SoundOfDrop(const PuzzleBoard* board, std::uint64_t joinsBefore);
     mutable Ref<Collider2D> collider_;
     Routine Move();
     glm::vec3 dragOffset_{0.0f};  // the held group's root from the pointer, in world units

@@ -2,9 +2,11 @@
 
 #include "menu/SwitchLook.h"
 #include "platform/audio/MusicPlayer.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/ui/UiSelectable.h"
 
 namespace pm {
 
@@ -18,18 +20,31 @@ void SoundToggle::StartMusic() {
     }
 }
 
+void SoundToggle::StartSoundEffects() {
+    SoundEffects& effects = SoundEffects::Instance();
+    effects.Load(AssetFolder::Path() / "sounds");
+    effects.SetEnabled(StoredSoundOn());
+    ui::Selectable::onAnyPress = [] { SoundEffects::Instance().Play(Sound::Button); };
+}
+
+bool SoundToggle::StoredSoundOn() {
+    const Preferences& prefs = Preferences::Instance();
+    return !prefs.HasKey("Sound") || prefs.GetString("Sound") == "on";
+}
+
 void SoundToggle::Start() {
     Init();
 }
 
 void SoundToggle::Init() {
-    const Preferences& prefs = Preferences::Instance();
-    if (prefs.HasKey("Sound") && prefs.GetString("Sound") != "on") {
+    if (!StoredSoundOn()) {
         MusicPlayer::Instance().SetVolume(0.0f);
+        SoundEffects::Instance().SetEnabled(false);
         DeactivateAnim();
         soundToggle = false;
     } else {
         MusicPlayer::Instance().SetVolume(volume);
+        SoundEffects::Instance().SetEnabled(true);
         ActivateAnim();
         soundToggle = true;
     }
@@ -39,10 +54,12 @@ void SoundToggle::SoundToggleClick() {
     Preferences& prefs = Preferences::Instance();
     if (soundToggle) {
         MusicPlayer::Instance().SetVolume(0.0f);
+        SoundEffects::Instance().SetEnabled(false);
         DeactivateAnim();
         prefs.SetString("Sound", "off");
     } else {
         MusicPlayer::Instance().SetVolume(volume);
+        SoundEffects::Instance().SetEnabled(true);
         ActivateAnim();
         prefs.SetString("Sound", "on");
     }

@@ -7,6 +7,7 @@
 #include "ads/AdManager.h"
 #include "board/PuzzlePiece.h"
 #include "framework/CloseOnBack.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -233,6 +234,7 @@ void GameManager::CheckForEndGame() {
     StopCoroutine(timerRoutine);
     SetRating();
     blockInput = true;
+    SoundEffects::Instance().Play(Sound::Finish);
     float sumX = 0.0f, sumY = 0.0f;
     for (PuzzlePiece* piece : puzzlePieces) {
         const glm::vec3 p = piece->transform().position();
@@ -376,13 +378,26 @@ Routine GameManager::StarAnimation() {
 
 Routine GameManager::DelayCoinEffect(int coinscore) {
     co_await Seconds{3.0f};
+    // A coin's ping each time the count moves on, but no closer together than this: a big
+    // board's fifty coins in a second would make one buzz.
+    constexpr float kTickGapSec = 0.075f;
     float lerp = 0.0f;
+    int shown = 0;
+    float sinceTick = kTickGapSec;
     while (lerp <= 1.0f) {
-        SetGameText(CoinTextGameOver, std::to_string(static_cast<int>(static_cast<float>(coinscore) * lerp)));
+        const int now = static_cast<int>(static_cast<float>(coinscore) * lerp);
+        SetGameText(CoinTextGameOver, std::to_string(now));
+        if (now != shown && sinceTick >= kTickGapSec) {
+            SoundEffects::Instance().Play(Sound::Coin);
+            sinceTick = 0.0f;
+        }
+        shown = now;
         lerp += Time::deltaTime();
+        sinceTick += Time::deltaTime();
         co_await NextFrame{};
     }
     SetGameText(CoinTextGameOver, "+" + std::to_string(coinscore));
+    SoundEffects::Instance().Play(Sound::Coin);  // the sum, as it lands
 }
 
 }  // namespace pm

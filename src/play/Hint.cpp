@@ -9,6 +9,7 @@
 #include "ads/AdManager.h"
 #include "board/PuzzlePiece.h"
 #include "framework/PersonalUtility.h"
+#include "platform/audio/SoundEffects.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -200,6 +201,7 @@ Routine GameManager::ConnectPieces(PuzzlePiece* pp, GameObject* connectorObject)
     piece->Connect(towardHinted, idOffset, PuzzlePiece::GetParent(piece->gameObject()));
     const bool joined = JoinedOn(*hinted, side);
     if (joined) {
+        SoundEffects::Instance().Play(Sound::Join);
         Preferences& prefs = Preferences::Instance();
         prefs.SetInt(kHintsKey, std::max(prefs.GetInt(kHintsKey, 0) - 1, 0));
         prefs.Save();

@@ -32,7 +32,7 @@ def main():
                                f"tap {GRID}Background_3", "wait 0.1", f"dump {game.dump_path('chosen')}",
                                f"tap {GRID}Background_3", "wait 0.1", f"dump {game.dump_path('none')}"])
             where = f"{width}x{height}"
-            check("Music:" not in err, f"{where}: the music logged a problem: {err[-500:]}")
+            check("Music:" not in err and "Sounds:" not in err, f"{where}: the audio logged a problem: {err[-500:]}")
             prefs = game.load("chosen")["prefs"]
             check(prefs["strings"].get("Sound") == "off", f"{where}: the sound tap did not store off: {prefs}")
             check(prefs["ints"].get("UseRotation") == 1, f"{where}: the rotation tap did not store 1: {prefs}")

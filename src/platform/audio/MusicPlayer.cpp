@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/audio/AudioDevice.h"
 #include "platform/core/Log.h"
 
 namespace pm {
@@ -29,30 +30,10 @@ MusicPlayer::~MusicPlayer() {
 }
 
 bool MusicPlayer::OpenDevice() {
-    if (deviceOpen_) {
-        return true;
+    if (!deviceOpen_) {
+        deviceOpen_ = AudioDevice::Hold("Music");
     }
-    if (deviceFailed_) {
-        return false;  // told once; a missing device stays missing for the run
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Warning(std::string("Music: no audio (") + SDL_GetError() + "); the game goes on silent");
-        deviceFailed_ = true;
-        return false;
-    }
-    if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0) {
-        Log::Warning(std::string("Music: no Ogg decoder (") + Mix_GetError() + ")");
-    }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        Log::Warning(std::string("Music: the audio device did not open (") + Mix_GetError() +
-                     "); the game goes on silent");
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        deviceFailed_ = true;
-        return false;
-    }
-    deviceOpen_ = true;
-    return true;
+    return deviceOpen_;
 }
 
 bool MusicPlayer::Open(const std::filesystem::path& file) {
@@ -105,9 +86,7 @@ void MusicPlayer::Close() {
     }
     file_.clear();
     if (deviceOpen_) {
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        AudioDevice::Release();
         deviceOpen_ = false;
     }
 }

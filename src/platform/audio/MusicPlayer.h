@@ -33,15 +33,14 @@ public:
     bool IsPlaying() const;
     // The file loaded by the last successful Open (empty when none).
     const std::filesystem::path& File() const { return file_; }
-    // Stops the music, frees the piece and closes the device.
+    // Stops the music, frees the piece and lets go of the device (closed when nothing else holds it).
     void Close();
 
 private:
     bool OpenDevice();
 
-    void* music_ = nullptr;  // Mix_Music
-    bool deviceOpen_ = false;
-    bool deviceFailed_ = false;
+    void* music_ = nullptr;    // Mix_Music
+    bool deviceOpen_ = false;  // this player holds the shared device (AudioDevice)
     float volume_ = 1.0f;
     std::filesystem::path file_;
 };

@@ -94,6 +94,9 @@ void Selectable::OnPointerExit(PointerEventData&) {
 
 void Button::OnPointerClick(PointerEventData&) {
     if (isActiveAndEnabled() && IsInteractable()) {
+        if (onAnyPress) {
+            onAnyPress();
+        }
         onClick.Invoke();
     }
 }
@@ -198,6 +201,9 @@ void Toggle::OnDestroy() {
 
 void Toggle::OnPointerClick(PointerEventData&) {
     if (isActiveAndEnabled() && IsInteractable()) {
+        if (onAnyPress) {
+            onAnyPress();
+        }
         SetIsOn(!isOn_);
     }
 }

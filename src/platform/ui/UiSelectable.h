@@ -2,6 +2,7 @@
 // toggles.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -29,6 +30,10 @@ public:
         float colorMultiplier = 1.0f;
         float fadeDurationSec = 0.1f;
     };
+
+    // Run on every press of a button or a toggle that takes it, before the control's own
+    // listeners: the game's press sound. Empty: nothing.
+    static inline std::function<void()> onAnyPress;
 
     bool interactable = true;
     Ref<Graphic> targetGraphic;
