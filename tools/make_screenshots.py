@@ -22,7 +22,9 @@ def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else str(REPO / "build" / "test" / "src" / "app" / "piecemere")
     work = Path(tempfile.mkdtemp(prefix="pm-screenshots-"))
     try:
-        menu = Game(binary, work / "menu", seed=3)
+        # A returning player's menu: the first start's notice of the free hints would cover the grid.
+        menu = Game(binary, work / "menu", prefs={"ints": {"FirstGame": 1, "FirstOpen": 1, "Hints": 5}, "strings": {}},
+                    seed=3)
         menu.run(["wait 1.5", f"screenshot {OUT / 'menu.png'}"])
 
         play = Game(binary, work / "play", ["--picture", str(REPO / "data" / "pictures" / "by_the_water.jpg"),
