@@ -9,11 +9,14 @@
 
 #include "board/BoardChoices.h"
 #include "localization/Notices.h"
+#include "saves/SaveStructStream.h"
 
 namespace pm {
 
 static_assert(MaxBoardPieces(false) == 784 && MaxBoardPieces(true) == 2240,
               "the piece cap: the widest board, at its most rows");
+// A saved record may hold no more pieces than the largest board any build makes.
+static_assert(kMaxRecordPieces == MaxBoardPieces(true), "the record reader's piece cap is the board's");
 
 // Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
 // results are kept wider: float must be evaluated as float (SSE, not x87).

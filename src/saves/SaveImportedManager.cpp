@@ -46,7 +46,8 @@ std::vector<ListedRecord> ListRecords(const std::filesystem::path& folder, std::
     std::vector<ListedRecord> result;
     for (std::int32_t i = fromRange; i < toRange; ++i) {
         const std::filesystem::path& file = files[static_cast<std::size_t>(i)];
-        nrbf::Result<SaveStruct> record = ReadRecordFile(file, detail == ListDetail::Full);
+        nrbf::Result<SaveStruct> record =
+            detail == ListDetail::Full ? ReadRecordFile(file) : ReadRecordFileListItem(file);
         if (!record) {
             // One file that is not a record must not hide the others.
             Log::Warning("skipped: " + record.error());

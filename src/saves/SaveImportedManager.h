@@ -33,8 +33,10 @@ struct ActivePathData {
 
 // Which part of each record a listing reads.
 enum class ListDetail {
-    Full,       // everything, the picture included
-    Thumbnail,  // everything but the picture's bytes (savedTextureData stays empty): for lists
+    Full,  // everything, the picture included
+    // What a list item shows (ReadRecordFileListItem): neither the picture nor the piece arrays
+    // are read, so a record's size costs a list nothing; continuing the puzzle reads it whole.
+    Thumbnail,
 };
 
 // The records of `folder`, files in directory order, indices [fromRange, toRange) after the range
