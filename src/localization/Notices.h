@@ -16,6 +16,7 @@ inline constexpr std::string_view kAdNotLoaded =
 inline constexpr std::string_view kUnreadablePicture = "This file is not a picture the game can read.";
 inline constexpr std::string_view kSavedPuzzleCannotBeOpened = "The saved puzzle cannot be opened.";
 inline constexpr std::string_view kSavedPuzzleMismatch = "The saved puzzle does not match its picture.";
+inline constexpr std::string_view kSavedPuzzleDamaged = "The saved puzzle is damaged.";
 inline constexpr std::string_view kNoPictureToCut = "There is no picture to cut.";
 // Why a picture cannot be cut into the pieces asked for.
 inline constexpr std::string_view kCannotCut = "This picture cannot be cut into so many pieces.";
@@ -39,6 +40,7 @@ inline constexpr std::array kAll{kNoNetwork,
                                  kUnreadablePicture,
                                  kSavedPuzzleCannotBeOpened,
                                  kSavedPuzzleMismatch,
+                                 kSavedPuzzleDamaged,
                                  kNoPictureToCut,
                                  kCannotCut,
                                  kTooNarrow,

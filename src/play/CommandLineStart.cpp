@@ -100,6 +100,12 @@ bool LoadCommandLinePicture(std::string* error) {
             }
             return false;
         }
+        if (const std::optional<SavedBoardRefusal> refusal = ContinuedBoardRefusal(read->record)) {
+            if (error) {
+                *error = options.continueFile->string() + ": " + refusal->words;
+            }
+            return false;
+        }
         return true;
     }
     if (!options.requested()) {

@@ -4,12 +4,14 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 #include "../saves/RecordTestSupport.h"
 #include "GameSceneFixture.h"
 #include "data/AppScenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
+#include "localization/Notices.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -18,6 +20,7 @@
 #include "play/SavedPuzzleNotes.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SaveStructStream.h"
 #include "saves/SavedPictureNames.h"
 
 namespace pm {
@@ -131,6 +134,49 @@ TEST_F(SavedListsTest, ATapContinuesThePuzzleFromItsOwnFileAndFolder) {
     ASSERT_EQ(tex->data().size(), 60u * 60u * 3u);
     for (std::size_t i = 0; i < tex->data().size(); ++i) {
         ASSERT_EQ(tex->data()[i], static_cast<std::uint8_t>(i * 7 + i / 251)) << "byte " << i;
+    }
+}
+
+// Hostile records in the list: each is listed by what its item shows, and a tap refuses it with
+// the reason in the log and the player's words on the menu; the game scene never loads.
+TEST_F(SavedListsTest, ATapOnAHostileRecordStaysOnTheMenuAndSaysWhy) {
+    struct Case {
+        const char* what;
+        void (*spoil)(SaveStruct&);
+        const char* logged;
+        std::string_view notice;
+    };
+    const Case cases[] = {
+        {"no edge states", [](SaveStruct& r) { r.states.clear(); }, "it has edge states for 0 pieces",
+         Notices::kSavedPuzzleMismatch},
+        {"a huge edge state", [](SaveStruct& r) { (*r.states[4])[0] = 1 << 30; },
+         "piece 4 has the edge state 1073741824 on its up side", Notices::kSavedPuzzleDamaged},
+        {"a place that is not a number",
+         [](SaveStruct& r) { r.puzzleList[8].y = std::numeric_limits<float>::quiet_NaN(); },
+         "piece 8's place", Notices::kSavedPuzzleDamaged},
+        {"places beyond the largest board", [](SaveStruct& r) { r.puzzleList.resize(kMaxRecordPieces + 1); },
+         "2241 elements, more than the 2240", Notices::kSavedPuzzleCannotBeOpened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(InProgressFolder());
+        SaveStruct r = *ReadRecordFile(Write(InProgressFolder(), kA));
+        c.spoil(r);
+        ASSERT_TRUE(WriteRecordFile(InProgressFolder() / (std::string(kA) + ".jpg"), r).ok);
+        Menu();
+        Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+        ASSERT_EQ(Items("InProgress"), 1u);
+        lines.clear();
+        Tap(*world, std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA);
+        world->Frame(kDt);
+        EXPECT_EQ(world->activeSceneName(), "MainMenu");
+        EXPECT_FALSE(data->useLoadedData);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }))
+            << "nothing logged says " << c.logged;
+        GameObject* notice = world->FindByPath("Canvas/Notice");
+        ASSERT_TRUE(notice && notice->activeInHierarchy());
+        EXPECT_EQ(notice->GetComponentInChildren<ui::Text>()->text, c.notice);
     }
 }
 
