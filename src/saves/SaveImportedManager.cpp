@@ -46,6 +46,14 @@ std::vector<ListedRecord> ListRecords(const std::filesystem::path& folder, std::
     std::vector<ListedRecord> result;
     for (std::int32_t i = fromRange; i < toRange; ++i) {
         const std::filesystem::path& file = files[static_cast<std::size_t>(i)];
+        // A link may point anywhere, outside the data folder too: it is not read through, and
+        // since it is not listed, nothing deletes or overwrites what it points at.
+        std::error_code linkError;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, linkError))) {
+            Log::Warning("skipped: " + file.string() +
+                         " is a symbolic link, not a saved puzzle of the folder");
+            continue;
+        }
         nrbf::Result<SaveStruct> record =
             detail == ListDetail::Full ? ReadRecordFile(file) : ReadRecordFileListItem(file);
         if (!record) {

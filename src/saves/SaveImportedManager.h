@@ -41,7 +41,8 @@ enum class ListDetail {
 
 // The records of `folder`, files in directory order, indices [fromRange, toRange) after the range
 // rules (a negative or too large toRange is the count; a negative fromRange is 0, a too large one
-// the count). A file that is not a readable record is skipped with one log line naming it.
+// the count). A file that is not a readable record is skipped with one log line naming it, and so
+// is a symbolic link (never read through: it may point outside the data folder).
 // `active` (when given) receives the folder and every file path found.
 std::vector<ListedRecord> ListRecords(const std::filesystem::path& folder, std::int32_t fromRange,
                                       std::int32_t toRange, ListDetail detail = ListDetail::Full,

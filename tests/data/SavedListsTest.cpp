@@ -180,6 +180,26 @@ TEST_F(SavedListsTest, ATapOnAHostileRecordStaysOnTheMenuAndSaysWhy) {
     }
 }
 
+// A link in a record folder may point anywhere, outside the data folder too: it is not listed
+// (one log line says so), so nothing reads, continues, overwrites or deletes through it.
+TEST_F(SavedListsTest, ALinkInARecordFolderIsNotListedAndItsTargetIsLeftAlone) {
+    const test::TempDir outside("link-target");  // not under the data folder
+    const std::filesystem::path target = Write(outside.path, kB);
+    const std::vector<std::uint8_t> before = test::ReadBytes(target);
+    Write(InProgressFolder(), kA);
+    std::filesystem::create_symlink(target, InProgressFolder() / (std::string(kB) + ".jpg"));
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_EQ(Items("InProgress"), 1u);
+    EXPECT_EQ(world->FindByPath(
+                  std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kB),
+              nullptr);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("symbolic link") != std::string::npos;
+    }));
+    EXPECT_EQ(test::ReadBytes(target), before);
+}
+
 TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
     const std::filesystem::path file = Write(InProgressFolder(), kA);
     const std::filesystem::path bystander = dir / "else.jpg";
