@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/FileUtil.h"
 #include "saves/SaveRecordFile.h"
 
 namespace pm {
@@ -74,6 +75,12 @@ void SaveImportedManager::Awake() {
     InProgress_Path = InProgressFolder().string();
     Imported_Path = ImportedFolder().string();
     CheckAndCreateDirectories();
+    // A save killed mid-write leaves its temporary (as large as the record); one of a puzzle that
+    // is never saved again would stay for ever. Once a run, both folders are swept of those no
+    // writer has touched for ten minutes, so another copy of the game saving now keeps its own.
+    for (const std::string& folder : {InProgress_Path, Imported_Path}) {
+        (void)RemoveStaleTemporaries(folder);
+    }
 }
 
 void SaveImportedManager::CheckAndCreateDirectories() {

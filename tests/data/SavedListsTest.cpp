@@ -12,6 +12,7 @@
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
 #include "localization/Notices.h"
+#include "platform/io/FileUtil.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -198,6 +199,46 @@ TEST_F(SavedListsTest, ALinkInARecordFolderIsNotListedAndItsTargetIsLeftAlone) {
         return l.find("symbolic link") != std::string::npos;
     }));
     EXPECT_EQ(test::ReadBytes(target), before);
+}
+
+// Saves killed mid-write leave their temporaries: the first start after sweeps both folders of
+// those no writer has touched for ten minutes, and leaves what another copy of the game is
+// writing now, records, links and files of other names.
+struct InterruptedSavesTest : GameSceneFixture {};
+
+TEST_F(InterruptedSavesTest, StaleTemporariesOfBothFoldersGoAtStart) {
+    const auto aged = [](const std::filesystem::path& file, int seconds) {
+        std::filesystem::last_write_time(
+            file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    const auto write = [&](const std::filesystem::path& file, int ageSec) {
+        std::filesystem::create_directories(file.parent_path());
+        test::WriteBytes(file, std::vector<std::uint8_t>(1000, 7));
+        aged(file, ageSec);
+        return file;
+    };
+    const test::TempDir outside("sweep-target");
+    const std::string id = kA;
+    struct Entry {
+        std::filesystem::path file;
+        bool stays;
+    };
+    const std::vector<Entry> entries{
+        {write(InProgressFolder() / (id + ".jpg.tmp-4242-1"), kStaleTemporarySec + 60), false},
+        {write(ImportedFolder() / (id + ".jpg.tmp-17-3"), 3 * 24 * 3600), false},
+        {write(InProgressFolder() / (std::string(kB) + ".jpg.tmp-99-2"), 5), true},     // being written
+        {write(InProgressFolder() / (std::string(kC) + ".jpg"), 3 * 24 * 3600), true},  // a record
+        {write(ImportedFolder() / "notes.tmp-draft", 3 * 24 * 3600), true},             // not ours
+    };
+    const std::filesystem::path target = write(outside.path / "precious", 3 * 24 * 3600);
+    const std::filesystem::path link = ImportedFolder() / (std::string(kB) + ".jpg.tmp-5-5");
+    std::filesystem::create_symlink(target, link);
+    GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+    for (const Entry& e : entries) {
+        EXPECT_EQ(std::filesystem::exists(e.file), e.stays) << e.file;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {
