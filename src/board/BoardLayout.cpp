@@ -4,16 +4,20 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "board/BoardChoices.h"
 #include "localization/Notices.h"
+#include "saves/SaveStructStream.h"
 
 namespace pm {
 
 static_assert(MaxBoardPieces(false) == 784 && MaxBoardPieces(true) == 2240,
               "the piece cap: the widest board, at its most rows");
+// A saved record may hold no more pieces than the largest board any build makes.
+static_assert(kMaxRecordPieces == MaxBoardPieces(true), "the record reader's piece cap is the board's");
 
 // Row counts, margins and slots come out of 32-bit float arithmetic and change if intermediate
 // results are kept wider: float must be evaluated as float (SSE, not x87).
@@ -179,6 +183,83 @@ std::optional<std::string_view> BoardRefusalNotice(int pictureWidth, int picture
                                                    bool desktop) {
     const std::optional<Refusal> refusal = FindRefusal(pictureWidth, pictureHeight, devision, desktop);
     return refusal ? std::optional<std::string_view>(refusal->notice) : std::nullopt;
+}
+
+namespace {
+
+std::string VectorText(const Vector3Serializable& v) {
+    const auto one = [](float f) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(f));
+        return std::string(buf);
+    };
+    return "(" + one(v.x) + ", " + one(v.y) + ", " + one(v.z) + ")";
+}
+
+bool Finite(const Vector3Serializable& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+constexpr const char* kSideNames[kSideCount] = {"up", "right", "down", "left"};
+
+}  // namespace
+
+std::optional<SavedBoardRefusal> SavedRecordRefusal(const SaveStruct& record, int pictureWidth,
+                                                    int pictureHeight, bool desktop) {
+    if (std::optional<Refusal> board = FindRefusal(pictureWidth, pictureHeight, record.devisions, desktop)) {
+        return SavedBoardRefusal{std::move(board->words), board->notice};
+    }
+    const std::size_t pieces =
+        static_cast<std::size_t>(BoardPieceCount(pictureWidth, pictureHeight, record.devisions));
+    const auto shortOf = [&](const char* what, std::size_t has) -> std::optional<SavedBoardRefusal> {
+        if (has >= pieces) {
+            return std::nullopt;
+        }
+        return SavedBoardRefusal{"the saved puzzle does not match its picture: it has " + std::string(what) +
+                                     " for " + std::to_string(has) + " pieces, and the board has " +
+                                     std::to_string(pieces) + ".",
+                                 Notices::kSavedPuzzleMismatch};
+    };
+    if (auto r = shortOf("edge states", record.states.size())) {
+        return r;
+    }
+    if (auto r = shortOf("places", record.puzzleList.size())) {
+        return r;
+    }
+    if (record.rotationList) {
+        if (auto r = shortOf("angles", record.rotationList->size())) {
+            return r;
+        }
+    }
+    const auto damaged = [](std::string what) {
+        return SavedBoardRefusal{"the saved puzzle is damaged: " + std::move(what) + ".",
+                                 Notices::kSavedPuzzleDamaged};
+    };
+    for (std::size_t k = 0; k < pieces; ++k) {
+        const std::string piece = "piece " + std::to_string(k);
+        if (const EdgeStates& row = record.states[k]) {
+            for (int side = 0; side < kSideCount; ++side) {
+                const std::int32_t state = (*row)[static_cast<std::size_t>(side)];
+                if (state < -1 || state > 1) {
+                    return damaged(piece + " has the edge state " + std::to_string(state) + " on its " +
+                                   kSideNames[side] + " side, where only -1, 0 and 1 are edges");
+                }
+            }
+        }
+        const Vector3Serializable& at = record.puzzleList[k];
+        if (!Finite(at)) {
+            return damaged(piece + "'s place " + VectorText(at) + " is not a number");
+        }
+        if (std::fabs(at.x) > kMaxSavedPlace || std::fabs(at.y) > kMaxSavedPlace ||
+            std::fabs(at.z) > kMaxSavedPlace) {
+            return damaged(piece + "'s place " + VectorText(at) + " lies farther than " +
+                           std::to_string(static_cast<int>(kMaxSavedPlace)) + " from the board");
+        }
+        if (record.rotationList && !Finite((*record.rotationList)[k])) {
+            return damaged(piece + "'s angle " + VectorText((*record.rotationList)[k]) + " is not a number");
+        }
+    }
+    return std::nullopt;
 }
 
 int BoardPieceCount(int pictureWidth, int pictureHeight, int devision) {

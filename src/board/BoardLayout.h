@@ -85,6 +85,24 @@ inline constexpr int kMaxBoardRows = 56;  // rows of pieces
 [[nodiscard]] std::optional<std::string_view> BoardRefusalNotice(int pictureWidth, int pictureHeight,
                                                                  int devision, bool desktop = kDesktopBoards);
 
+// Why a saved record cannot be continued on the board its picture gives, in both forms: in full
+// for the log, and the player's key (localization/Notices.h).
+struct SavedBoardRefusal {
+    std::string words;
+    std::string_view notice;
+};
+// Farther than this from the board's centre no piece can be dragged (world units; the largest
+// board is 40 x 56): a saved place beyond it is damage, and could never be joined.
+inline constexpr float kMaxSavedPlace = 100000.0f;
+// Empty when the record can be continued on a pictureWidth x pictureHeight picture (as it is cut):
+// the board of its `devisions` is one the game plays (BoardRefusal); `states`, `puzzleList` and
+// `rotationList` (when present) hold an entry for every piece; every edge state is -1, 0 or 1;
+// every place and angle is a finite number and every place within kMaxSavedPlace. Entries past
+// the board's pieces are not used and not checked. The words say which list or which piece is wrong.
+[[nodiscard]] std::optional<SavedBoardRefusal> SavedRecordRefusal(const SaveStruct& record, int pictureWidth,
+                                                                  int pictureHeight,
+                                                                  bool desktop = kDesktopBoards);
+
 // Pieces of a board `devision` across the picture (columns x rows; 0 with no rows).
 [[nodiscard]] int BoardPieceCount(int pictureWidth, int pictureHeight, int devision);
 

@@ -193,12 +193,9 @@ void PuzzleCutter::Init() {
     std::vector<EdgeStates> states;
     if (restore) {
         const SaveStruct& record = board->saveStruct;
-        const bool rotationsFit = !record.rotationList || record.rotationList->size() >= count;
-        if (record.states.size() < count || record.puzzleList.size() < count || !rotationsFit) {
-            ReturnToMenu(Notices::kSavedPuzzleMismatch,
-                         "the saved puzzle does not match its picture: it has places for " +
-                             std::to_string(record.puzzleList.size()) + " pieces, and the board has " +
-                             std::to_string(count) + ".");
+        // Continuing refuses such records before the scene loads; this is the last guard.
+        if (const std::optional<SavedBoardRefusal> refusal = SavedRecordRefusal(record, W, H)) {
+            ReturnToMenu(refusal->notice, refusal->words);
             return;
         }
         states = record.states;

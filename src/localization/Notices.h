@@ -14,8 +14,13 @@ inline constexpr std::string_view kNotSaved = "The puzzle was not saved.";
 inline constexpr std::string_view kAdNotLoaded =
     "We are sorry, there was a problem loading the ad. Please check your internet connection.";
 inline constexpr std::string_view kUnreadablePicture = "This file is not a picture the game can read.";
+// A picture the codec refuses for its size (PictureNotices.h picks one by the limit).
+inline constexpr std::string_view kPictureSidesTooLong = "Picture too large: over 65500 pixels a side.";
+inline constexpr std::string_view kPictureTooManyPixels = "Picture too large: over 134 million pixels.";
+inline constexpr std::string_view kPictureTooManyPixelsWhole = "Picture too large: over 67 million pixels.";
 inline constexpr std::string_view kSavedPuzzleCannotBeOpened = "The saved puzzle cannot be opened.";
 inline constexpr std::string_view kSavedPuzzleMismatch = "The saved puzzle does not match its picture.";
+inline constexpr std::string_view kSavedPuzzleDamaged = "The saved puzzle is damaged.";
 inline constexpr std::string_view kNoPictureToCut = "There is no picture to cut.";
 // Why a picture cannot be cut into the pieces asked for.
 inline constexpr std::string_view kCannotCut = "This picture cannot be cut into so many pieces.";
@@ -39,8 +44,12 @@ inline constexpr std::array kAll{kNoNetwork,
                                  kNotSaved,
                                  kAdNotLoaded,
                                  kUnreadablePicture,
+                                 kPictureSidesTooLong,
+                                 kPictureTooManyPixels,
+                                 kPictureTooManyPixelsWhole,
                                  kSavedPuzzleCannotBeOpened,
                                  kSavedPuzzleMismatch,
+                                 kSavedPuzzleDamaged,
                                  kNoPictureToCut,
                                  kCannotCut,
                                  kTooNarrow,

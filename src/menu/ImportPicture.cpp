@@ -7,6 +7,7 @@
 
 #include "board/BoardLayout.h"
 #include "board/BoardWidths.h"
+#include "localization/PictureNotices.h"
 #include "menu/MainMenu.h"
 #include "menu/PictureBrowser.h"
 #include "menu/ReferenceHolder.h"
@@ -128,10 +129,12 @@ bool GalleryCallback(MainMenu& menu, const std::optional<std::filesystem::path>&
         return false;
     };
     std::string reason;
+    std::optional<ImageSizeLimit> tooLarge;
     // Decoded at no less than the import keeps, so a panorama never costs its full size.
-    std::optional<ReducedImage> decoded = DecodeImageFileReduced(*path, kImportMaxSide, &reason);
+    std::optional<ReducedImage> decoded = DecodeImageFileReduced(*path, kImportMaxSide, &reason, &tooLarge);
     if (!decoded || decoded->texture.empty()) {
-        return cancel(reason, "This file is not a picture the game can read.");
+        return cancel(reason,
+                      UnreadablePictureNotice(decoded ? std::nullopt : tooLarge).data());  // a literal
     }
     // The rule's size comes from the picture as stored (and shown upright), not from the decoder's
     // reduction of it.

@@ -7,6 +7,7 @@
 #include "board/BoardChoices.h"
 #include "board/BoardLayout.h"
 #include "localization/Notices.h"
+#include "localization/PictureNotices.h"
 #include "platform/app/LaunchOptions.h"
 #include "platform/core/Log.h"
 #include "platform/render/ImageCodec.h"
@@ -40,10 +41,11 @@ std::shared_ptr<Texture> LoadPlayablePicture(const std::filesystem::path& path, 
         return nullptr;
     };
     std::string reason;
+    std::optional<ImageSizeLimit> tooLarge;
     // Reduced while it decodes, so a panorama wider than the game cuts costs no more than it needs.
-    std::optional<ReducedImage> decoded = DecodeImageFileReduced(path, kMaxPictureSide, &reason);
+    std::optional<ReducedImage> decoded = DecodeImageFileReduced(path, kMaxPictureSide, &reason, &tooLarge);
     if (!decoded) {
-        return refuse(reason, std::string(Notices::kUnreadablePicture));
+        return refuse(reason, std::string(UnreadablePictureNotice(tooLarge)));
     }
     // Flattened before it is shrunk, so the colour under transparent pixels never bleeds in.
     Texture picture = std::move(decoded->texture);
@@ -97,6 +99,12 @@ bool LoadCommandLinePicture(std::string* error) {
             if (error) {
                 *error = "the saved puzzle " + options.continueFile->string() +
                          " cannot be continued: " + *problem;
+            }
+            return false;
+        }
+        if (const std::optional<SavedBoardRefusal> refusal = ContinuedBoardRefusal(read->record)) {
+            if (error) {
+                *error = options.continueFile->string() + ": " + refusal->words;
             }
             return false;
         }

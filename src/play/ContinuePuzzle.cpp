@@ -54,6 +54,13 @@ std::shared_ptr<Texture> MakeRecordTexture(const SaveStruct& record, std::vector
 
 }  // namespace
 
+std::optional<SavedBoardRefusal> ContinuedBoardRefusal(const SaveStruct& record) {
+    // The board is cut from the picture as MakeRecordTexture leaves it.
+    const TextureScale::Size cut =
+        TextureScale::FitWithin(record.texWidth, record.texHeigth, kMaxPictureSide);
+    return SavedRecordRefusal(record, cut.width, cut.height);
+}
+
 SavedCategory CategoryOfRecordFile(const std::filesystem::path& file) {
     std::error_code ec;
     const std::filesystem::path folder =
@@ -86,6 +93,9 @@ bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory catego
             RecordPictureProblem(record, read->picture->bytes().size())) {
         return refuse("the saved puzzle " + file.string() + " cannot be continued: " + *problem,
                       std::string(Notices::kSavedPuzzleCannotBeOpened));
+    }
+    if (const std::optional<SavedBoardRefusal> refusal = ContinuedBoardRefusal(record)) {
+        return refuse(file.string() + ": " + refusal->words, std::string(refusal->notice));
     }
     // The picture is copied out of the file's pages on a worker while the game scene loads. A
     // picture kept as it is cut its pieces straight from those pages, and the board waits for the

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "board/BoardLayout.h"
 #include "platform/render/Texture.h"
 #include "saves/SaveStruct.h"
 
@@ -17,6 +19,10 @@ namespace pm {
 // and words for the player in `notice`, when the file is not a record that can be continued.
 [[nodiscard]] bool ContinueSavedPuzzle(const std::filesystem::path& file, SavedCategory category,
                                        std::string* error, std::string* notice = nullptr);
+
+// Why the board of a record whose picture passed RecordPictureProblem cannot be continued
+// (SavedRecordRefusal on the picture as it will be cut); nullopt when it can.
+[[nodiscard]] std::optional<SavedBoardRefusal> ContinuedBoardRefusal(const SaveStruct& record);
 
 // The category of a record file by the folder it lies in: ImportedPictures gives Imported,
 // anything else InProgress.

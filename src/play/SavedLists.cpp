@@ -157,11 +157,15 @@ void ImportedScrollImage::DeleteImage() {
         SortingHelps::Forget(id);
         SavedPuzzleNotes::Forget(id);
         std::error_code ec;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(target, ec))) {
+        const std::filesystem::file_status status = std::filesystem::symlink_status(target, ec);
+        if (std::filesystem::is_regular_file(status)) {
             std::filesystem::remove(target, ec);
             if (ec) {
                 Log::Error("cannot delete the saved puzzle " + target.string() + ": " + ec.message());
             }
+        } else if (std::filesystem::exists(status)) {
+            // Only a record file is deleted: never a link's target, nor a folder.
+            Log::Warning("not deleted: " + target.string() + " is not a saved puzzle's file");
         }
         if (item) {
             // Out of the list at once; freed at the end of the frame.

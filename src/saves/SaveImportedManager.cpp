@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/FileUtil.h"
 #include "saves/SaveRecordFile.h"
 
 namespace pm {
@@ -46,7 +47,16 @@ std::vector<ListedRecord> ListRecords(const std::filesystem::path& folder, std::
     std::vector<ListedRecord> result;
     for (std::int32_t i = fromRange; i < toRange; ++i) {
         const std::filesystem::path& file = files[static_cast<std::size_t>(i)];
-        nrbf::Result<SaveStruct> record = ReadRecordFile(file, detail == ListDetail::Full);
+        // A link may point anywhere, outside the data folder too: it is not read through, and
+        // since it is not listed, nothing deletes or overwrites what it points at.
+        std::error_code linkError;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, linkError))) {
+            Log::Warning("skipped: " + file.string() +
+                         " is a symbolic link, not a saved puzzle of the folder");
+            continue;
+        }
+        nrbf::Result<SaveStruct> record =
+            detail == ListDetail::Full ? ReadRecordFile(file) : ReadRecordFileListItem(file);
         if (!record) {
             // One file that is not a record must not hide the others.
             Log::Warning("skipped: " + record.error());
@@ -65,6 +75,12 @@ void SaveImportedManager::Awake() {
     InProgress_Path = InProgressFolder().string();
     Imported_Path = ImportedFolder().string();
     CheckAndCreateDirectories();
+    // A save killed mid-write leaves its temporary (as large as the record); one of a puzzle that
+    // is never saved again would stay for ever. Once a run, both folders are swept of those no
+    // writer has touched for ten minutes, so another copy of the game saving now keeps its own.
+    for (const std::string& folder : {InProgress_Path, Imported_Path}) {
+        (void)RemoveStaleTemporaries(folder);
+    }
 }
 
 void SaveImportedManager::CheckAndCreateDirectories() {

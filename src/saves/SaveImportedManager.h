@@ -33,13 +33,16 @@ struct ActivePathData {
 
 // Which part of each record a listing reads.
 enum class ListDetail {
-    Full,       // everything, the picture included
-    Thumbnail,  // everything but the picture's bytes (savedTextureData stays empty): for lists
+    Full,  // everything, the picture included
+    // What a list item shows (ReadRecordFileListItem): neither the picture nor the piece arrays
+    // are read, so a record's size costs a list nothing; continuing the puzzle reads it whole.
+    Thumbnail,
 };
 
 // The records of `folder`, files in directory order, indices [fromRange, toRange) after the range
 // rules (a negative or too large toRange is the count; a negative fromRange is 0, a too large one
-// the count). A file that is not a readable record is skipped with one log line naming it.
+// the count). A file that is not a readable record is skipped with one log line naming it, and so
+// is a symbolic link (never read through: it may point outside the data folder).
 // `active` (when given) receives the folder and every file path found.
 std::vector<ListedRecord> ListRecords(const std::filesystem::path& folder, std::int32_t fromRange,
                                       std::int32_t toRange, ListDetail detail = ListDetail::Full,

@@ -83,6 +83,19 @@ nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path, bool 
     return ReadMapped(path, withPicture);
 }
 
+nrbf::Result<SaveStruct> ReadRecordFileListItem(const std::filesystem::path& path) {
+    nrbf::Result<Mapping> m = MapFile(path, false);
+    if (!m) {
+        return nrbf::Error{m.error()};
+    }
+    nrbf::Result<SaveStruct> record = DeserializeSaveStructListItem(BytesOf(*m));
+    ::munmap(m->map, m->size);
+    if (!record) {
+        return nrbf::Error{"the saved puzzle " + path.string() + " is damaged: " + record.error()};
+    }
+    return record;
+}
+
 MappedRecordPicture::~MappedRecordPicture() {
     // Letting go of a picture's worth of mapped pages takes a tenth of a millisecond or more,
     // which the board's first frame need not wait for: a worker does it.

@@ -28,6 +28,10 @@ namespace pm {
 [[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFile(const std::filesystem::path& path,
                                                       bool withPicture = true);
 
+// What a list item shows of the record at the start of the file (DeserializeSaveStructListItem):
+// only the pages that hold those members are read from disk.
+[[nodiscard]] nrbf::Result<SaveStruct> ReadRecordFileListItem(const std::filesystem::path& path);
+
 // A record's picture bytes left in its file's pages, read-only and mapped until this goes (a save
 // replaces the file by a rename, so the pages stay those of the file that was read; the pages are
 // unmapped on a worker). Any thread may read them.

@@ -160,12 +160,13 @@ namespace {
 class RecordMapper {
 public:
     RecordMapper(const Document& doc, const ClassObject& root, std::size_t streamBytes, bool withPicture,
-                 std::span<const std::uint8_t>* pictureView)
+                 std::span<const std::uint8_t>* pictureView, bool listItem)
         : doc_(doc),
           root_(root),
           streamBytes_(streamBytes),
           withPicture_(withPicture),
-          pictureView_(pictureView) {}
+          pictureView_(pictureView),
+          listItem_(listItem) {}
 
     std::string error;
 
@@ -178,8 +179,13 @@ public:
         if (!Text("ID", out.ID) || !Text("savePath", out.savePath) || !Format(out.textureFormat) ||
             !Int32("texWidth", out.texWidth) || !Int32("texHeigth", out.texHeigth) ||
             !Bool("useRotation", out.useRotation) || !Bytes("previewTextureData", out.previewTextureData) ||
-            !Bytes("savedTextureData", out.savedTextureData, withPicture_, pictureView_) ||
-            !Int32("puzzleType", out.puzzleType) || !Int32("devisions", out.devisions) ||
+            !Int32("puzzleType", out.puzzleType) || !Int32("devisions", out.devisions)) {
+            return false;
+        }
+        if (listItem_) {
+            return true;
+        }
+        if (!Bytes("savedTextureData", out.savedTextureData, withPicture_, pictureView_) ||
             !States(out.states) || !Vectors("puzzleList", out.puzzleList)) {
             return false;
         }
@@ -198,6 +204,7 @@ private:
     std::size_t streamBytes_;
     bool withPicture_ = true;
     std::span<const std::uint8_t>* pictureView_ = nullptr;
+    bool listItem_ = false;
 
     bool Fail(const std::string& what) {
         error = what;
@@ -408,12 +415,28 @@ private:
 
 }  // namespace
 
-Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bool withPicture,
-                                         std::span<const std::uint8_t>* pictureView) {
+namespace {
+
+// A record of the largest board holds its root, two strings, the format, two byte arrays, and per
+// piece a row of states, a place and an angle: the margin leaves room for other writers' shapes.
+ParseLimits RecordLimits() {
+    ParseLimits limits;
+    limits.maxArrayRecords = kMaxRecordPieces;
+    limits.maxObjects = 4 * static_cast<std::size_t>(kMaxRecordPieces) + 256;
+    limits.maxMembers = 64;
+    return limits;
+}
+
+Result<SaveStruct> Deserialize(std::span<const std::uint8_t> bytes, bool withPicture,
+                               std::span<const std::uint8_t>* pictureView, bool listItem) {
     if (pictureView) {
         *pictureView = {};
     }
-    Result<Document> doc = ParseStream(bytes);
+    ParseLimits limits = RecordLimits();
+    if (listItem) {
+        limits.stopOnceRead = {"ID", "savePath", "textureFormat", "previewTextureData"};
+    }
+    Result<Document> doc = ParseStream(bytes, limits);
     if (!doc) {
         return Error{doc.error()};
     }
@@ -421,12 +444,23 @@ Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bo
     if (!root) {
         return Error{"not a saved puzzle: the root object is not a class"};
     }
-    RecordMapper mapper(*doc, *root, bytes.size(), withPicture, pictureView);
+    RecordMapper mapper(*doc, *root, bytes.size(), withPicture, pictureView, listItem);
     SaveStruct record;
     if (!mapper.Map(record)) {
         return Error{mapper.error};
     }
     return record;
+}
+
+}  // namespace
+
+Result<SaveStruct> DeserializeSaveStruct(std::span<const std::uint8_t> bytes, bool withPicture,
+                                         std::span<const std::uint8_t>* pictureView) {
+    return Deserialize(bytes, withPicture, pictureView, false);
+}
+
+Result<SaveStruct> DeserializeSaveStructListItem(std::span<const std::uint8_t> bytes) {
+    return Deserialize(bytes, false, nullptr, true);
 }
 
 }  // namespace pm

@@ -21,6 +21,12 @@ inline constexpr std::string_view kSaveStructTypeName = "SaveStruct";
 inline constexpr std::string_view kTextureFormatTypeName = "TextureFormat";
 inline constexpr std::string_view kVector3TypeName = "Vector3Serializable";
 
+// Most pieces a record may have places for: the largest board the game makes on any build (40
+// across at 56 rows, the desktop's; board/BoardLayout holds its own cap to this). A longer piece
+// array (`states`, `puzzleList`, `rotationList`) is refused before its elements are read, so a
+// record file of a few hundred megabytes costs no more memory to refuse than a small one.
+inline constexpr std::int32_t kMaxRecordPieces = 40 * 56;
+
 // The whole stream of one record. Rows of `states` that are the same array are written once and
 // referenced, as the formatter writes a shared object; a null row is a null record.
 [[nodiscard]] std::vector<std::uint8_t> SerializeSaveStruct(const SaveStruct& record);
@@ -35,5 +41,12 @@ inline constexpr std::string_view kVector3TypeName = "Vector3Serializable";
 [[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStruct(
     std::span<const std::uint8_t> bytes, bool withPicture = true,
     std::span<const std::uint8_t>* pictureView = nullptr);
+
+// What a list item shows of a record, and no more: `ID`, `savePath`, the picture's format and size,
+// `useRotation`, the thumbnail, `puzzleType` and `devisions`. The stream is read only as far as
+// those members need (a record as the game writes it: up to its thumbnail), so neither the picture
+// nor the piece arrays are read or checked; `savedTextureData`, `states`, `puzzleList` and
+// `rotationList` stay empty. A record must still declare `devisions`, `states` and `puzzleList`.
+[[nodiscard]] nrbf::Result<SaveStruct> DeserializeSaveStructListItem(std::span<const std::uint8_t> bytes);
 
 }  // namespace pm

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
 #include "board/PieceShapes.h"
+#include "localization/Notices.h"
 
 namespace pm {
 namespace {
@@ -92,6 +94,76 @@ TEST(BoardRefusal, BoardsThatCannotBePlayedAreRefusedWithTheReason) {
             ASSERT_TRUE(refusal);
             EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
         }
+    }
+}
+
+// A record that reaches the board must fit it and hold only values a board can have: what is
+// wrong is said in full (which list, which piece, which side), and the player's key tells a record
+// of another board from a damaged one.
+TEST(SavedRecordRefusal, HostileRecordsAreRefusedWithTheirReason) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto good = [] {
+        SaveStruct r;
+        r.devisions = 4;  // 400 x 400: 16 pieces
+        r.rotationList.emplace();
+        for (int k = 0; k < 16; ++k) {
+            r.states.push_back(std::make_shared<EdgeStateArray>(EdgeStateArray{1, -1, 0, 1}));
+            r.puzzleList.push_back({static_cast<float>(k) - 8.0f, 3.5f, 0.0f});
+            r.rotationList->push_back({0.0f, 0.0f, 270.0f});
+        }
+        return r;
+    };
+    struct Case {
+        const char* what;
+        void (*spoil)(SaveStruct&);
+        const char* words;  // a phrase of the refusal; null: it can be continued
+        std::string_view notice;
+    };
+    const Case cases[] = {
+        {"as saved", [](SaveStruct&) {}, nullptr, {}},
+        {"without angles", [](SaveStruct& r) { r.rotationList.reset(); }, nullptr, {}},
+        {"a null row of states", [](SaveStruct& r) { r.states[3] = nullptr; }, nullptr, {}},
+        {"damage past the board's pieces",
+         [](SaveStruct& r) {
+             r.puzzleList.push_back({nan, 0.0f, 0.0f});
+             r.states.push_back(std::make_shared<EdgeStateArray>(EdgeStateArray{9, 9, 9, 9}));
+         },
+         nullptr,
+         {}},
+        {"no edge states", [](SaveStruct& r) { r.states.clear(); },
+         "it has edge states for 0 pieces, and the board has 16", Notices::kSavedPuzzleMismatch},
+        {"a place short", [](SaveStruct& r) { r.puzzleList.pop_back(); },
+         "it has places for 15 pieces, and the board has 16", Notices::kSavedPuzzleMismatch},
+        {"angles for three", [](SaveStruct& r) { r.rotationList->resize(3); },
+         "it has angles for 3 pieces, and the board has 16", Notices::kSavedPuzzleMismatch},
+        {"a state of 7", [](SaveStruct& r) { (*r.states[5])[1] = 7; },
+         "piece 5 has the edge state 7 on its right side", Notices::kSavedPuzzleDamaged},
+        {"the most negative state",
+         [](SaveStruct& r) { (*r.states[15])[3] = std::numeric_limits<int>::min(); },
+         "edge state -2147483648 on its left side", Notices::kSavedPuzzleDamaged},
+        {"a place that is not a number", [](SaveStruct& r) { r.puzzleList[2].x = nan; },
+         "piece 2's place (nan, 3.5, 0) is not a number", Notices::kSavedPuzzleDamaged},
+        {"an endless place", [](SaveStruct& r) { r.puzzleList[0].z = -inf; },
+         "piece 0's place (-8, 3.5, -inf) is not a number", Notices::kSavedPuzzleDamaged},
+        {"a place out of reach", [](SaveStruct& r) { r.puzzleList[9].y = 1e30f; },
+         "lies farther than 100000 from the board", Notices::kSavedPuzzleDamaged},
+        {"an angle that is not a number", [](SaveStruct& r) { (*r.rotationList)[4].z = nan; },
+         "piece 4's angle (0, 0, nan) is not a number", Notices::kSavedPuzzleDamaged},
+        {"a cut of 0", [](SaveStruct& r) { r.devisions = 0; }, "cannot be cut", Notices::kCannotCut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveStruct record = good();
+        c.spoil(record);
+        const std::optional<SavedBoardRefusal> refusal = SavedRecordRefusal(record, 400, 400);
+        if (c.words == nullptr) {
+            EXPECT_FALSE(refusal) << refusal->words;
+            continue;
+        }
+        ASSERT_TRUE(refusal);
+        EXPECT_NE(refusal->words.find(c.words), std::string::npos) << refusal->words;
+        EXPECT_EQ(refusal->notice, c.notice);
     }
 }
 

@@ -4,6 +4,7 @@
 // loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -196,6 +197,49 @@ TEST_F(PictureFileTest, PicturesAreReadCheckedAndShrunkBeforeAGameStarts) {
     EXPECT_EQ(LoadPlayablePicture(dir / "note.png", 8, &error, &notice), nullptr);
     EXPECT_NE(error.find("note.png: not a PNG or JPEG"), std::string::npos) << error;
     EXPECT_EQ(notice, Notices::kUnreadablePicture);
+}
+
+// A picture too large for the codec is told as too large, with the limit, in the player's
+// language: not as a file the game cannot read. (JPEGs whose frame header is patched.)
+TEST_F(PictureFileTest, APictureTooLargeToReadIsToldSoWithTheLimit) {
+    std::optional<std::vector<std::uint8_t>> jpeg = EncodeJpeg(*Plain(16, 16));
+    ASSERT_TRUE(jpeg);
+    const std::uint8_t sofMarker[] = {0xFF, 0xC0};
+    const auto sof = std::search(jpeg->begin(), jpeg->end(), std::begin(sofMarker), std::end(sofMarker));
+    ASSERT_NE(sof, jpeg->end());
+    const std::size_t at = static_cast<std::size_t>(sof - jpeg->begin());
+    const auto sized = [&](const char* name, int w, int h) {
+        std::vector<std::uint8_t> bytes = *jpeg;
+        bytes[at + 5] = static_cast<std::uint8_t>(h >> 8);
+        bytes[at + 6] = static_cast<std::uint8_t>(h & 0xFF);
+        bytes[at + 7] = static_cast<std::uint8_t>(w >> 8);
+        bytes[at + 8] = static_cast<std::uint8_t>(w & 0xFF);
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return dir / name;
+    };
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::string_view notice;
+        const char* serbian;
+    };
+    const Case cases[] = {
+        {"65535 x 65535", sized("square.jpg", 65535, 65535), Notices::kPictureSidesTooLong,
+         "Slika je veća od 65500 piksela po strani."},
+        {"12000 x 12000", sized("many.jpg", 12000, 12000), Notices::kPictureTooManyPixels,
+         "Prevelika slika: preko 134 miliona piksela."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        std::string notice;
+        EXPECT_EQ(LoadPlayablePicture(c.file, 8, &error, &notice), nullptr);
+        EXPECT_EQ(notice, c.notice) << error;
+        Localization::SetLanguage("sr");
+        EXPECT_EQ(Localization::GetText(notice).value_or(""), c.serbian);
+        Localization::Unload();
+    }
 }
 
 }  // namespace

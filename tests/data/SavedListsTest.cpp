@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 #include "../saves/RecordTestSupport.h"
 #include "GameSceneFixture.h"
 #include "data/AppScenes.h"
 #include "framework/SingletonExecutionManager.h"
 #include "localization/Localization.h"
+#include "localization/Notices.h"
+#include "platform/io/FileUtil.h"
 #include "platform/ui/UiEvents.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiText.h"
@@ -18,6 +21,7 @@
 #include "play/SavedPuzzleNotes.h"
 #include "saves/SaveImportedManager.h"
 #include "saves/SaveRecordFile.h"
+#include "saves/SaveStructStream.h"
 #include "saves/SavedPictureNames.h"
 
 namespace pm {
@@ -132,6 +136,109 @@ TEST_F(SavedListsTest, ATapContinuesThePuzzleFromItsOwnFileAndFolder) {
     for (std::size_t i = 0; i < tex->data().size(); ++i) {
         ASSERT_EQ(tex->data()[i], static_cast<std::uint8_t>(i * 7 + i / 251)) << "byte " << i;
     }
+}
+
+// Hostile records in the list: each is listed by what its item shows, and a tap refuses it with
+// the reason in the log and the player's words on the menu; the game scene never loads.
+TEST_F(SavedListsTest, ATapOnAHostileRecordStaysOnTheMenuAndSaysWhy) {
+    struct Case {
+        const char* what;
+        void (*spoil)(SaveStruct&);
+        const char* logged;
+        std::string_view notice;
+    };
+    const Case cases[] = {
+        {"no edge states", [](SaveStruct& r) { r.states.clear(); }, "it has edge states for 0 pieces",
+         Notices::kSavedPuzzleMismatch},
+        {"a huge edge state", [](SaveStruct& r) { (*r.states[4])[0] = 1 << 30; },
+         "piece 4 has the edge state 1073741824 on its up side", Notices::kSavedPuzzleDamaged},
+        {"a place that is not a number",
+         [](SaveStruct& r) { r.puzzleList[8].y = std::numeric_limits<float>::quiet_NaN(); },
+         "piece 8's place", Notices::kSavedPuzzleDamaged},
+        {"places beyond the largest board", [](SaveStruct& r) { r.puzzleList.resize(kMaxRecordPieces + 1); },
+         "2241 elements, more than the 2240", Notices::kSavedPuzzleCannotBeOpened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(InProgressFolder());
+        SaveStruct r = *ReadRecordFile(Write(InProgressFolder(), kA));
+        c.spoil(r);
+        ASSERT_TRUE(WriteRecordFile(InProgressFolder() / (std::string(kA) + ".jpg"), r).ok);
+        Menu();
+        Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+        ASSERT_EQ(Items("InProgress"), 1u);
+        lines.clear();
+        Tap(*world, std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kA);
+        world->Frame(kDt);
+        EXPECT_EQ(world->activeSceneName(), "MainMenu");
+        EXPECT_FALSE(data->useLoadedData);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(c.logged) != std::string::npos; }))
+            << "nothing logged says " << c.logged;
+        GameObject* notice = world->FindByPath("Canvas/Notice");
+        ASSERT_TRUE(notice && notice->activeInHierarchy());
+        EXPECT_EQ(notice->GetComponentInChildren<ui::Text>()->text, c.notice);
+    }
+}
+
+// A link in a record folder may point anywhere, outside the data folder too: it is not listed
+// (one log line says so), so nothing reads, continues, overwrites or deletes through it.
+TEST_F(SavedListsTest, ALinkInARecordFolderIsNotListedAndItsTargetIsLeftAlone) {
+    const test::TempDir outside("link-target");  // not under the data folder
+    const std::filesystem::path target = Write(outside.path, kB);
+    const std::vector<std::uint8_t> before = test::ReadBytes(target);
+    Write(InProgressFolder(), kA);
+    std::filesystem::create_symlink(target, InProgressFolder() / (std::string(kB) + ".jpg"));
+    Menu();
+    Tap(*world, "Canvas/SafeArea/Browse/Tabs/ActivateInProgressTab");
+    EXPECT_EQ(Items("InProgress"), 1u);
+    EXPECT_EQ(world->FindByPath(
+                  std::string("Canvas/SafeArea/Browse/Pages/InProgress/Scroll/Viewport/Content/") + kB),
+              nullptr);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("symbolic link") != std::string::npos;
+    }));
+    EXPECT_EQ(test::ReadBytes(target), before);
+}
+
+// Saves killed mid-write leave their temporaries: the first start after sweeps both folders of
+// those no writer has touched for ten minutes, and leaves what another copy of the game is
+// writing now, records, links and files of other names.
+struct InterruptedSavesTest : GameSceneFixture {};
+
+TEST_F(InterruptedSavesTest, StaleTemporariesOfBothFoldersGoAtStart) {
+    const auto aged = [](const std::filesystem::path& file, int seconds) {
+        std::filesystem::last_write_time(
+            file, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    const auto write = [&](const std::filesystem::path& file, int ageSec) {
+        std::filesystem::create_directories(file.parent_path());
+        test::WriteBytes(file, std::vector<std::uint8_t>(1000, 7));
+        aged(file, ageSec);
+        return file;
+    };
+    const test::TempDir outside("sweep-target");
+    const std::string id = kA;
+    struct Entry {
+        std::filesystem::path file;
+        bool stays;
+    };
+    const std::vector<Entry> entries{
+        {write(InProgressFolder() / (id + ".jpg.tmp-4242-1"), kStaleTemporarySec + 60), false},
+        {write(ImportedFolder() / (id + ".jpg.tmp-17-3"), 3 * 24 * 3600), false},
+        {write(InProgressFolder() / (std::string(kB) + ".jpg.tmp-99-2"), 5), true},     // being written
+        {write(InProgressFolder() / (std::string(kC) + ".jpg"), 3 * 24 * 3600), true},  // a record
+        {write(ImportedFolder() / "notes.tmp-draft", 3 * 24 * 3600), true},             // not ours
+    };
+    const std::filesystem::path target = write(outside.path / "precious", 3 * 24 * 3600);
+    const std::filesystem::path link = ImportedFolder() / (std::string(kB) + ".jpg.tmp-5-5");
+    std::filesystem::create_symlink(target, link);
+    GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+    for (const Entry& e : entries) {
+        EXPECT_EQ(std::filesystem::exists(e.file), e.stays) << e.file;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 TEST_F(SavedListsTest, DeletingAsksFirstAndCancelKeepsTheFile) {

@@ -476,43 +476,62 @@ TEST(ImageCodecTest, RejectsACorruptedPngChunk) {
     ExpectRejected(png, "an IDAT with a bad CRC");
 }
 
-std::string SizeError(std::uint32_t w, std::uint32_t h, int minLongerSide, bool interlaced = false) {
+std::string SizeError(std::uint32_t w, std::uint32_t h, int minLongerSide, bool interlaced = false,
+                      std::optional<ImageSizeLimit>* tooLarge = nullptr) {
     PngSpec spec;
     spec.width = w;
     spec.height = h;
     spec.interlaced = interlaced;
     spec.rowsTopDown.assign(1, Bytes(3, 0));  // far too little data: a size refusal comes first
     std::string error;
-    EXPECT_FALSE(DecodeImageReduced(MakePng(spec), minLongerSide, &error)) << w << "x" << h;
+    EXPECT_FALSE(DecodeImageReduced(MakePng(spec), minLongerSide, &error, tooLarge)) << w << "x" << h;
     return error;
 }
 
 TEST(ImageCodecTest, SizesAreBoundByPixelsNotBySide) {
     // Refused before any pixel memory is allocated, with the reason.
+    // The caller also learns which limit was passed, to tell the player the picture is too large.
+    using Kind = ImageSizeLimit::Kind;
     struct Case {
         std::uint32_t w, h;
         int minLongerSide;  // 0: full size
         const char* phrase;
+        Kind kind;
+        long long limit;
         bool interlaced = false;
     };
     const Case refused[] = {
-        {kMaxImageSide + 1u, 4u, 512, "outside 1..65500"},
-        {4u, 100000u, 512, "outside 1..65500"},
-        {9000u, 9000u, 0, "81000000 pixels, more than the 67108864"},        // full size: memory
-        {12000u, 12000u, 512, "144000000 pixels, more than the 134217728"},  // even reduced: time
+        {kMaxImageSide + 1u, 4u, 512, "outside 1..65500", Kind::Side, kMaxImageSide},
+        {65535u, 65535u, 0, "outside 1..65500", Kind::Side, kMaxImageSide},
+        {1u, 100000u, 512, "outside 1..65500", Kind::Side, kMaxImageSide},
+        {9000u, 9000u, 0, "81000000 pixels, more than the 67108864", Kind::Pixels, kMaxDecodedPixels},  // memory
+        {12000u, 12000u, 512, "144000000 pixels, more than the 134217728", Kind::Pixels,
+         kMaxReducedSourcePixels},  // even reduced: time
         // An interlaced picture is held whole while it decodes, reduced or not.
-        {9000u, 8000u, 512, "interlaced PNG of 9000x8000 is 72000000 pixels, more than the 67108864", true},
+        {9000u, 8000u, 512, "interlaced PNG of 9000x8000 is 72000000 pixels, more than the 67108864",
+         Kind::Pixels, kMaxDecodedPixels, true},
     };
     for (const Case& c : refused) {
-        const std::string error = SizeError(c.w, c.h, c.minLongerSide, c.interlaced);
+        std::optional<ImageSizeLimit> tooLarge;
+        const std::string error = SizeError(c.w, c.h, c.minLongerSide, c.interlaced, &tooLarge);
         EXPECT_NE(error.find(c.phrase), std::string::npos) << c.w << "x" << c.h << ": " << error;
+        ASSERT_TRUE(tooLarge) << c.w << "x" << c.h;
+        EXPECT_EQ(tooLarge->kind, c.kind) << c.w << "x" << c.h;
+        EXPECT_EQ(tooLarge->limit, c.limit) << c.w << "x" << c.h;
     }
     // A panorama wider than 8192 pixels passes the size checks, at full size and reduced: these
-    // fail on their missing data instead.
+    // fail on their missing data instead, which is no size refusal.
     for (const int minLongerSide : {0, 512}) {
-        const std::string error = SizeError(16000u, 4000u, minLongerSide);
+        std::optional<ImageSizeLimit> tooLarge = ImageSizeLimit{};
+        const std::string error = SizeError(16000u, 4000u, minLongerSide, false, &tooLarge);
         EXPECT_EQ(error.find("pixels, more than"), std::string::npos) << error;
         EXPECT_EQ(error.find("outside"), std::string::npos) << error;
+        EXPECT_FALSE(tooLarge) << "a picture of missing data is not too large";
+    }
+    {
+        std::optional<ImageSizeLimit> tooLarge;
+        EXPECT_EQ(SizeError(0u, 4u, 512, false, &tooLarge).find("outside"), std::string::npos);
+        EXPECT_FALSE(tooLarge) << "a side of 0 is a broken header, not a large picture";
     }
     // JPEG: patch the frame header's height and width (SOF0: FF C0, length, precision, h, w).
     auto jpeg = EncodeJpeg(Gradient(16, 16));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -171,6 +172,37 @@ TEST_P(WorldRendererTest, AnOddAngleKeepsItsQuartersAndCutsItsCorners) {
     EXPECT_TRUE(Near(At(*shot, 21, 32), kRed)) << "left tip";
     EXPECT_TRUE(Near(At(*shot, 32, 43), kBlue)) << "bottom tip";
     EXPECT_TRUE(Near(At(*shot, 43, 32), kWhite)) << "right tip";
+}
+
+// A sprite far larger than any screen (a damaged record's piece, a runaway scale) asks SDL for
+// no texture of its size and overflows no int on the way; one placed at a place that is not a
+// number is not drawn at all.
+TEST_P(WorldRendererTest, ASpriteBeyondAnyScreenOrNotANumberIsDrawnSafely) {
+    const auto shot = [&] {
+        device->BeginFrame();
+        renderer.Draw(*device);
+        std::string error;
+        std::optional<Texture> frame = device->ReadPixels(0, 0, kSize, kSize, &error);
+        EXPECT_TRUE(frame) << error;
+        return frame ? std::move(*frame) : Texture(kSize, kSize, TextureFormat::RGB24);
+    };
+    for (const float angleDeg : {0.0f, 30.0f}) {
+        SCOPED_TRACE(angleDeg);
+        sprite->transform().SetLocalScale({1e10f, 1e10f, 1.0f});  // corners 1.2e11 pixels out
+        sprite->transform().SetLocalEulerAngles({0.0f, 0.0f, angleDeg});
+        (void)shot();
+        EXPECT_EQ(device->stats().copyTextures, 0);
+        EXPECT_EQ(device->stats().preparedMade, 0);
+    }
+    sprite->transform().SetLocalScale({1.0f, 1.0f, 1.0f});
+    sprite->transform().SetPosition({std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f});
+    const Texture lost = shot();
+    EXPECT_EQ(device->stats().geometryCalls + device->stats().copiedQuads, 0);
+    for (int y = 0; y < kSize; y += 7) {
+        for (int x = 0; x < kSize; x += 7) {
+            ASSERT_TRUE(Near(At(lost, x, y), kBackground)) << x << ", " << y;
+        }
+    }
 }
 
 TEST_P(WorldRendererTest, ColourTintsAndBlendsWithTheBackground) {

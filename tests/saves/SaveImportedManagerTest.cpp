@@ -58,13 +58,14 @@ TEST(ListRecordsTest, RangesFollowTheRulesAndAFileThatIsNoRecordIsSkippedByName)
         total += ListRecords(dir.path, from, from + 1).size();
     }
     EXPECT_EQ(total, 3u);
-    // Thumbnails first: the picture's bytes are left in the file.
+    // What an item shows: the picture's bytes and the pieces are left in the file.
     const auto light = ListRecords(dir.path, 0, -1, ListDetail::Thumbnail);
     ASSERT_EQ(light.size(), 3u);
     for (const ListedRecord& l : light) {
         EXPECT_TRUE(l.record.savedTextureData.empty());
         EXPECT_EQ(l.record.previewTextureData.size(), 300u);
-        EXPECT_EQ(l.record.puzzleList.size(), 4u);
+        EXPECT_TRUE(l.record.puzzleList.empty());
+        EXPECT_EQ(l.record.texWidth, 4);
     }
     // A missing folder is an empty list.
     EXPECT_TRUE(ListRecords(dir.path / "none", 0, -1).empty());

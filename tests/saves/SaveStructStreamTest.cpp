@@ -2,6 +2,7 @@
 // shapes a general reader must take, and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -293,11 +294,11 @@ TEST(SaveStructStream, HostileStreamsAreRefusedWithAReason) {
         cases.push_back({"states of another wire type", s, "states is not"});
     }
     {
-        // Two billion null rows in a few bytes: the reader keeps the run compact, the record refuses it.
+        // Two billion null rows in a few bytes: refused by their count before a run is read.
         Stream s;
         root(s).u8(0).u8(2).u8(2).u8(8).i32(2).i32(1).ref(3).u8(10);
         s.u8(16).i32(3).i32(0x7fffffff).u8(14).i32(0x7fffffff).u8(11);
-        cases.push_back({"2^31 null rows", s, "more entries than the stream has bytes"});
+        cases.push_back({"2^31 null rows", s, "2147483647 elements, more than"});
     }
     {
         Stream s;
@@ -311,6 +312,99 @@ TEST(SaveStructStream, HostileStreamsAreRefusedWithAReason) {
         ASSERT_FALSE(r.ok()) << c.what << " was read";
         EXPECT_NE(r.error().find(c.expected), std::string::npos) << c.what << ": " << r.error();
     }
+}
+
+// A record file may be a few hundred megabytes: what it costs to read must be bounded by the
+// largest board, not by its size. Each piece array one longer than that board is refused by its
+// length, before its elements are read (the hostile ones declare millions and hold a few).
+TEST(SaveStructStream, PieceArraysBeyondTheLargestBoardAreRefusedUnread) {
+    const auto withPieces = [](int states, int places, int angles) {
+        SaveStruct r = test::SampleRecord(1, 1, 2, 3);
+        r.states.assign(static_cast<std::size_t>(states), test::Row(0, 0, 0, 0));
+        r.puzzleList.assign(static_cast<std::size_t>(places), {0.5f, 0.5f, 0.0f});
+        r.rotationList.emplace(static_cast<std::size_t>(angles), Vector3Serializable{});
+        return SerializeSaveStruct(r);
+    };
+    const int most = kMaxRecordPieces;
+    ASSERT_TRUE(DeserializeSaveStruct(withPieces(most, most, most)).ok()) << "the largest board reads";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* expected;
+    };
+    std::vector<Case> cases{
+        {"one state row too many", withPieces(most + 1, most, most), "2241 elements, more than the 2240"},
+        {"one place too many", withPieces(most, most + 1, most), "2241 elements, more than the 2240"},
+        {"one angle too many", withPieces(most, most, most + 1), "2241 elements, more than the 2240"},
+    };
+    {
+        // Five million places declared, a single one written: refused by the count, not by the end.
+        Stream s;
+        s.header(1).library(2, "L").u8(5).i32(1).str("S").names({"devisions", "states", "puzzleList"});
+        s.u8(0).u8(2).u8(2).u8(8).i32(2).i32(4).u8(10).ref(3);
+        s.u8(7).i32(3).u8(0).i32(1).i32(5000000).u8(4).str("V").i32(2);
+        s.u8(5).i32(-4).str("V").names({"x", "y", "z"}).u8(0).u8(0).u8(0).u8(11).u8(11).u8(11).i32(2);
+        s.f32(0).f32(0).f32(0).u8(11);
+        cases.push_back({"five million places in a few bytes", s.bytes, "5000000 elements, more than"});
+    }
+    {
+        // Small objects by the thousand: each costs far more memory than its bytes.
+        Stream s;
+        s.header(1).library(2, "L");
+        for (int i = 0; i < 4 * kMaxRecordPieces + 300; ++i) {
+            s.u8(6).i32(i + 10).str("");
+        }
+        s.u8(11);
+        cases.push_back({"ten thousand strings", s.bytes, "objects"});
+    }
+    {
+        Stream s;
+        s.header(1).library(2, "L").u8(3).i32(1).str("S").i32(1000);
+        for (int i = 0; i < 1000; ++i) {
+            s.str("m" + std::to_string(i));
+        }
+        s.i32(2);
+        cases.push_back({"a class of a thousand members", s.bytes, "1000 members, more than"});
+    }
+    for (const Case& c : cases) {
+        const auto r = DeserializeSaveStruct(c.bytes);
+        ASSERT_FALSE(r.ok()) << c.what << " was read";
+        EXPECT_NE(r.error().find(c.expected), std::string::npos) << c.what << ": " << r.error();
+    }
+}
+
+// A list item needs the record's thumbnail and a few numbers, which a save writes first: the list
+// reads no further, so the picture and the piece arrays (the bulk of a large record) are never
+// read. A record cut right after its thumbnail still lists; read whole, it is refused.
+TEST(SaveStructStream, AListItemReadsNoFurtherThanItsThumbnail) {
+    const SaveStruct record = test::SampleRecord(3, 2, 8, 21);
+    const std::vector<std::uint8_t> bytes = SerializeSaveStruct(record);
+    const auto thumb = std::search(bytes.begin(), bytes.end(), record.previewTextureData.begin(),
+                                   record.previewTextureData.end());
+    ASSERT_NE(thumb, bytes.end());
+    const std::size_t cut =
+        static_cast<std::size_t>(thumb - bytes.begin()) + record.previewTextureData.size();
+    const std::span<const std::uint8_t> head(bytes.data(), cut);
+    ASSERT_FALSE(DeserializeSaveStruct(head).ok());
+    const auto item = DeserializeSaveStructListItem(head);
+    ASSERT_TRUE(item.ok()) << item.error();
+    EXPECT_EQ(item->ID, record.ID);
+    EXPECT_EQ(item->savePath, record.savePath);
+    EXPECT_EQ(item->previewTextureData, record.previewTextureData);
+    EXPECT_EQ(item->texWidth, 8);
+    EXPECT_EQ(item->texHeigth, 8);
+    EXPECT_EQ(item->devisions, 3);
+    EXPECT_EQ(item->puzzleType, 2);
+    EXPECT_TRUE(item->useRotation);
+    EXPECT_TRUE(item->states.empty() && item->puzzleList.empty() && !item->rotationList);
+    // In full it is the same as a whole read, less the picture and the pieces.
+    const auto whole = DeserializeSaveStructListItem(bytes);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->previewTextureData, record.previewTextureData);
+    // Still a saved puzzle: a stream that is not one is not listed.
+    Stream other;
+    other.header(1).library(2, "L").u8(3).i32(1).str("S").names({"ID"}).i32(2).u8(6).i32(3).str("x").u8(11);
+    EXPECT_FALSE(DeserializeSaveStructListItem(other.bytes).ok());
 }
 
 // Ids are kept by position while they stay near the count of objects read, and in a map

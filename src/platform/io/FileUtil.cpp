@@ -106,9 +106,17 @@ const char* KindName(mode_t mode) {
     }
 }
 
-// True for "<name>.tmp-<digits>-<digits>": the temporaries this file's writers make.
+// True for "<name>.tmp-<digits>-<digits>": the temporaries this file's writers make. An empty
+// name stands for any (non-empty) name.
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
     const std::string_view mark = ".tmp-";
+    if (name.empty()) {
+        const std::size_t at = entry.rfind(mark);
+        if (at == std::string_view::npos || at == 0) {
+            return false;
+        }
+        name = entry.substr(0, at);
+    }
     if (entry.size() <= name.size() + mark.size() || entry.substr(0, name.size()) != name ||
         entry.substr(name.size(), mark.size()) != mark) {
         return false;
@@ -121,12 +129,15 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
     return dash != std::string_view::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
-// Removes temporaries of `name` in `folder` that no writer has touched for kStaleTemporarySec.
-// Only regular files go: a link or anything else with such a name stays.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+}  // namespace
+
+// Removes temporaries of `name` (of any name when empty) in `folder` that no writer has touched
+// for kStaleTemporarySec. Only regular files go: a link or anything else with such a name stays.
+std::size_t RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+    std::size_t removed = 0;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        return;
+        return removed;
     }
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
@@ -139,13 +150,13 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
             continue;
         }
         if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+            ++removed;
             Log::Info("removed " + (folder / entry->d_name).string() + ", left by an interrupted save");
         }
     }
     ::closedir(dir);
+    return removed;
 }
-
-}  // namespace
 
 std::string DescribeNonRegular(const fs::path& path) {
     struct stat info {};
@@ -296,7 +307,7 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
     if (dir.valid()) {
         (void)::fsync(dir.get());
     }
-    RemoveStaleTemporaries(folder, path.filename().string());
+    (void)RemoveStaleTemporaries(folder, path.filename().string());
     return true;
 }
 

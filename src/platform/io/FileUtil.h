@@ -56,6 +56,12 @@ std::string DescribeNonRegular(const std::filesystem::path& path);
 // writes and renames its temporary within one call.
 inline constexpr int kStaleTemporarySec = 10 * 60;
 
+// Removes the temporaries of `name` in `folder` (of every file when `name` is empty) that no writer
+// has touched for kStaleTemporarySec: what runs killed mid-write left behind. Age, not a lock,
+// tells them from the temporary of a write running now in another copy of the game on the same
+// folder, whose file is written as it goes. Only regular files go. The count removed.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name = {});
+
 // Renames from to to unless something already stands at to; false with errno set otherwise
 // (EEXIST when the name is taken). Never replaces: used to keep damaged files aside.
 [[nodiscard]] bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -131,7 +131,7 @@ bool IsValuePrimitive(PrimitiveType type) {
 
 class Parser {
 public:
-    explicit Parser(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    Parser(std::span<const std::uint8_t> bytes, const ParseLimits& limits) : bytes_(bytes), limits_(limits) {}
 
     Result<Document> Run() {
         if (!ParseAll()) {
@@ -142,6 +142,7 @@ public:
 
 private:
     std::span<const std::uint8_t> bytes_;
+    const ParseLimits& limits_;
     std::size_t pos_ = 0;
     std::string error_;
     Document doc_;
@@ -352,6 +353,9 @@ private:
         if (id == 0) {
             return Fail("object id 0");
         }
+        if (doc_.ObjectCount() >= limits_.maxObjects) {
+            return Fail("more than " + std::to_string(limits_.maxObjects) + " objects");
+        }
         if (!doc_.Add(id, std::move(object))) {
             return Fail("object id " + std::to_string(id) + " used twice");
         }
@@ -387,6 +391,10 @@ private:
         // Every member name takes at least its length byte.
         if (static_cast<std::size_t>(count) > Remaining()) {
             return Fail("a member count of " + std::to_string(count) + " beyond the end of the stream");
+        }
+        if (static_cast<std::size_t>(count) > limits_.maxMembers) {
+            return Fail("a class of " + std::to_string(count) + " members, more than " +
+                        std::to_string(limits_.maxMembers));
         }
         layout.memberNames.resize(static_cast<std::size_t>(count));
         for (std::string& name : layout.memberNames) {
@@ -517,8 +525,40 @@ private:
         return ReadClassValues(id, it->second, depth);
     }
 
+    // Checked before the first element is read: each costs memory of its own.
+    bool ArrayRecordsFit(const ArrayObject& array) {
+        if (array.count > limits_.maxArrayRecords) {
+            return Fail("an array of " + std::to_string(array.count) + " elements, more than the " +
+                        std::to_string(limits_.maxArrayRecords) + " this stream may hold");
+        }
+        return true;
+    }
+
+    // Whether the root object and every object that its members named in stopOnceRead refer to
+    // have been read.
+    bool ReadEnough() const {
+        const Object* root = doc_.Root();
+        const auto* c = root ? std::get_if<ClassObject>(root) : nullptr;
+        if (!c || !c->layout) {
+            return false;
+        }
+        const std::vector<std::string>& names = c->layout->memberNames;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool wanted = std::find(limits_.stopOnceRead.begin(), limits_.stopOnceRead.end(),
+                                          names[i]) != limits_.stopOnceRead.end();
+            const Ref* ref = wanted ? std::get_if<Ref>(&doc_.memberValues[c->firstValue + i]) : nullptr;
+            if (ref && !doc_.Find(ref->id)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Elements that are records, null runs counting for several, until `count` are read.
     bool ReadElementRecords(ArrayObject& array, int depth) {
+        if (!ArrayRecordsFit(array)) {
+            return false;
+        }
         std::int64_t left = array.count;
         while (left > 0) {
             // Each element record takes at least one byte: no more can be pending than remain,
@@ -548,6 +588,9 @@ private:
             // Char and Decimal: each value takes at least one byte.
             if (static_cast<std::size_t>(array.count) > Remaining()) {
                 return Need(static_cast<std::size_t>(array.count), "an array");
+            }
+            if (!ArrayRecordsFit(array)) {
+                return false;
             }
             array.elements.reserve(static_cast<std::size_t>(array.count));
             for (std::int32_t i = 0; i < array.count; ++i) {
@@ -770,6 +813,11 @@ private:
             if (!ReadObjectRecord(kind, id, 0)) {
                 return false;
             }
+            if (!limits_.stopOnceRead.empty() && ReadEnough()) {
+                doc_.partial = true;
+                doc_.ViewMemberValues();
+                return true;
+            }
         }
         for (std::int32_t id : references_) {
             if (!doc_.Find(id)) {
@@ -787,8 +835,8 @@ private:
 
 }  // namespace
 
-Result<Document> ParseStream(std::span<const std::uint8_t> bytes) {
-    return Parser(bytes).Run();
+Result<Document> ParseStream(std::span<const std::uint8_t> bytes, const ParseLimits& limits) {
+    return Parser(bytes, limits).Run();
 }
 
 }  // namespace pm::nrbf

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -101,6 +102,9 @@ public:
     Document& operator=(const Document&) = delete;
 
     std::int32_t rootId = 0;
+    // The parse stopped once the objects asked for were read (ParseLimits::stopOnceRead): objects
+    // after them were not read, and references to them find nothing.
+    bool partial = false;
 
     const Object* Find(std::int32_t id) const;
     // The object a value refers to; nullptr for nulls, primitives and unknown ids.
@@ -113,6 +117,7 @@ public:
     // Used while parsing. A serializer numbers its objects from 1 up: an id not far above the
     // number of objects so far is kept by position, any other in a map.
     bool Add(std::int32_t id, Object&& object);
+    std::size_t ObjectCount() const { return objects_.size(); }
     // The store of every class object's member values, each object's in one run; the views are
     // set once the whole stream is read (the store no longer moves).
     std::vector<Value> memberValues;
@@ -126,10 +131,25 @@ private:
     std::unordered_map<std::int32_t, std::size_t> index_;
 };
 
+// Bounds for a caller that knows what its streams hold, beyond those the bytes themselves set: a
+// stream of a few hundred megabytes could otherwise hold millions of small objects, each costing
+// far more memory than its bytes.
+struct ParseLimits {
+    std::size_t maxObjects = std::numeric_limits<std::size_t>::max();  // in the whole stream
+    // Elements of one array that are not packed primitives (records, chars, decimals).
+    std::int64_t maxArrayRecords = std::numeric_limits<std::int32_t>::max();
+    std::size_t maxMembers = std::numeric_limits<std::size_t>::max();  // of one class
+    // When not empty, the parse stops after the first top-level record by which the root object
+    // and every object its members of these names refer to have been read: the rest of the stream
+    // is neither read nor checked (Document::partial).
+    std::vector<std::string_view> stopOnceRead;
+};
+
 // Parses one serialized graph from the start of `bytes`, up to its MessageEnd record; whatever
 // follows is ignored. Every reference must resolve (an object may appear before or after the
 // references to it). The error message says what is wrong and at which byte offset.
-[[nodiscard]] Result<Document> ParseStream(std::span<const std::uint8_t> bytes);
+[[nodiscard]] Result<Document> ParseStream(std::span<const std::uint8_t> bytes,
+                                           const ParseLimits& limits = {});
 
 // Typed views of values, nullopt when the value is of another wire type.
 std::optional<std::int64_t> AsInteger(const Primitive& value);

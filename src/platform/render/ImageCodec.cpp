@@ -39,6 +39,19 @@ bool SideOk(long long side) {
     return side >= 1 && side <= kMaxImageSide;
 }
 
+void SetTooLarge(std::optional<ImageSizeLimit>* out, ImageSizeLimit limit) {
+    if (out != nullptr) {
+        *out = limit;
+    }
+}
+
+// A side outside 1..kMaxImageSide: too large only when it is long (a side of 0 is a broken header).
+void SetTooLarge(std::optional<ImageSizeLimit>* out, long long w, long long h) {
+    if (w >= 1 && h >= 1) {
+        SetTooLarge(out, ImageSizeLimit{ImageSizeLimit::Kind::Side, kMaxImageSide});
+    }
+}
+
 std::string TooManyPixels(const char* format, long long w, long long h, long long cap) {
     return std::string(format) + " of " + SizeText(w, h) + " is " + std::to_string(w * h) +
            " pixels, more than the " + std::to_string(cap) + " that can be decoded";
@@ -376,7 +389,7 @@ bool DecodePngSteps(PngState& s) {
 }
 
 std::optional<ReducedImage> DecodePng(std::span<const std::uint8_t> bytes, int minLongerSide,
-                                      std::string* error) {
+                                      std::string* error, std::optional<ImageSizeLimit>* tooLarge) {
     PngHeader header;
     if (const std::optional<std::string> problem = ReadPngHeader(bytes, header)) {
         SetError(error, "bad PNG header: " + *problem);
@@ -386,6 +399,7 @@ std::optional<ReducedImage> DecodePng(std::span<const std::uint8_t> bytes, int m
     const long long h = header.height;
     if (!SideOk(w) || !SideOk(h)) {
         SetError(error, "PNG size " + SizeText(w, h) + " is outside 1.." + std::to_string(kMaxImageSide));
+        SetTooLarge(tooLarge, w, h);
         return std::nullopt;
     }
     const int block = BlockFor(std::max(w, h), minLongerSide);
@@ -394,6 +408,7 @@ std::optional<ReducedImage> DecodePng(std::span<const std::uint8_t> bytes, int m
     const long long cap = block == 1 || header.interlaced ? kMaxDecodedPixels : kMaxReducedSourcePixels;
     if (w * h > cap) {
         SetError(error, TooManyPixels(header.interlaced ? "interlaced PNG" : "PNG", w, h, cap));
+        SetTooLarge(tooLarge, ImageSizeLimit{ImageSizeLimit::Kind::Pixels, cap});
         return std::nullopt;
     }
     PngState s;
@@ -514,11 +529,12 @@ bool JpegIsComplete(std::span<const std::uint8_t> b) {
 
 // True when the first frame header is progressive (SOF2, SOF6, SOF10, SOF14): libjpeg then keeps
 // every coefficient of the picture while it decodes, whatever the output size.
-bool JpegIsProgressive(std::span<const std::uint8_t> b) {
+// Where the frame header's marker (SOFn) sits, walking the markers before the first scan.
+std::optional<std::size_t> JpegFrameHeader(std::span<const std::uint8_t> b) {
     std::size_t i = 2;
     while (i + 3 < b.size()) {
         if (b[i] != 0xFF) {
-            return false;
+            return std::nullopt;
         }
         const std::uint8_t marker = b[i + 1];
         if (marker == 0xFF) {
@@ -530,14 +546,30 @@ bool JpegIsProgressive(std::span<const std::uint8_t> b) {
             continue;
         }
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            return i;
         }
         if (marker == 0xDA || marker == 0xD9) {
-            return false;
+            return std::nullopt;
         }
         i += 2 + ((static_cast<std::size_t>(b[i + 2]) << 8) | b[i + 3]);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool JpegIsProgressive(std::span<const std::uint8_t> b) {
+    const std::optional<std::size_t> at = JpegFrameHeader(b);
+    const std::uint8_t marker = at ? b[*at + 1] : 0;
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+// The width and height the frame header gives, for a header the decoder will not take.
+std::optional<std::pair<int, int>> JpegFrameSize(std::span<const std::uint8_t> b) {
+    const std::optional<std::size_t> at = JpegFrameHeader(b);
+    if (!at || *at + 8 >= b.size()) {
+        return std::nullopt;
+    }
+    const std::size_t i = *at;
+    return std::pair<int, int>{(b[i + 7] << 8) | b[i + 8], (b[i + 5] << 8) | b[i + 6]};
 }
 
 // The smallest of the decoder's scaling factors (up to 1) that keeps the longer side at least
@@ -563,7 +595,7 @@ tjscalingfactor ScalingFor(int w, int h, int minLongerSide) {
 }
 
 std::optional<ReducedImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int minLongerSide,
-                                       std::string* error) {
+                                       std::string* error, std::optional<ImageSizeLimit>* tooLarge) {
     TjHandle handle(tjInitDecompress());
     if (!handle) {
         SetError(error, "bad JPEG: cannot start the decoder");
@@ -572,11 +604,21 @@ std::optional<ReducedImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int 
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h,
                             &subsampling, &colorspace) != 0) {
+        // The decoder refuses a side above its own limit in the same breath as a broken header:
+        // the frame header tells them apart.
+        if (const auto size = JpegFrameSize(bytes);
+            size && (size->first > kMaxImageSide || size->second > kMaxImageSide)) {
+            SetError(error, "JPEG size " + SizeText(size->first, size->second) + " is outside 1.." +
+                                std::to_string(kMaxImageSide));
+            SetTooLarge(tooLarge, size->first, size->second);
+            return std::nullopt;
+        }
         SetError(error, "bad JPEG: " + TjMessage(handle.get()));
         return std::nullopt;
     }
     if (!SideOk(w) || !SideOk(h)) {
         SetError(error, "JPEG size " + SizeText(w, h) + " is outside 1.." + std::to_string(kMaxImageSide));
+        SetTooLarge(tooLarge, w, h);
         return std::nullopt;
     }
     const tjscalingfactor scale = ScalingFor(w, h, minLongerSide);
@@ -585,6 +627,7 @@ std::optional<ReducedImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int 
     const long long cap = whole ? kMaxDecodedPixels : kMaxReducedSourcePixels;
     if (static_cast<long long>(w) * h > cap) {
         SetError(error, TooManyPixels(progressive ? "progressive JPEG" : "JPEG", w, h, cap));
+        SetTooLarge(tooLarge, ImageSizeLimit{ImageSizeLimit::Kind::Pixels, cap});
         return std::nullopt;
     }
     if (!JpegIsComplete(bytes)) {
@@ -595,6 +638,7 @@ std::optional<ReducedImage> DecodeJpeg(std::span<const std::uint8_t> bytes, int 
     const int sh = TJSCALED(h, scale);
     if (static_cast<long long>(sw) * sh > kMaxDecodedPixels) {
         SetError(error, TooManyPixels("JPEG", sw, sh, kMaxDecodedPixels));
+        SetTooLarge(tooLarge, ImageSizeLimit{ImageSizeLimit::Kind::Pixels, kMaxDecodedPixels});
         return std::nullopt;
     }
     // libjpeg converts grey and YCbCr to RGB itself, but not CMYK: those are decoded raw and
@@ -707,14 +751,17 @@ ImageFileFormat DetectImageFormat(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<ReducedImage> DecodeImageReduced(std::span<const std::uint8_t> bytes, int minLongerSide,
-                                               std::string* error) {
+                                               std::string* error, std::optional<ImageSizeLimit>* tooLarge) {
+    if (tooLarge != nullptr) {
+        tooLarge->reset();
+    }
     // Whatever fails to allocate on the way (a reduction, a turn) is a refusal, not an exception.
     try {
         switch (DetectImageFormat(bytes)) {
             case ImageFileFormat::Png:
-                return DecodePng(bytes, minLongerSide, error);
+                return DecodePng(bytes, minLongerSide, error, tooLarge);
             case ImageFileFormat::Jpeg:
-                return DecodeJpeg(bytes, minLongerSide, error);
+                return DecodeJpeg(bytes, minLongerSide, error, tooLarge);
             case ImageFileFormat::Unknown:
                 break;
         }
@@ -771,13 +818,17 @@ std::optional<std::vector<std::uint8_t>> ReadImageFile(const fs::path& path, std
 }  // namespace
 
 std::optional<ReducedImage> DecodeImageFileReduced(const fs::path& path, int minLongerSide,
-                                                   std::string* error) {
+                                                   std::string* error,
+                                                   std::optional<ImageSizeLimit>* tooLarge) {
+    if (tooLarge != nullptr) {
+        tooLarge->reset();
+    }
     const std::optional<std::vector<std::uint8_t>> bytes = ReadImageFile(path, error);
     if (!bytes) {
         return std::nullopt;
     }
     std::string reason;
-    std::optional<ReducedImage> image = DecodeImageReduced(*bytes, minLongerSide, &reason);
+    std::optional<ReducedImage> image = DecodeImageReduced(*bytes, minLongerSide, &reason, tooLarge);
     if (!image) {
         SetError(error, path.string() + ": " + reason);
         return std::nullopt;

@@ -48,6 +48,15 @@ ImageFileFormat DetectImageFormat(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::optional<Texture> DecodeImageFile(const std::filesystem::path& path,
                                                      std::string* error = nullptr);
 
+// Why a picture was refused for its size alone (its data may be sound), for a caller that tells
+// the player: the limit it passes, as a side in pixels (kMaxImageSide) or as pixels in all
+// (kMaxDecodedPixels, or kMaxReducedSourcePixels for a reducing decode).
+struct ImageSizeLimit {
+    enum class Kind { Side, Pixels };
+    Kind kind = Kind::Side;
+    long long limit = 0;
+};
+
 // A picture decoded smaller than it is stored, with the size it has as shown (upright, before
 // the reduction).
 struct ReducedImage {
@@ -64,12 +73,14 @@ struct ReducedImage {
 // whole blocks of pixels as its rows arrive (alpha-weighted, so no colour bleeds from transparent
 // pixels), and what is still twice too large is averaged by blocks once more. The caller resamples
 // to the exact size it wants. The picture may hold up to kMaxReducedSourcePixels.
-[[nodiscard]] std::optional<ReducedImage> DecodeImageReduced(std::span<const std::uint8_t> bytes,
-                                                             int minLongerSide, std::string* error = nullptr);
+// `tooLarge` (when given) is set when the picture is refused for its size, and cleared otherwise.
+[[nodiscard]] std::optional<ReducedImage> DecodeImageReduced(
+    std::span<const std::uint8_t> bytes, int minLongerSide, std::string* error = nullptr,
+    std::optional<ImageSizeLimit>* tooLarge = nullptr);
 // As DecodeImageReduced; the error names the path. The texture's `name` is the file's stem.
-[[nodiscard]] std::optional<ReducedImage> DecodeImageFileReduced(const std::filesystem::path& path,
-                                                                 int minLongerSide,
-                                                                 std::string* error = nullptr);
+[[nodiscard]] std::optional<ReducedImage> DecodeImageFileReduced(
+    const std::filesystem::path& path, int minLongerSide, std::string* error = nullptr,
+    std::optional<ImageSizeLimit>* tooLarge = nullptr);
 
 // PNG keeps the texture's format (RGB or RGBA, 8 bits per channel) exactly.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> EncodePng(const Texture& texture,

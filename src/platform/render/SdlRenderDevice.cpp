@@ -38,6 +38,9 @@ constexpr int kCopySlack = 16;
 // Copies up to this many pixels get an SDL texture with room for their bounding box at any angle,
 // so a sprite that starts turning keeps its texture.
 constexpr int kTurnRoomPixels = 128 * 128;
+// Farthest window coordinate drawn as it is, in pixels either way: far beyond any screen or
+// zoom, and small enough that every size made from two of them fits an int.
+constexpr float kMaxWindowCoordinate = 1048576.0f;
 // At most this many threads (the caller included) resample a frame's copies.
 constexpr int kMaxWorkers = 8;
 // Drafts left by a zoom that are made again with the full filter per frame once it stops.
@@ -404,7 +407,7 @@ int LevelFor(float ratio, int width, int height) {
 // room for it turned.
 glm::ivec2 RoomFor(int w, int h) {
     glm::ivec2 room(w, h);
-    if (w * h <= kTurnRoomPixels) {
+    if (static_cast<long long>(w) * h <= kTurnRoomPixels) {
         const int d =
             static_cast<int>(std::ceil(std::hypot(static_cast<float>(w), static_cast<float>(h)))) + 2;
         room = glm::ivec2(std::max(w, d), std::max(h, d));
@@ -1675,6 +1678,26 @@ void SdlRenderDevice::DrawTriangles(const Texture* texture, const std::vector<Ve
     if (count == 0 || (texture && texture->empty())) {
         return;
     }
+    // Window pixels become ints below (and in SDL): a sprite whose corner is not a number cannot
+    // be placed and is not drawn, and corners farther out than any screen are brought in first,
+    // so that no size overflows an int or asks SDL for a texture of that size.
+    bool outside = false;
+    for (const Vertex& v : vertices) {
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) {
+            return;
+        }
+        outside = outside || std::fabs(v.position.x) > kMaxWindowCoordinate ||
+                  std::fabs(v.position.y) > kMaxWindowCoordinate;
+    }
+    if (outside) {
+        std::vector<Vertex> clamped = vertices;
+        for (Vertex& v : clamped) {
+            v.position = {std::clamp(v.position.x, -kMaxWindowCoordinate, kMaxWindowCoordinate),
+                          std::clamp(v.position.y, -kMaxWindowCoordinate, kMaxWindowCoordinate)};
+        }
+        DrawTriangles(texture, clamped, indices);
+        return;
+    }
     d.drawVertexBase = -1;
     if (!d.prepared || !texture) {
         d.Geometry(texture, vertices, indices.data(), count);
@@ -1721,10 +1744,15 @@ void SdlRenderDevice::SetClip(std::optional<ScreenRect> rect) {
         d.Push(std::move(cmd));
         return;
     }
-    const int x0 = static_cast<int>(std::lround(rect->x));
-    const int y0 = static_cast<int>(std::lround(rect->y));
-    const int x1 = static_cast<int>(std::lround(rect->x + rect->w));
-    const int y1 = static_cast<int>(std::lround(rect->y + rect->h));
+    // Clamped before it becomes ints (a rectangle that is not a number clips everything).
+    const auto pixel = [](float v) {
+        return static_cast<int>(std::lround(
+            std::isfinite(v) ? std::clamp(v, -kMaxWindowCoordinate, kMaxWindowCoordinate) : 0.0f));
+    };
+    const int x0 = pixel(rect->x);
+    const int y0 = pixel(rect->y);
+    const int x1 = pixel(rect->x + rect->w);
+    const int y1 = pixel(rect->y + rect->h);
     // SDL reads an empty clip rectangle as "no clipping"; a one-pixel rectangle far outside the
     // target clips everything instead.
     SDL_Rect r = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{-10, -10, 1, 1};
