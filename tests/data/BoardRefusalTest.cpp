@@ -214,8 +214,8 @@ TEST_F(PictureFileTest, APictureTooLargeToReadIsToldSoWithTheLimit) {
         bytes[at + 6] = static_cast<std::uint8_t>(h & 0xFF);
         bytes[at + 7] = static_cast<std::uint8_t>(w >> 8);
         bytes[at + 8] = static_cast<std::uint8_t>(w & 0xFF);
-        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                          static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return dir / name;
     };
     struct Case {

@@ -504,7 +504,8 @@ TEST(ImageCodecTest, SizesAreBoundByPixelsNotBySide) {
         {kMaxImageSide + 1u, 4u, 512, "outside 1..65500", Kind::Side, kMaxImageSide},
         {65535u, 65535u, 0, "outside 1..65500", Kind::Side, kMaxImageSide},
         {1u, 100000u, 512, "outside 1..65500", Kind::Side, kMaxImageSide},
-        {9000u, 9000u, 0, "81000000 pixels, more than the 67108864", Kind::Pixels, kMaxDecodedPixels},  // memory
+        {9000u, 9000u, 0, "81000000 pixels, more than the 67108864", Kind::Pixels,
+         kMaxDecodedPixels},  // memory
         {12000u, 12000u, 512, "144000000 pixels, more than the 134217728", Kind::Pixels,
          kMaxReducedSourcePixels},  // even reduced: time
         // An interlaced picture is held whole while it decodes, reduced or not.
