@@ -162,7 +162,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     World& world = World::Current();
 
     GameObject& events = GameObject::Create("EventSystem");
-    events.AddComponent<ui::EventSystem>();
+    // The arrows pan the board here; they move the focus only inside an open card.
+    events.AddComponent<ui::EventSystem>().arrowsMoveFocus = false;
 
     GameObject& canvasObject = GameObject::Create("Canvas");
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
