@@ -54,6 +54,11 @@ public:
     // about counts as active.
     bool windowActive() const { return focused_ && !minimised_; }
 
+    // Whether the player steers the UI by keys (the focus ring shows): set by the UI's event
+    // system, kept here so it lasts across scene loads.
+    bool uiKeyboardMode() const { return uiKeyboardMode_; }
+    void SetUiKeyboardMode(bool on) { uiKeyboardMode_ = on; }
+
     // --- Fed by the platform layer (positions bottom-left origin) -----------------------
     void PointerDown(int fingerId, glm::vec2 position);
     void PointerMove(int fingerId, glm::vec2 position);
@@ -108,6 +113,7 @@ private:
     std::set<std::string> ctrlKeysDown_;
     std::set<std::string> shiftKeysDown_;
     bool focused_ = true;
+    bool uiKeyboardMode_ = false;
     bool minimised_ = false;
 };
 

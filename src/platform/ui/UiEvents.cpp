@@ -163,9 +163,11 @@ void EventSystem::Update() {
             SetFocus(pressed, false);
         } else {
             focusVisible_ = false;
+            input.SetUiKeyboardMode(false);
         }
     } else if (input.GetMouseButtonDown(1)) {
         focusVisible_ = false;
+        input.SetUiKeyboardMode(false);
     }
     if (pressed_) {
         ProcessMove();

@@ -21,9 +21,6 @@ namespace pm::ui {
 
 namespace {
 
-// Keyboard use outlives a scene: the next scene's event system shows its ring at once.
-bool g_keyboardMode = false;
-
 bool Under(const GameObject& object, const GameObject& ancestor) {
     return object.transform().IsChildOf(ancestor.transform());
 }
@@ -205,12 +202,16 @@ int NearestInDirection(const std::vector<FocusCandidate>& candidates, int curren
         }
         // The gap between the edges that face each other counts; a control beside the way
         // (not overlapping it across) costs three times its distance from the way, and among
-        // equals the one whose middle lines up best wins.
+        // equals the one whose middle lines up best wins. One far off to the side is not
+        // reached at all: Tab still gets there.
         const float gapAlong = horizontal ? Gap(from.x, from.x + from.w, to.x, to.x + to.w)
                                           : Gap(from.y, from.y + from.h, to.y, to.y + to.h);
         const float gapAcross = horizontal ? Gap(from.y, from.y + from.h, to.y, to.y + to.h)
                                            : Gap(from.x, from.x + from.w, to.x, to.x + to.w);
         const float middleAcross = std::fabs(horizontal ? offset.y : offset.x);
+        if (gapAcross > 0.0f && along < 0.5f * middleAcross) {
+            continue;  // far off to the side: more across the way than along it
+        }
         const float score = gapAlong + 3.0f * gapAcross + 0.01f * along + 0.05f * middleAcross;
         if (score < bestScore) {
             bestScore = score;
@@ -225,7 +226,8 @@ int NearestInDirection(const std::vector<FocusCandidate>& candidates, int curren
 void EventSystem::SetFocus(GameObject* object, bool visible) {
     focused_ = object;
     focusVisible_ = visible;
-    g_keyboardMode = visible;
+    // Keyboard use outlives a scene: the next scene's event system shows its ring at once.
+    World::Current().input().SetUiKeyboardMode(visible);
     if (!object) {
         return;
     }
@@ -268,7 +270,7 @@ void EventSystem::Submit(GameObject& object) {
 }
 
 void EventSystem::ProcessKeys(const Input& input) {
-    if (!focusVisible_ && g_keyboardMode) {
+    if (!focusVisible_ && input.uiKeyboardMode()) {
         focusVisible_ = true;  // a new scene, reached by keys
     }
     const bool tab = input.GetKeyDown("Tab");
