@@ -376,6 +376,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     manager.GameOverPreviewImage = &endImage;
     manager.gameOverItems = &gameOver;
     gameOver.AddComponent<EndScreenLayout>().card = &RectOf(endCard);
+    // The finished game's card keeps the keys; the back key leaves as its one button does.
+    ClosedByBack(gameOver, [&manager] { manager.BackToMenu(); });
     Hide(gameOver);
 
     // --- Exit panel: built last, so it shows above every card that may be open when the back
