@@ -30,13 +30,12 @@ def main():
         step("tabs", "key Down")
         step("category", "key Down")
         step("opened", "key Return", "wait 0.5")
-        step("picture", "key Down")
         step("selected", "key Return", "wait 0.5")
-        step("slider", "key Tab", "key Tab", "key Tab")
+        step("slider", "key Right")
         # Down to 4 across (the slider stops there) and one up: 5.
         step("across", *(["key Left"] * 12), "key Right")
         step("shape", "key Tab", "key Tab", "key Return", "wait 0.5")
-        step("start", *(["key Tab"] * 6))
+        step("start", *(["key Tab"] * 5))
         step("wrapped", "key Tab")
         step("back", "key Shift+Tab")
         step("game", "key Return", "wait 3")
@@ -57,13 +56,17 @@ def main():
         check(focus("category").startswith(BROWSE + "Pages/Catalogue/Categories/Viewport/Content/"),
               f"Down did not reach the category grid: {focus('category')}")
         check(shown(d["opened"], BROWSE + "Pages/Catalogue/Category"), "Return did not open the category")
-        check(focus("picture").startswith(BROWSE + "Pages/Catalogue/Category/Pictures/Viewport/Content/"),
-              f"Down did not reach a picture: {focus('picture')}")
+        check(focus("opened").startswith(BROWSE + "Pages/Catalogue/Category/Pictures/Viewport/Content/"),
+              f"the opened category's pictures did not take the focus: {focus('opened')}")
         check(shown(d["selected"], "Canvas/SafeArea/SelectPanel"), "Return did not select the picture")
-        check(focus("slider") == SELECT + "DifficultySlider", f"Tab did not reach the slider: {focus('slider')}")
+        check(focus("selected") == SELECT + "DecreaseDifficulty",
+              f"the selected-picture panel did not take the focus: {focus('selected')}")
+        check(focus("slider") == SELECT + "DifficultySlider", f"Right did not reach the slider: {focus('slider')}")
         value = [o.get("text") for o in d["across"]["objects"] if o["path"] == SELECT + "DifficultyText/Value"]
         check(value == ["2"], f"the slider's arrows did not set 5 across (level 2): {value}")
         check(shown(d["shape"], "Canvas/SafeArea/PuzzleTypePanel"), "Return did not open the shape panel")
+        check(focus("shape") == SHAPES + "Shapes/SetPuzzleType0",
+              f"the shape panel did not take the focus: {focus('shape')}")
         check(focus("start") == SHAPES + "StartGameButton", f"Tab did not reach the start button: {focus('start')}")
         check(focus("wrapped") != SHAPES + "StartGameButton", "Tab past the last control stayed on it")
         check(focus("back") == SHAPES + "StartGameButton", f"Shift+Tab did not go back: {focus('back')}")

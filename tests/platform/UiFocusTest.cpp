@@ -149,6 +149,41 @@ TEST_F(UiFocusTest, TheCardOnTopKeepsTheFocusAndClosingItGivesItBack) {
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(UiFocusTest, APageThatReplacesTheFocusedOneGivesTheFocusToItsFirstNewControl) {
+    ui::Canvas& canvas = MakeCanvas();
+    GameObject& c = canvas.gameObject();
+    MakeButton(c, "Back", {-400, 800});
+    GameObject& pageA = Box(c, "PageA", {0, 0}, {1000, 1000}).gameObject();
+    MakeButton(pageA, "A1", {0, 200});
+    MakeButton(pageA, "A2", {0, -200});
+    GameObject& pageB = Box(c, "PageB", {0, 0}, {1000, 1000}).gameObject();
+    MakeButton(pageB, "B1", {-200, 0});
+    MakeButton(pageB, "B2", {200, 0});
+    pageB.SetActive(false);
+
+    EXPECT_EQ(Tabs(2), (std::vector<std::string>{"Back", "A1"}));
+    // A cross-fade: the new page shows while the old one still does, then the old one goes.
+    pageB.SetActive(true);
+    Frame();
+    EXPECT_EQ(Focused(), "A1");
+    pageA.SetActive(false);
+    Frame();
+    EXPECT_EQ(Focused(), "B1");
+
+    // A page that slides in a little after the old one went: the focus waits on the last
+    // control still there, then moves to the page.
+    Key("Right");
+    ASSERT_EQ(Focused(), "B2");
+    pageB.SetActive(false);
+    Frame();
+    EXPECT_EQ(Focused(), "Back");
+    Frames(10);
+    pageA.SetActive(true);
+    Frame();
+    EXPECT_EQ(Focused(), "A1");
+    EXPECT_TRUE(clicks.empty());
+}
+
 TEST_F(UiFocusTest, ReturnAndSpacePressOnlyWhileTheRingShowsAndAToggleFlips) {
     ui::Canvas& canvas = MakeCanvas();
     GameObject& c = canvas.gameObject();

@@ -162,6 +162,13 @@ private:
     // Controls focused before, latest last: where the focus returns when its control goes away
     // (a card closed over the control that opened it).
     std::vector<Ref<GameObject>> focusHistory_;
+    // What the keys could reach last frame, under which trap: new controls of a page that
+    // replaced the focused one's take the focus.
+    std::vector<const GameObject*> lastCandidates_;
+    Ref<GameObject> lastTrap_;
+    // Frames left to wait for a page's controls to come (its panel slides or fades in).
+    static constexpr int kPageFrames = 90;
+    int pageFrames_ = 0;
 };
 
 // The active, enabled components of `object` implementing H, in component order.

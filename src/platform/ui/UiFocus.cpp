@@ -298,9 +298,47 @@ void EventSystem::ProcessKeys(const Input& input) {
 
     std::vector<FocusCandidate> candidates = FocusCandidates();
     int current = IndexOf(candidates, focused_.get());
+    GameObject* trap = TopmostFocusTrap();
+    bool restored = false;
+    // What the keys could reach when they last chose a control: a page that replaces it
+    // brings controls not among these.
+    const auto remember = [this, &candidates] {
+        lastCandidates_.clear();
+        for (const FocusCandidate& c : candidates) {
+            lastCandidates_.push_back(c.object);  // compared, never followed: they may go away
+        }
+    };
+    const auto firstNew = [&]() {
+        for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
+            const GameObject* o = candidates[static_cast<std::size_t>(i)].object;
+            if (std::find(lastCandidates_.begin(), lastCandidates_.end(), o) == lastCandidates_.end()) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    if (tab || arrow || submit || step != 0 || trap != lastTrap_.get()) {
+        pageFrames_ = 0;
+    } else if (pageFrames_ > 0 && focusVisible_) {
+        // A page sliding in after the one the focus was on went away takes the focus when its
+        // controls come.
+        --pageFrames_;
+        if (const int i = firstNew(); i >= 0) {
+            SetFocus(candidates[static_cast<std::size_t>(i)].object, true);
+            current = i;
+            pageFrames_ = 0;
+            remember();
+        }
+    }
     if (current < 0 && focusVisible_) {
-        // The focused control went away (its panel closed, or a card opened over it): back to
-        // the last one still there, else the first.
+        // The focused control went away. A page that took its place (the same card, or none,
+        // on top) gives the focus to its first new control, also when those come a little
+        // later; a card that opened or closed gives it to the latest control still there from
+        // before (the one that opened it); else the first.
+        if (trap == lastTrap_.get()) {
+            current = firstNew();
+            pageFrames_ = current < 0 ? kPageFrames : 0;
+        }
         for (auto it = focusHistory_.rbegin(); it != focusHistory_.rend() && current < 0; ++it) {
             current = IndexOf(candidates, it->get());
         }
@@ -308,9 +346,14 @@ void EventSystem::ProcessKeys(const Input& input) {
             current = TabStep(static_cast<int>(candidates.size()), -1, false);
         }
         SetFocus(current >= 0 ? candidates[static_cast<std::size_t>(current)].object : nullptr, true);
-        if (current >= 0) {
-            return;  // this key only brought the focus back
-        }
+        restored = current >= 0;
+    }
+    lastTrap_ = trap;
+    if (restored && pageFrames_ == 0) {
+        remember();
+    }
+    if (restored) {
+        return;  // this key only brought the focus back
     }
     if (candidates.empty()) {
         return;
@@ -320,6 +363,7 @@ void EventSystem::ProcessKeys(const Input& input) {
         const int next =
             TabStep(static_cast<int>(candidates.size()), current, input.GetKeyDownWithShift("Tab"));
         SetFocus(candidates[static_cast<std::size_t>(next)].object, true);
+        remember();
         return;
     }
     if (arrow) {
@@ -328,6 +372,7 @@ void EventSystem::ProcessKeys(const Input& input) {
         }
         if (!focusVisible_ || current < 0) {
             SetFocus(current >= 0 ? focused : candidates.front().object, true);
+            remember();
             return;
         }
         if (auto* slider = focused->GetComponent<Slider>(); slider && slider->IsInteractable()) {
@@ -341,6 +386,7 @@ void EventSystem::ProcessKeys(const Input& input) {
         }
         if (const int next = NearestInDirection(candidates, current, direction); next >= 0) {
             SetFocus(candidates[static_cast<std::size_t>(next)].object, true);
+            remember();
         }
         return;
     }
