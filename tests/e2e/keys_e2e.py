@@ -38,7 +38,8 @@ def main():
         step("start", *(["key Tab"] * 5))
         step("wrapped", "key Tab")
         step("back", "key Shift+Tab")
-        step("game", "key Return", "wait 3")
+        step("loading", "key Return")
+        step("game", "wait 3")
         step("finished", "solve", "wait 6")
         step("menu", "key Return", "wait 1")
         lines = ["wait 1"]
@@ -70,6 +71,8 @@ def main():
         check(focus("start") == SHAPES + "StartGameButton", f"Tab did not reach the start button: {focus('start')}")
         check(focus("wrapped") != SHAPES + "StartGameButton", "Tab past the last control stayed on it")
         check(focus("back") == SHAPES + "StartGameButton", f"Shift+Tab did not go back: {focus('back')}")
+        check(shown(d["loading"], "PersistantData/LoadingCanvas/Loading") and not focus("loading"),
+              f"the keys reach controls under the loading screen: {focus('loading')}")
         check(d["game"]["scene"] == "GameScene", f"Return on the start button did not start: {d['game']['scene']}")
         check(d["game"]["board"]["columns"] == 5, f"the game is not 5 across: {d['game']['board']['columns']}")
         check(shown(d["finished"], "Canvas/SafeArea/GameOver"), "no end card after the solve")
