@@ -18,6 +18,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/services/DesktopAdsProvider.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
@@ -128,6 +129,7 @@ AdManager& BuildAdManager() {
     GameObject& panel = Node("RewardedCard", canvasObject);
     RectOf(panel).Stretch();
     panel.AddComponent<ui::Image>().color = {0.07f, 0.08f, 0.10f, 1.0f};  // swallows every touch
+    panel.AddComponent<ui::FocusTrap>();                                  // and keeps the keys on the card
 
     GameObject& pictureObject = Node("Picture", panel);
     RectOf(pictureObject).Stretch(40.0f, 330.0f, 40.0f, 360.0f);

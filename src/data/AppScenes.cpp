@@ -22,6 +22,7 @@
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiCanvasGroup.h"
 #include "platform/ui/UiEvents.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiRect.h"
@@ -104,6 +105,7 @@ void BuildLoadingOverlay(GameObject& shared, PersistantData& data) {
     RectOf(loading).Stretch();
     loading.AddComponent<ui::Image>().color = Palette::kBoard;
     loading.AddComponent<ui::CanvasGroup>();
+    loading.AddComponent<ui::FocusTrap>();  // the keys reach nothing under it, as the pointer does not
     ui::Text& text =
         Label(loading, "Text", "Loading…", 64, Palette::kLight, ui::TextAnchor::MiddleCenter, true);
     RectOf(text.gameObject()).Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 120.0f});

@@ -162,7 +162,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     World& world = World::Current();
 
     GameObject& events = GameObject::Create("EventSystem");
-    events.AddComponent<ui::EventSystem>();
+    // The arrows pan the board here; they move the focus only inside an open card.
+    events.AddComponent<ui::EventSystem>().arrowsMoveFocus = false;
 
     GameObject& canvasObject = GameObject::Create("Canvas");
     auto& canvas = canvasObject.AddComponent<ui::Canvas>();
@@ -375,6 +376,8 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     manager.GameOverPreviewImage = &endImage;
     manager.gameOverItems = &gameOver;
     gameOver.AddComponent<EndScreenLayout>().card = &RectOf(endCard);
+    // The finished game's card keeps the keys; the back key leaves as its one button does.
+    ClosedByBack(gameOver, [&manager] { manager.BackToMenu(); });
     Hide(gameOver);
 
     // --- Exit panel: built last, so it shows above every card that may be open when the back

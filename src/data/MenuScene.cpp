@@ -877,31 +877,44 @@ void BuildLinks(GameObject& list) {
 // The keyboard and mouse shortcuts of the game: a settings row that opens their list over the
 // settings card. While the list shows, the back key closes it first.
 void BuildShortcutsRow(GameObject& screen, GameObject& list, MainMenu& menu) {
-    static constexpr const char* kLines[] = {
-        "R or Ctrl + wheel: turn the piece you hold",
-        "+ and -: zoom in and out",
-        "Arrow keys: move the board",
-        "H: ask for a hint",
-        "Ctrl + S: save the puzzle",
-        "Moving and zooming work while the lock is open.",
+    // What to press, and what it does.
+    static constexpr std::pair<const char*, const char*> kShortcuts[] = {
+        {"F11", "Full screen on or off"},
+        {"Escape", "Back, or close the card on top"},
+        {"Tab, Shift + Tab, arrows", "Move between buttons"},
+        {"Enter or Space", "Press the chosen button"},
+        {"Click a piece", "Turn it"},
+        {"R or Ctrl + wheel", "Turn the piece you hold"},
+        {"Wheel, + and -", "Zoom in and out"},
+        {"Right-drag, arrows", "Move the board"},
+        {"F", "Fit the whole board in view"},
+        {"H", "Ask for a hint"},
+        {"Ctrl + S", "Save the puzzle"},
     };
-    GameObject& overlay = Overlay(screen, "ShortcutsPanel", {960.0f, 1000.0f});
+    // As tall as the settings card, so it fits wherever that one does.
+    GameObject& overlay = Overlay(screen, "ShortcutsPanel", {960.0f, 1420.0f});
     GameObject& card = CardOf(overlay);
     ui::Text& title =
         Label(card, "Title", "Keyboard and mouse", 60, Palette::kInk, ui::TextAnchor::MiddleCenter, true);
     RectOf(title.gameObject()).Pin({0.5f, 1.0f}, {0.0f, -50.0f}, {860.0f, 100.0f});
     GameObject& lines = Node("Lines", card);
-    RectOf(lines).Stretch(70.0f, 190.0f, 70.0f, 170.0f);
+    RectOf(lines).Stretch(60.0f, 190.0f, 60.0f, 170.0f);
     auto& column = lines.AddComponent<ui::VerticalLayoutGroup>();
-    column.spacing = 16.0f;
+    column.spacing = 12.0f;
     column.childAlignment = ui::TextAnchor::UpperLeft;
     column.childForceExpandHeight = false;
     int n = 0;
-    for (const char* line : kLines) {
-        ui::Text& text =
-            Label(lines, "Line" + std::to_string(++n), line, 42, Palette::kInk, ui::TextAnchor::MiddleLeft);
-        RectOf(text.gameObject()).sizeDelta = {820.0f, 96.0f};
+    for (const auto& [keys, action] : kShortcuts) {
+        GameObject& line = Node("Line" + std::to_string(++n), lines);
+        RectOf(line).sizeDelta = {840.0f, 78.0f};
+        ui::Text& keyText = Label(line, "Keys", keys, 40, Palette::kInk, ui::TextAnchor::MiddleLeft, true);
+        RectOf(keyText.gameObject()).Pin({0.0f, 0.5f}, {0.0f, 0.0f}, {340.0f, 78.0f});
+        ui::Text& actionText = Label(line, "Does", action, 40, Palette::kInk, ui::TextAnchor::MiddleLeft);
+        RectOf(actionText.gameObject()).Pin({1.0f, 0.5f}, {0.0f, 0.0f}, {480.0f, 78.0f});
     }
+    ui::Text& note = Label(lines, "Note", "Moving and zooming work while the lock is open.", 36,
+                           Palette::kMutedInk, ui::TextAnchor::MiddleLeft);
+    RectOf(note.gameObject()).sizeDelta = {840.0f, 78.0f};
     auto previous = std::make_shared<std::function<void()>>();
     auto close = [&overlay, &menu, previous] {
         overlay.SetActive(false);

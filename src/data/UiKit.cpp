@@ -3,6 +3,7 @@
 #include "localization/LocalizationComponent.h"
 #include "platform/ui/UiBuild.h"
 #include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSelectable.h"
@@ -81,6 +82,7 @@ GameObject& Overlay(GameObject& canvas, const std::string& name, glm::vec2 cardS
     GameObject& card = Node("Card", overlay);
     RectOf(card).sizeDelta = cardSize;
     Panel(card, Palette::kCard, 48.0f, true);
+    overlay.AddComponent<ui::FocusTrap>();  // while it shows, the keys stay on its card
     overlay.SetActive(false);
     return overlay;
 }

@@ -259,6 +259,52 @@ TEST_P(LocalizedScenes, ALanguageButtonRefreshesEveryTextOnScreenAndTheNextScene
     EXPECT_EQ(info->text, table[language]["Successfully saved!"]);
 }
 
+// The settings' list of keys and mouse actions: every line in the chosen language, in a size
+// that fits, inside its card, at every window size the game is played at.
+using ShortcutList = LocalizedScenes;
+
+TEST_P(ShortcutList, FitsItsCardInBothLanguagesAtEverySize) {
+    const std::string language = std::get<0>(GetParam());
+    Preferences::Instance().SetString("Language", language);
+    world->LoadSceneNow("Splash");
+    Frames(3);
+    ASSERT_EQ(world->activeSceneName(), "MainMenu");
+    GameObject& settings = At("Canvas/SettingsScreen");
+    settings.SetActive(true);
+    Show("Canvas/SettingsScreen/ShortcutsPanel", language);
+    GameObject& panel = At("Canvas/SettingsScreen/ShortcutsPanel");
+    panel.SetActive(true);
+    ui::Canvas::UpdateAllCanvases();
+    const ui::RectF card = ui::EnsureRect(At("Canvas/SettingsScreen/ShortcutsPanel/Card")).canvasBounds();
+    const ui::RectF screen = ui::EnsureRect(At("Canvas")).canvasBounds();
+    EXPECT_GE(card.y, screen.y - 0.5f) << "the card runs off the screen";
+    EXPECT_LE(card.y + card.h, screen.y + screen.h + 0.5f) << "the card runs off the screen";
+    GameObject& lines = At("Canvas/SettingsScreen/ShortcutsPanel/Card/Lines");
+    int texts = 0;
+    for (ui::Text* t : lines.GetComponentsInChildren<ui::Text>()) {
+        ++texts;
+        const ui::RectF r = ui::EnsureRect(t->gameObject()).canvasBounds();
+        EXPECT_TRUE(r.x >= card.x - 0.5f && r.y >= card.y - 0.5f && r.x + r.w <= card.x + card.w + 0.5f &&
+                    r.y + r.h <= card.y + card.h + 0.5f)
+            << "\"" << t->text << "\" lies outside its card";
+    }
+    // Each key and mouse action of the game has its line.
+    EXPECT_EQ(texts, 23);
+    panel.SetActive(false);
+    settings.SetActive(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, ShortcutList,
+                         ::testing::Values(std::make_tuple("en", 360, 640), std::make_tuple("sr", 360, 640),
+                                           std::make_tuple("en", 540, 960), std::make_tuple("sr", 540, 960),
+                                           std::make_tuple("en", 1280, 720), std::make_tuple("sr", 1280, 720),
+                                           std::make_tuple("en", 1920, 1080),
+                                           std::make_tuple("sr", 1920, 1080)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param)) +
+                                    "x" + std::to_string(std::get<2>(info.param));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, LocalizedScenes,
                          ::testing::Values(std::make_tuple("en", 540, 960), std::make_tuple("en", 1280, 720),
                                            std::make_tuple("sr", 540, 960), std::make_tuple("sr", 1280, 720)),

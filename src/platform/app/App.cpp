@@ -329,7 +329,8 @@ struct App::Impl final : ScriptHost {
                     if (e.key.keysym.sym == SDLK_F11 && !options.headless) {
                         ToggleFullscreen();
                     }
-                    translator->Key(SDL_GetKeyName(e.key.keysym.sym), (e.key.keysym.mod & KMOD_CTRL) != 0);
+                    translator->Key(SDL_GetKeyName(e.key.keysym.sym), (e.key.keysym.mod & KMOD_CTRL) != 0,
+                                    (e.key.keysym.mod & KMOD_SHIFT) != 0);
                     break;
                 case SDL_DROPFILE:
                     if (e.drop.file != nullptr && fileDropped) {

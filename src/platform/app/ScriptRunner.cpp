@@ -81,7 +81,7 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"release2", {K::Release2, Args::None, "release2"}},
         {"tap", {K::Tap, Args::Rest, "tap OBJECT/PATH"}},
         {"waitfor", {K::WaitFor, Args::Rest, "waitfor OBJECT/PATH"}},
-        {"key", {K::Key, Args::Rest, "key NAME or key Ctrl+NAME"}},
+        {"key", {K::Key, Args::Rest, "key NAME, key Ctrl+NAME or key Shift+NAME"}},
         {"wheel", {K::Wheel, Args::Rest, "wheel [Ctrl] STEPS"}},
         {"focus", {K::Focus, Args::Rest, "focus off|on"}},
         {"minimise", {K::Minimise, Args::None, "minimise"}},
@@ -181,9 +181,17 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
             }
             if (spec.kind == ScriptAction::Kind::Key) {
                 constexpr std::string_view kCtrl = "Ctrl+";
-                if (action.text.size() > kCtrl.size() && action.text.starts_with(kCtrl)) {
-                    action.ctrl = true;
-                    action.text.erase(0, kCtrl.size());
+                constexpr std::string_view kShift = "Shift+";
+                for (bool more = true; more;) {
+                    more = false;
+                    if (action.text.size() > kCtrl.size() && action.text.starts_with(kCtrl)) {
+                        action.ctrl = more = true;
+                        action.text.erase(0, kCtrl.size());
+                    }
+                    if (action.text.size() > kShift.size() && action.text.starts_with(kShift)) {
+                        action.shift = more = true;
+                        action.text.erase(0, kShift.size());
+                    }
                 }
                 // Checked here, so a misspelt key stops the run before it starts instead of
                 // pressing nothing. Stored the way the window's key events name it ("escape"
@@ -450,7 +458,7 @@ std::string ScriptRunner::Do(const ScriptAction& action) {
             return {};
         }
         case K::Key:
-            input_.Key(action.text, action.ctrl);
+            input_.Key(action.text, action.ctrl, action.shift);
             Frames(1);
             return {};
         case K::Wheel:

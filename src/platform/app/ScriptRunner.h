@@ -78,6 +78,7 @@ struct ScriptAction {
     std::string text;         // Tap: object path; Key: key name; Screenshot, Dump: file; Game: its words
     std::string name;         // Game: the action's name
     bool ctrl = false;        // Key, Wheel: with Ctrl held
+    bool shift = false;       // Key: with Shift held
     bool on = false;          // Focus: gained (true) or lost
     float steps = 0.0f;       // Wheel
 };

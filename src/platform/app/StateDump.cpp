@@ -10,13 +10,14 @@
 #include "platform/core/World.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/Preferences.h"
+#include "platform/ui/UiEvents.h"
 
 namespace pm::StateDump {
 
 namespace {
 
-constexpr std::array<const char*, 7> kBuiltIn = {"scene", "frame",   "time",    "screen",
-                                                 "prefs", "objects", "sections"};
+constexpr std::array<const char*, 8> kBuiltIn = {"scene", "frame",   "time",  "screen",
+                                                 "prefs", "objects", "focus", "sections"};
 
 std::map<std::string, Section>& sections() {
     static std::map<std::string, Section> s;
@@ -89,6 +90,11 @@ nlohmann::json Build(const World& world) {
         }
     }
     dump["objects"] = std::move(objects);
+    // The control the keys act on, and whether its ring shows.
+    const ui::EventSystem* events = ui::EventSystem::current();
+    const GameObject* focused = events ? events->focusedObject() : nullptr;
+    dump["focus"] = {{"object", focused ? nlohmann::json(focused->Path()) : nlohmann::json()},
+                     {"shown", events && events->focusVisible()}};
     for (const auto& [name, section] : sections()) {
         dump[name] = section ? section() : nlohmann::json();
     }

@@ -22,8 +22,8 @@ void Input::MouseMove(glm::vec2 position) {
 void Input::Scroll(float amount, bool ctrl) {
     queue_.push_back({Event::Kind::Scroll, 0, {}, amount, {}, ctrl});
 }
-void Input::KeyDown(const std::string& key, bool ctrl) {
-    queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key, ctrl});
+void Input::KeyDown(const std::string& key, bool ctrl, bool shift) {
+    queue_.push_back({Event::Kind::Key, 0, {}, 0.0f, key, ctrl, shift});
 }
 void Input::WindowFocus(bool focused) {
     queue_.push_back({Event::Kind::Focus, 0, {}, 0.0f, {}, focused});
@@ -60,6 +60,7 @@ void Input::BeginFrame() {
     ctrlScroll_ = 0.0f;
     keysDown_.clear();
     ctrlKeysDown_.clear();
+    shiftKeysDown_.clear();
 
     std::set<int> began;  // fingers that went down this frame: their release waits
     while (!queue_.empty()) {
@@ -153,6 +154,9 @@ void Input::BeginFrame() {
                 keysDown_.insert(e.key);
                 if (e.flag) {
                     ctrlKeysDown_.insert(e.key);
+                }
+                if (e.shift) {
+                    shiftKeysDown_.insert(e.key);
                 }
                 break;
             case Event::Kind::Focus:

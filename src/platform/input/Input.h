@@ -45,12 +45,19 @@ public:
     bool GetKeyDown(const std::string& key) const { return keysDown_.count(key) != 0; }
     // Pressed this frame while Ctrl was held (GetKeyDown is true for it too).
     bool GetKeyDownWithCtrl(const std::string& key) const { return ctrlKeysDown_.count(key) != 0; }
+    // Pressed this frame while Shift was held (GetKeyDown is true for it too).
+    bool GetKeyDownWithShift(const std::string& key) const { return shiftKeysDown_.count(key) != 0; }
     // The part of mouseScrollDelta() that came while Ctrl was held.
     float ctrlScrollDelta() const { return ctrlScroll_; }
 
     // The window has the focus and is not minimised. A window the system never said anything
     // about counts as active.
     bool windowActive() const { return focused_ && !minimised_; }
+
+    // Whether the player steers the UI by keys (the focus ring shows): set by the UI's event
+    // system, kept here so it lasts across scene loads.
+    bool uiKeyboardMode() const { return uiKeyboardMode_; }
+    void SetUiKeyboardMode(bool on) { uiKeyboardMode_ = on; }
 
     // --- Fed by the platform layer (positions bottom-left origin) -----------------------
     void PointerDown(int fingerId, glm::vec2 position);
@@ -59,7 +66,7 @@ public:
     void RightButton(bool down, glm::vec2 position);
     void MouseMove(glm::vec2 position);  // hover, with no button down
     void Scroll(float amount, bool ctrl = false);
-    void KeyDown(const std::string& key, bool ctrl = false);
+    void KeyDown(const std::string& key, bool ctrl = false, bool shift = false);
     void WindowFocus(bool focused);
     void WindowMinimised(bool minimised);
     // Ends every touch as Canceled in the next frame: focus loss, scene loads.
@@ -87,7 +94,8 @@ private:
         glm::vec2 position{0.0f};
         float amount = 0.0f;
         std::string key;
-        bool flag = false;  // Ctrl held (Key, Scroll); focused (Focus); minimised (Minimise)
+        bool flag = false;   // Ctrl held (Key, Scroll); focused (Focus); minimised (Minimise)
+        bool shift = false;  // Shift held (Key)
     };
 
     Touch* Find(int fingerId);
@@ -103,7 +111,9 @@ private:
     float ctrlScroll_ = 0.0f;
     std::set<std::string> keysDown_;
     std::set<std::string> ctrlKeysDown_;
+    std::set<std::string> shiftKeysDown_;
     bool focused_ = true;
+    bool uiKeyboardMode_ = false;
     bool minimised_ = false;
 };
 

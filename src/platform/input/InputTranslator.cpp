@@ -76,9 +76,9 @@ void InputTranslator::FingerUp(std::int64_t device, std::int64_t finger) {
     }
 }
 
-void InputTranslator::Key(const std::string& name, bool ctrl) {
+void InputTranslator::Key(const std::string& name, bool ctrl, bool shift) {
     if (!name.empty()) {
-        input_.KeyDown(name, ctrl);
+        input_.KeyDown(name, ctrl, shift);
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void FingerMotion(std::int64_t device, std::int64_t finger, glm::vec2 topLeft);
     void FingerUp(std::int64_t device, std::int64_t finger);
 
-    void Key(const std::string& name, bool ctrl = false);
+    void Key(const std::string& name, bool ctrl = false, bool shift = false);
 
     // The window lost focus: every touch ends as Canceled and held buttons are forgotten, so the
     // next press starts a fresh sequence. Input::windowActive() reads false until FocusGained.

@@ -8,6 +8,7 @@
 #include "platform/render/RenderDevice.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/UiCanvasGroup.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiRect.h"
@@ -260,6 +261,7 @@ void Canvas::DrawAll(RenderDevice& device) {
             DrawCanvas(*c, device);
         }
     }
+    DrawFocusRing(device);
 }
 
 void Canvas::DrawBackdrops(RenderDevice& device) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/World.h"
 #include "platform/ui/UiCanvas.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiGraphic.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiTree.h"
@@ -65,6 +66,9 @@ void EventSystem::OnDisable() {
     hovered_.clear();
     pressed_ = false;
     eligibleForClick_ = false;
+    focused_ = nullptr;
+    focusVisible_ = false;
+    focusHistory_.clear();
 }
 
 std::vector<RaycastHit> EventSystem::RaycastAll(glm::vec2 windowPx) {
@@ -149,6 +153,21 @@ void EventSystem::Update() {
     ProcessHover(over);
     if (input.GetMouseButtonDown(0)) {
         ProcessPress(over);
+        // A pointer press hides the ring; Tab carries on from the control it pressed.
+        GameObject* pressed = over;
+        while (pressed && !IsFocusable(*pressed)) {
+            Transform* up = pressed->transform().parent();
+            pressed = up ? &up->gameObject() : nullptr;
+        }
+        if (pressed) {
+            SetFocus(pressed, false);
+        } else {
+            focusVisible_ = false;
+            input.SetUiKeyboardMode(false);
+        }
+    } else if (input.GetMouseButtonDown(1)) {
+        focusVisible_ = false;
+        input.SetUiKeyboardMode(false);
     }
     if (pressed_) {
         ProcessMove();
@@ -164,6 +183,7 @@ void EventSystem::Update() {
         ProcessScroll(over, input.mouseScrollDelta());
     }
     lastPosition_ = position;
+    ProcessKeys(input);
 }
 
 void EventSystem::ProcessHover(GameObject* over) {

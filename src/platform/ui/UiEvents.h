@@ -29,6 +29,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Object.h"
 
+namespace pm {
+class Input;
+}
+
 namespace pm::ui {
 
 class Graphic;
@@ -124,6 +128,15 @@ public:
     GameObject* hoveredObject() const { return data_.pointerEnter.get(); }
     bool isDragging() const { return data_.dragging; }
 
+    // Keyboard focus (UiFocus.h). Whether the arrows move the focus while no card is open: off
+    // where they already do something else (the game scene pans its board with them).
+    bool arrowsMoveFocus = true;
+    GameObject* focusedObject() const { return focused_.get(); }
+    // Whether the ring shows (a key moved or used the focus since the last pointer press).
+    bool focusVisible() const { return focusVisible_ && focused_; }
+    // Focuses `object` (null clears), scrolling it into view in the scroll views it lies in.
+    void SetFocus(GameObject* object, bool visible);
+
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -135,12 +148,27 @@ private:
     void ProcessMove();
     void ProcessRelease(GameObject* over, bool canceled);
     void ProcessScroll(GameObject* over, float amount);
+    void ProcessKeys(const Input& input);
+    // Presses the focused control as a click on it would.
+    void Submit(GameObject& object);
 
     PointerEventData data_;
     std::vector<Ref<GameObject>> hovered_;  // the hovered object and its ancestors, top down
     bool pressed_ = false;
     bool eligibleForClick_ = false;
     glm::vec2 lastPosition_{0.0f};
+    Ref<GameObject> focused_;
+    bool focusVisible_ = false;
+    // Controls focused before, latest last: where the focus returns when its control goes away
+    // (a card closed over the control that opened it).
+    std::vector<Ref<GameObject>> focusHistory_;
+    // What the keys could reach last frame, under which trap: new controls of a page that
+    // replaced the focused one's take the focus.
+    std::vector<const GameObject*> lastCandidates_;
+    Ref<GameObject> lastTrap_;
+    // Frames left to wait for a page's controls to come (its panel slides or fades in).
+    static constexpr int kPageFrames = 90;
+    int pageFrames_ = 0;
 };
 
 // The active, enabled components of `object` implementing H, in component order.

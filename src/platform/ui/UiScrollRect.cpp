@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
+#include "platform/ui/UiCanvas.h"
 
 namespace pm::ui {
 
@@ -143,6 +144,43 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
         c->anchoredPosition[axis] += move;
         velocity_[axis] = 0.0f;
     }
+}
+
+void ScrollRect::ScrollIntoView(const UiRect& target) {
+    UiRect* c = content.get();
+    const UiRect* v = view();
+    if (!c || !v || !target.transform().IsChildOf(c->transform())) {
+        return;
+    }
+    Canvas::UpdateAllCanvases();
+    const glm::mat3 toView = glm::inverse(v->localToCanvas()) * target.localToCanvas();
+    const RectF t = TransformBounds(toView, target.rect());
+    const RectF vb = ViewBounds();
+    glm::vec2 move(0.0f);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? horizontal : vertical)) {
+            continue;
+        }
+        const float lo = t.min()[axis], hi = t.max()[axis];
+        const float viewLo = vb.min()[axis], viewHi = vb.max()[axis];
+        // Too large to show whole: its start (left, top) in view.
+        if (hi - lo > viewHi - viewLo) {
+            move[axis] = axis == 0 ? viewLo - lo : viewHi - hi;
+        } else if (lo < viewLo) {
+            move[axis] = viewLo - lo;
+        } else if (hi > viewHi) {
+            move[axis] = viewHi - hi;
+        }
+    }
+    if (move == glm::vec2(0.0f)) {
+        return;
+    }
+    if (movementType != MovementType::Unrestricted) {
+        move += CalculateOffset(move);
+    }
+    c->anchoredPosition += move;
+    velocity_ = {0.0f, 0.0f};
+    NotifyIfMoved();
 }
 
 void ScrollRect::SetContentPosition(glm::vec2 position) {

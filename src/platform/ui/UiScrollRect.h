@@ -50,6 +50,9 @@ public:
     float horizontalNormalizedPosition() const { return NormalizedPosition(0); }
     float verticalNormalizedPosition() const { return NormalizedPosition(1); }
     void SetNormalizedPosition(glm::vec2 p);
+    // Moves the content the least way that shows all of `target` (a rect inside it), or its
+    // top-left part when it is larger than the view; never past the content's ends.
+    void ScrollIntoView(const UiRect& target);
     void SetHorizontalNormalizedPosition(float p) { SetNormalizedPosition(p, 0); }
     void SetVerticalNormalizedPosition(float p) { SetNormalizedPosition(p, 1); }
 

@@ -106,4 +106,9 @@ void Slider::UpdateDrag(const PointerEventData& e) {
     SetNormalizedValue(reversed() ? 1.0f - t : t);
 }
 
+void Slider::StepValue(int steps) {
+    const float step = wholeNumbers ? 1.0f : (maxValue - minValue) / 10.0f;
+    SetValue(value_ + step * static_cast<float>(steps));
+}
+
 }  // namespace pm::ui

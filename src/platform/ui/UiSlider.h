@@ -38,6 +38,13 @@ public:
     void OnDrag(PointerEventData& e) override;
     void OnInitializePotentialDrag(PointerEventData& e) override;
 
+    // Keys: whether the track runs across; a step is one for whole numbers, else a tenth of the
+    // range. StepValue raises the value by `steps`; MoveHandle moves the handle right or up by
+    // `steps` (which lowers the value on a reversed track).
+    bool horizontal() const { return axis() == 0; }
+    void StepValue(int steps);
+    void MoveHandle(int steps) { StepValue(reversed() ? -steps : steps); }
+
     // Puts the fill and the handle where the value says (done on every change).
     void UpdateVisuals();
 
