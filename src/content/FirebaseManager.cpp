@@ -21,6 +21,15 @@ namespace pm {
 namespace {
 
 constexpr long kReachabilityTimeoutSec = 3;
+// Each kind of request has a deadline for the whole transfer besides the stall guard, so a service
+// that trickles its answers cannot hold a worker for long: small answers get little time, bundles
+// the time a slow line needs for their size. (Quitting aborts them all at once anyway.)
+constexpr net::RequestLimits kSignInLimits{15, 64 * 1024};
+constexpr net::RequestLimits kPackListLimits{30, 0};
+constexpr net::RequestLimits kResolveLimits{15, 0};
+constexpr net::RequestLimits kAnalyticsLimits{10, 0};
+constexpr net::RequestLimits kPreviewLimits{60, 0};
+constexpr net::RequestLimits kFullPackLimits{600, 0};
 constexpr const char* kBundleUris = "BundleURIS.json";
 constexpr const char* kFullDownloads = "FullDownloads.json";
 
@@ -179,7 +188,7 @@ void FirebaseManager::FirstTimeOpenEvent() {
         Log::Info("Analytics event: first-open");
         if (net::FileUrlPath(base).empty()) {
             PostAsyncWork([url = base + "/analytics/events"] {
-                (void)net::Post(url, R"({"name":"first-open"})", "application/json");
+                (void)net::Post(url, R"({"name":"first-open"})", "application/json", kAnalyticsLimits);
             });
         }
     }
@@ -201,7 +210,7 @@ Routine FirebaseManager::Authenticate() {
         co_return;
     }
     const std::string url = auth + "/anonymous.json";
-    RunAsync<net::HttpResponse> signIn([url] { return net::Get(url); });
+    RunAsync<net::HttpResponse> signIn([url] { return net::Get(url, kSignInLimits); });
     net::HttpResponse response;
     response = co_await signIn;
     std::string uid;
@@ -276,7 +285,7 @@ Routine FirebaseManager::GetImagePackData() {
         }
     } else {
         const std::string url = database + "/" + FirebaseData::IMAGE_PACK_DATABASE_LOCATION + ".json";
-        RunAsync<net::HttpResponse> read([url] { return net::Get(url); });
+        RunAsync<net::HttpResponse> read([url] { return net::Get(url, kPackListLimits); });
         net::HttpResponse response;
         response = co_await read;
         std::string text;
@@ -312,7 +321,7 @@ Routine FirebaseManager::GetImagePackData() {
                 co_return;
             }
             const std::string location = storage_ref + "/" + pack.PreviewImageLocation;
-            RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+            RunAsync<net::HttpResponse> resolve([location] { return net::Head(location, kResolveLimits); });
             net::HttpResponse found;
             found = co_await resolve;
             if (!found.ok()) {
@@ -369,7 +378,7 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
         co_return;
     }
     const std::string location = storage_ref + "/" + imagePackData.StorageLocation;
-    RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+    RunAsync<net::HttpResponse> resolve([location] { return net::Head(location, kResolveLimits); });
     net::HttpResponse found;
     found = co_await resolve;
     if (!found.ok()) {
@@ -381,7 +390,8 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
 }
 
 Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass packData) {
-    auto request = std::make_shared<net::BundleRequest>(uri, packData.ID, net::VersionHash(packData.Version));
+    auto request = std::make_shared<net::BundleRequest>(uri, packData.ID, net::VersionHash(packData.Version),
+                                                        net::BundleLimits{}, kPreviewLimits);
     request->Send();
     WaitUntil finished{[request] { return request->isDone(); }};
     co_await finished;
@@ -399,7 +409,8 @@ Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass pa
 Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass packData,
                                            std::function<void()> onDownloadComplete, bool showLoading) {
     auto request = std::make_shared<net::BundleRequest>(uri, "FullPack" + packData.ID,
-                                                        net::VersionHash(packData.Version));
+                                                        net::VersionHash(packData.Version),
+                                                        net::BundleLimits{}, kFullPackLimits);
     if (showLoading) {
         if (DownloadLoadingScreen* screen = Screen()) {
             screen->UpdateProgress(0.0f);

@@ -33,9 +33,11 @@ std::filesystem::path CachedBundlePath(const std::string& name, const std::strin
 // One bundle request: Send() starts it on the shared worker pool and returns at once; the
 // frame loop polls isDone() and progress(), and may Abort() at any time. An aborted request
 // counts as done and always reports an error, even when its transfer had just finished.
+// `transfer` gives the download its deadline (and, if set, a cap below the default).
 class BundleRequest {
 public:
-    BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits = {});
+    BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits = {},
+                  RequestLimits transfer = {});
     ~BundleRequest();
     BundleRequest(const BundleRequest&) = delete;
     BundleRequest& operator=(const BundleRequest&) = delete;
