@@ -25,7 +25,7 @@ constexpr long kReachabilityTimeoutSec = 3;
 // that trickles its answers cannot hold a worker for long: small answers get little time, bundles
 // the time a slow line needs for their size. (Quitting aborts them all at once anyway.)
 constexpr net::RequestLimits kSignInLimits{15, 64 * 1024};
-constexpr net::RequestLimits kPackListLimits{30, 0};
+constexpr net::RequestLimits kPackListLimits{30, kMaxPackListBytes};
 constexpr net::RequestLimits kResolveLimits{15, 0};
 constexpr net::RequestLimits kAnalyticsLimits{10, 0};
 constexpr net::RequestLimits kPreviewLimits{60, 0};
@@ -298,6 +298,23 @@ Routine FirebaseManager::GetImagePackData() {
         if (text == "null") {
             text.clear();  // a location that holds nothing
         }
+        // The answer is read and checked before it replaces the cached copy: a broken one must not
+        // cost the next offline start the packs it had.
+        std::vector<ImagePackBundleClass> checked;
+        if (!text.empty()) {
+            auto packs = ParsePackList(text);
+            if (!packs) {
+                fail(packs.error());
+                co_return;
+            }
+            for (const ImagePackBundleClass& pack : *packs) {
+                if (!IsSafeStoragePath(pack.PreviewImageLocation)) {
+                    fail("the preview location of pack \"" + pack.ID + "\" is not a plain relative path");
+                    co_return;
+                }
+            }
+            checked = std::move(*packs);
+        }
         std::string error;
         if (!WriteFileAtomic(DatabaseCopy(), text, &error)) {
             fail(error);
@@ -309,17 +326,8 @@ Routine FirebaseManager::GetImagePackData() {
             }
             co_return;
         }
-        auto packs = ParsePackList(text);
-        if (!packs) {
-            fail(packs.error());
-            co_return;
-        }
-        FirebaseData::ImagePackBundleData = std::move(*packs);
+        FirebaseData::ImagePackBundleData = std::move(checked);
         for (const ImagePackBundleClass& pack : *FirebaseData::ImagePackBundleData) {
-            if (!IsSafeStoragePath(pack.PreviewImageLocation)) {
-                fail("the preview location of pack \"" + pack.ID + "\" is not a plain relative path");
-                co_return;
-            }
             const std::string location = storage_ref + "/" + pack.PreviewImageLocation;
             RunAsync<net::HttpResponse> resolve([location] { return net::Head(location, kResolveLimits); });
             net::HttpResponse found;

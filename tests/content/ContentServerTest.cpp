@@ -414,6 +414,46 @@ TEST_F(ContentServerTest, ARefusedBundleAddsNothing) {
     EXPECT_FALSE(fs::exists(net::CachedBundlePath("Wood and Paint", net::VersionHash(1))));
 }
 
+// A bad answer is checked before it replaces the cached copy: after each, an offline start still
+// has the packs of the last good list.
+TEST_F(ContentServerTest, ABadPackListAnswerKeepsTheCachedList) {
+    const std::string good = test::ReadAll(tree / "database" / "ImagePackBundleData.json");
+    Serve();
+    Boot();
+    ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
+    const std::string uris = DataText("BundleURIS.json");
+    std::string unsafe = good;
+    unsafe.replace(unsafe.find("packs/ColourWaves/preview.zip"), 29, "../../../etc/passwd");
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* logged;
+    } cases[] = {
+        {"1 MB of \"[\"", std::string(1 << 20, '['), "not JSON"},
+        // Whitespace around an empty list: read whole, it would empty the copy.
+        {"an answer over the pack list's cap", "[" + std::string(2 << 20, ' ') + "]",
+         "larger than 1048576 bytes"},
+        {"a preview location outside the storage", unsafe, "not a plain relative path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteAll(tree / "database" / "ImagePackBundleData.json", c.answer);
+        if (!server) {
+            Serve();
+        }
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Logged("Bundle get error"); }));
+        EXPECT_TRUE(LoggedContaining(c.logged));
+        EXPECT_TRUE(DataText("ImagePackBundleData.json") == good)
+            << "the bad answer replaced the cached list";
+        EXPECT_EQ(DataText("BundleURIS.json"), uris);
+        server.reset();
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Categories() == 2; })) << "the offline start lost the packs";
+        EXPECT_FALSE(Logged("Bundle get error"));
+    }
+}
+
 TEST_F(ContentServerTest, ABrokenPackListGivesTheCatchAll) {
     test::WriteAll(tree / "database" / "ImagePackBundleData.json", R"([{"ID": 12}])");
     Serve();
