@@ -61,7 +61,8 @@ void TellDownloadFailed(const std::string& packId, net::HttpFailure failure, lon
     if (failure == net::HttpFailure::Aborted) {
         return;
     }
-    Log::Error("The full pack of \"" + packId + "\" cannot be downloaded: " + reason);
+    Log::Error("The full pack of \"" + packId + "\" cannot be " +
+               (failure == net::HttpFailure::Refused ? "loaded: " : "downloaded: ") + reason);
     PersistantData* data = PersistantData::Instance();
     if (data) {
         data->InfoBox(std::string(PackDownloadNotice(failure, status)));
@@ -94,6 +95,8 @@ std::string_view PackDownloadNotice(net::HttpFailure failure, long status) {
             return Notices::kPackServiceUntrusted;
         case net::HttpFailure::Status:
             return status == 404 || status == 410 ? Notices::kPackNotAvailable : Notices::kPackNotDownloaded;
+        case net::HttpFailure::Refused:
+            return Notices::kPackRefused;
         default:
             return Notices::kPackNotDownloaded;
     }
@@ -458,7 +461,7 @@ Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass
                 onDownloadComplete();
             }
         } else if (showLoading && data) {
-            data->InfoBox(std::string(PackDownloadNotice(net::HttpFailure::Other, 0)));  // logged above
+            data->InfoBox(std::string(PackDownloadNotice(net::HttpFailure::Refused, 0)));  // logged above
         }
     } else if (showLoading) {
         TellDownloadFailed(packData.ID, request->failure(), 0, request->error());

@@ -4,7 +4,7 @@ start online shows both packs' preview categories; a tap on one downloads its fu
 it with its pictures, recorded once in FullDownloads.json; a start with the server gone shows the
 packs from the cache (one more record, no request reached the server); a start online again
 fetches no bundle; a tap on a pack whose full pack is missing, and one with the service gone, tell
-the player why in the info box and log the reason. A content service that trickles its answers (a
+the player why in the info box and log the reason, as does a full pack that comes but is refused. A content service that trickles its answers (a
 byte every half second: the pack list, the sign-in, a preview bundle) or never answers at all
 cannot hold the program: it ends within a second of its last frame.
 
@@ -20,6 +20,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -273,6 +274,20 @@ def main():
               "a missing full pack is told in the info box, in Serbian")
         check('The full pack of "Wood and Paint" cannot be downloaded' in err and "HTTP 404" in err,
               "the log names the missing pack and its HTTP status")
+
+        # A full pack that comes but is refused (an entry that would leave its folder): the player
+        # is told it is damaged, the log names the rule; nothing is recorded.
+        with zipfile.ZipFile(tree / "storage" / "packs" / "WoodAndPaint" / "full.zip", "w") as bundle:
+            bundle.writestr("DataHolder.json", '{"imageCategories":[{"sprite":"c.png"}]}')
+            bundle.writestr("../../escape.png", b"\x89PNG\r\n\x1a\n")
+        err = run(binary, data, url, tap_pack + [f"dump {workdir}/refused.json", f"screenshot {workdir}/refused.png"],
+                  workdir, "refused")
+        check("Ovaj paket slika je oštećen." in texts(workdir / "refused.json"),
+              "a refused full pack is told in the info box, in Serbian")
+        check('"../../escape.png" is not a plain file name' in err and "Wood and Paint" in err,
+              "the log names the refused pack and the rule it broke")
+        check(all(r["ID"] != "Wood and Paint" for r in json.loads((data / "FullDownloads.json").read_text())),
+              "a refused pack is not recorded")
 
         # The service gone: no network, and the log says what the connection met.
         server.stop()

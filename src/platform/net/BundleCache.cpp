@@ -140,7 +140,7 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     if (!bundle) {
         std::filesystem::remove(temporary, ec);
         Finish(s, "the bundle from " + s.url + " is refused: " + bundle.error(), nullptr, false,
-               HttpFailure::Other);
+               HttpFailure::Refused);
         return;
     }
     std::filesystem::create_directories(stored.parent_path(), ec);

@@ -48,7 +48,8 @@ public:
     float downloadProgress() const;
     // Empty on success; meaningful once done.
     std::string error() const;
-    // What kind of failure error() tells of (None on success; Other for a refused bundle).
+    // What kind of failure error() tells of (None on success; Refused for a bundle that came and
+    // broke a rule of the reader).
     HttpFailure failure() const;
     bool servedFromCache() const;
     // What the worker noticed on the way that did not stop it (a damaged cache entry), for the

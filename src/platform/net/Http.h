@@ -48,6 +48,7 @@ enum class HttpFailure {
     Status,       // the server answered with a status of 400 and above
     Interrupted,  // the answer began and then stopped: a stall, the deadline, a dropped connection
     Aborted,      // the caller aborted it, or the game is quitting
+    Refused,      // the answer came whole and broke a rule of its reader (a bundle's)
     Other,        // too large, not stored, an unsupported URL, a file:// path that is missing
 };
 
