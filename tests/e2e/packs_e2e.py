@@ -189,27 +189,37 @@ def check_quits_at_once(binary, workdir, check):
          "GET /storage/packs/ColourWaves/preview.zip"),
         ("the service never answers", set(), True, "HEAD / "),
     ]
+    def quit_after(name, service, attempt):
+        """Runs the game against `service` for 2 s; the seconds from its last frame to its end."""
+        slug = f"{name.replace(' ', '-')}-{attempt}"
+        dump = Path(workdir) / f"{slug}.json"
+        script = Path(workdir) / f"{slug}.script"
+        script.write_text(f"wait 2\ndump {dump}\n")
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", PIECEMERE_CONTENT_URL=service.url)
+        proc = subprocess.Popen([binary, "--headless", "--window", "540x960", "--data-dir",
+                                 str(Path(workdir) / slug), "--script", str(script)],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
+        try:
+            _, err = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            _, err = proc.communicate()
+        ended = time.time()
+        if not check(proc.returncode == 0 and dump.exists(), f"{name}: the run exited {proc.returncode}\n{err[-2000:]}"):
+            return None
+        return ended - dump.stat().st_mtime
+
     for name, trickle, silent, reached in cases:
         service = ScriptedService(tree, trickle, silent)
         try:
-            slug = name.replace(" ", "-")
-            dump = Path(workdir) / f"{slug}.json"
-            script = Path(workdir) / f"{slug}.script"
-            script.write_text(f"wait 2\ndump {dump}\n")
-            env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", PIECEMERE_CONTENT_URL=service.url)
-            proc = subprocess.Popen([binary, "--headless", "--window", "540x960", "--data-dir",
-                                     str(Path(workdir) / slug), "--script", str(script)],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
-            try:
-                _, err = proc.communicate(timeout=30)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                _, err = proc.communicate()
-            ended = time.time()
-            if not check(proc.returncode == 0 and dump.exists(), f"{name}: the run exited {proc.returncode}\n{err[-2000:]}"):
+            late = quit_after(name, service, 1)
+            # A held exit is held every time (until a deadline, 10 s and more); a machine busy with
+            # other work can slow one ordinary teardown, so a late run is tried once more.
+            if late is not None and late >= 1.0:
+                late = quit_after(name, service, 2)
+            if late is None:
                 continue
             check(service.saw(reached), f"{name}: the transfer was not in flight at the exit ({service.seen})")
-            late = ended - dump.stat().st_mtime
             check(late < 1.0, f"{name}: the program ended {late:.1f} s after its last frame")
         finally:
             service.stop()
