@@ -22,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/net/Http.h"
 #include "play/CloseSave.h"
 #include "play/CommandLineStart.h"
 #include "play/GameDump.h"
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     AddImportDumpSection();
     world.LoadSceneNow("Splash");
     const int code = app.Run(world, script ? &*script : nullptr);
+    // The world waits for its routines' work before it goes: a transfer in flight (a content
+    // service that trickles or stays silent) must not hold the exit.
+    net::AbortAllTransfers();
     // Like settings on a phone, preferences set during play are kept when the game closes.
     Preferences::Instance().Save();
     return code;

@@ -21,6 +21,15 @@ namespace pm {
 namespace {
 
 constexpr long kReachabilityTimeoutSec = 3;
+// Each kind of request has a deadline for the whole transfer besides the stall guard, so a service
+// that trickles its answers cannot hold a worker for long: small answers get little time, bundles
+// the time a slow line needs for their size. (Quitting aborts them all at once anyway.)
+constexpr net::RequestLimits kSignInLimits{15, 64 * 1024};
+constexpr net::RequestLimits kPackListLimits{30, kMaxPackListBytes};
+constexpr net::RequestLimits kResolveLimits{15, 0};
+constexpr net::RequestLimits kAnalyticsLimits{10, 0};
+constexpr net::RequestLimits kPreviewLimits{60, 0};
+constexpr net::RequestLimits kFullPackLimits{600, 0};
 constexpr const char* kBundleUris = "BundleURIS.json";
 constexpr const char* kFullDownloads = "FullDownloads.json";
 
@@ -52,7 +61,8 @@ void TellDownloadFailed(const std::string& packId, net::HttpFailure failure, lon
     if (failure == net::HttpFailure::Aborted) {
         return;
     }
-    Log::Error("The full pack of \"" + packId + "\" cannot be downloaded: " + reason);
+    Log::Error("The full pack of \"" + packId + "\" cannot be " +
+               (failure == net::HttpFailure::Refused ? "loaded: " : "downloaded: ") + reason);
     PersistantData* data = PersistantData::Instance();
     if (data) {
         data->InfoBox(std::string(PackDownloadNotice(failure, status)));
@@ -85,6 +95,8 @@ std::string_view PackDownloadNotice(net::HttpFailure failure, long status) {
             return Notices::kPackServiceUntrusted;
         case net::HttpFailure::Status:
             return status == 404 || status == 410 ? Notices::kPackNotAvailable : Notices::kPackNotDownloaded;
+        case net::HttpFailure::Refused:
+            return Notices::kPackRefused;
         default:
             return Notices::kPackNotDownloaded;
     }
@@ -179,7 +191,7 @@ void FirebaseManager::FirstTimeOpenEvent() {
         Log::Info("Analytics event: first-open");
         if (net::FileUrlPath(base).empty()) {
             PostAsyncWork([url = base + "/analytics/events"] {
-                (void)net::Post(url, R"({"name":"first-open"})", "application/json");
+                (void)net::Post(url, R"({"name":"first-open"})", "application/json", kAnalyticsLimits);
             });
         }
     }
@@ -201,7 +213,7 @@ Routine FirebaseManager::Authenticate() {
         co_return;
     }
     const std::string url = auth + "/anonymous.json";
-    RunAsync<net::HttpResponse> signIn([url] { return net::Get(url); });
+    RunAsync<net::HttpResponse> signIn([url] { return net::Get(url, kSignInLimits); });
     net::HttpResponse response;
     response = co_await signIn;
     std::string uid;
@@ -276,7 +288,7 @@ Routine FirebaseManager::GetImagePackData() {
         }
     } else {
         const std::string url = database + "/" + FirebaseData::IMAGE_PACK_DATABASE_LOCATION + ".json";
-        RunAsync<net::HttpResponse> read([url] { return net::Get(url); });
+        RunAsync<net::HttpResponse> read([url] { return net::Get(url, kPackListLimits); });
         net::HttpResponse response;
         response = co_await read;
         std::string text;
@@ -289,6 +301,23 @@ Routine FirebaseManager::GetImagePackData() {
         if (text == "null") {
             text.clear();  // a location that holds nothing
         }
+        // The answer is read and checked before it replaces the cached copy: a broken one must not
+        // cost the next offline start the packs it had.
+        std::vector<ImagePackBundleClass> checked;
+        if (!text.empty()) {
+            auto packs = ParsePackList(text);
+            if (!packs) {
+                fail(packs.error());
+                co_return;
+            }
+            for (const ImagePackBundleClass& pack : *packs) {
+                if (!IsSafeStoragePath(pack.PreviewImageLocation)) {
+                    fail("the preview location of pack \"" + pack.ID + "\" is not a plain relative path");
+                    co_return;
+                }
+            }
+            checked = std::move(*packs);
+        }
         std::string error;
         if (!WriteFileAtomic(DatabaseCopy(), text, &error)) {
             fail(error);
@@ -300,19 +329,10 @@ Routine FirebaseManager::GetImagePackData() {
             }
             co_return;
         }
-        auto packs = ParsePackList(text);
-        if (!packs) {
-            fail(packs.error());
-            co_return;
-        }
-        FirebaseData::ImagePackBundleData = std::move(*packs);
+        FirebaseData::ImagePackBundleData = std::move(checked);
         for (const ImagePackBundleClass& pack : *FirebaseData::ImagePackBundleData) {
-            if (!IsSafeStoragePath(pack.PreviewImageLocation)) {
-                fail("the preview location of pack \"" + pack.ID + "\" is not a plain relative path");
-                co_return;
-            }
             const std::string location = storage_ref + "/" + pack.PreviewImageLocation;
-            RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+            RunAsync<net::HttpResponse> resolve([location] { return net::Head(location, kResolveLimits); });
             net::HttpResponse found;
             found = co_await resolve;
             if (!found.ok()) {
@@ -369,7 +389,7 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
         co_return;
     }
     const std::string location = storage_ref + "/" + imagePackData.StorageLocation;
-    RunAsync<net::HttpResponse> resolve([location] { return net::Head(location); });
+    RunAsync<net::HttpResponse> resolve([location] { return net::Head(location, kResolveLimits); });
     net::HttpResponse found;
     found = co_await resolve;
     if (!found.ok()) {
@@ -381,7 +401,8 @@ Routine FirebaseManager::DownloadImagePackRoutine(ImagePackBundleClass imagePack
 }
 
 Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass packData) {
-    auto request = std::make_shared<net::BundleRequest>(uri, packData.ID, net::VersionHash(packData.Version));
+    auto request = std::make_shared<net::BundleRequest>(uri, packData.ID, net::VersionHash(packData.Version),
+                                                        net::BundleLimits{}, kPreviewLimits);
     request->Send();
     WaitUntil finished{[request] { return request->isDone(); }};
     co_await finished;
@@ -399,7 +420,8 @@ Routine FirebaseManager::BundleDownload(std::string uri, ImagePackBundleClass pa
 Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass packData,
                                            std::function<void()> onDownloadComplete, bool showLoading) {
     auto request = std::make_shared<net::BundleRequest>(uri, "FullPack" + packData.ID,
-                                                        net::VersionHash(packData.Version));
+                                                        net::VersionHash(packData.Version),
+                                                        net::BundleLimits{}, kFullPackLimits);
     if (showLoading) {
         if (DownloadLoadingScreen* screen = Screen()) {
             screen->UpdateProgress(0.0f);
@@ -439,7 +461,7 @@ Routine FirebaseManager::ImagePackDownload(std::string uri, ImagePackBundleClass
                 onDownloadComplete();
             }
         } else if (showLoading && data) {
-            data->InfoBox(std::string(PackDownloadNotice(net::HttpFailure::Other, 0)));  // logged above
+            data->InfoBox(std::string(PackDownloadNotice(net::HttpFailure::Refused, 0)));  // logged above
         }
     } else if (showLoading) {
         TellDownloadFailed(packData.ID, request->failure(), 0, request->error());

@@ -27,7 +27,7 @@ enum class HttpFailure;
 
 // The info box's message (a key of the localization table) for a tapped pack that did not come:
 // no connection, a service that cannot be trusted, a pack the service does not have (HTTP 404 or
-// 410), or any other failure.
+// 410), a bundle that came but is refused, or any other failure.
 std::string_view PackDownloadNotice(net::HttpFailure failure, long status);
 
 class FirebaseManager : public Component {

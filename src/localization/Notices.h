@@ -38,6 +38,9 @@ inline constexpr std::string_view kPackNotDownloaded =
 inline constexpr std::string_view kPackNotAvailable = "This image pack is not available at the moment.";
 inline constexpr std::string_view kPackServiceUntrusted =
     "A secure connection to the image pack service could not be made.";
+// A tapped pack that came whole but is refused (an unsafe entry, a bomb, an oversized picture, a
+// broken catalogue): trying again gives the same bundle.
+inline constexpr std::string_view kPackRefused = "This image pack is damaged.";
 
 inline constexpr std::array kAll{kNoNetwork,
                                  kSaved,
@@ -59,6 +62,7 @@ inline constexpr std::array kAll{kNoNetwork,
                                  kTooSmall,
                                  kPackNotDownloaded,
                                  kPackNotAvailable,
+                                 kPackRefused,
                                  kPackServiceUntrusted,
                                  kFreeHints};
 

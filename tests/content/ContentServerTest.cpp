@@ -16,6 +16,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/net/BundleCache.h"
 #include "platform/net/Http.h"
+#include "platform/net/ZipWriter.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiImage.h"
@@ -340,6 +341,70 @@ TEST_F(ContentServerTest, ATappedPackThatDoesNotComeTellsThePlayerWhyAndLogsTheR
     }
 }
 
+// A tapped full pack that comes whole but is refused: the player is told the pack is damaged (no
+// try-again), the log names the rule it broke, and nothing is recorded or kept in the cache.
+TEST_F(ContentServerTest, ARefusedFullPackTellsThePlayerAndLogsTheRule) {
+    const auto png = [](int w, int h) {
+        Texture t(w, h, TextureFormat::RGB24);
+        auto bytes = *EncodePng(t);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // A PNG whose header declares 100000 x 100000 pixels (nothing behind it is ever decoded).
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(100000) +
+                             be32(100000) + std::string("\x08\x02\0\0\0", 5) + be32(0);
+    const std::string holder =
+        R"({"imageCategories":[{"sprite":"c.png","imageDataList":[{"sprite":"a.png","id":"pic_a"}]}]})";
+    const struct {
+        const char* name;
+        std::vector<net::ZipEntry> entries;
+        const char* logged;
+    } cases[] = {
+        {"unsafe names",
+         {{"DataHolder.json", holder}, {"c.png", png(8, 8)}, {"../../escape.png", png(8, 8)}},
+         "\"../../escape.png\" is not a plain file name"},
+        {"a zip bomb (64 MiB of zeros in 64 KiB)",
+         {{"DataHolder.json", holder}, {"c.png", png(8, 8)}, {"a.png", std::string(64 << 20, '\0')}},
+         "more than 16777216"},
+        {"a 100000 x 100000 picture",
+         {{"DataHolder.json", holder}, {"c.png", png(8, 8)}, {"a.png", huge}},
+         "100000 x 100000 pixels"},
+        {"a catalogue naming a picture it lacks",
+         {{"DataHolder.json", holder}, {"c.png", png(8, 8)}},
+         "the picture \"a.png\" is not in the bundle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        Serve();
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
+        std::string error;
+        const auto zip = net::WriteZip(c.entries, &error);
+        ASSERT_TRUE(zip) << error;
+        test::WriteAll(tree / "storage" / "packs" / "WoodAndPaint" / "full.zip",
+                       std::string(zip->begin(), zip->end()));
+        logLines.clear();
+        bool completed = false;
+        FirebaseManager::Instance()->DownloadImagePack(Pack("Wood and Paint"), [&] { completed = true; });
+        ASSERT_TRUE(WaitFor([&] { return !InfoShown().empty(); }, 10.0)) << "the player was told nothing";
+        EXPECT_EQ(InfoShown(), Notices::kPackRefused);
+        EXPECT_TRUE(LoggedContaining("\"Wood and Paint\"") && LoggedContaining(c.logged))
+            << "the log lacks the pack or the rule";
+        Settle(3);
+        EXPECT_FALSE(screen->gameObject().activeSelf());
+        EXPECT_FALSE(completed);
+        EXPECT_TRUE(Category("Wood and Paint")->isPreview);
+        EXPECT_TRUE(Category("Wood and Paint")->imageDataList.empty());
+        EXPECT_FALSE(fs::exists(dir / "data" / "FullDownloads.json"));
+        EXPECT_FALSE(fs::exists(dir / "escape.png"));
+        server.reset();
+    }
+}
+
 TEST_F(ContentServerTest, HttpsTrustsOnlyACertificateTheGameIsToldToTrust) {
     const fs::path cert = dir / "cert.pem";
     const fs::path key = dir / "key.pem";
@@ -412,6 +477,46 @@ TEST_F(ContentServerTest, ARefusedBundleAddsNothing) {
     EXPECT_FALSE(fs::exists(dir / "escape.png"));
     EXPECT_FALSE(fs::exists(net::CachedBundlePath("Colour Waves", net::VersionHash(1))));
     EXPECT_FALSE(fs::exists(net::CachedBundlePath("Wood and Paint", net::VersionHash(1))));
+}
+
+// A bad answer is checked before it replaces the cached copy: after each, an offline start still
+// has the packs of the last good list.
+TEST_F(ContentServerTest, ABadPackListAnswerKeepsTheCachedList) {
+    const std::string good = test::ReadAll(tree / "database" / "ImagePackBundleData.json");
+    Serve();
+    Boot();
+    ASSERT_TRUE(WaitFor([&] { return Categories() == 2; }));
+    const std::string uris = DataText("BundleURIS.json");
+    std::string unsafe = good;
+    unsafe.replace(unsafe.find("packs/ColourWaves/preview.zip"), 29, "../../../etc/passwd");
+    const struct {
+        const char* name;
+        std::string answer;
+        const char* logged;
+    } cases[] = {
+        {"1 MB of \"[\"", std::string(1 << 20, '['), "not JSON"},
+        // Whitespace around an empty list: read whole, it would empty the copy.
+        {"an answer over the pack list's cap", "[" + std::string(2 << 20, ' ') + "]",
+         "larger than 1048576 bytes"},
+        {"a preview location outside the storage", unsafe, "not a plain relative path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteAll(tree / "database" / "ImagePackBundleData.json", c.answer);
+        if (!server) {
+            Serve();
+        }
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Logged("Bundle get error"); }));
+        EXPECT_TRUE(LoggedContaining(c.logged));
+        EXPECT_TRUE(DataText("ImagePackBundleData.json") == good)
+            << "the bad answer replaced the cached list";
+        EXPECT_EQ(DataText("BundleURIS.json"), uris);
+        server.reset();
+        Restart();
+        ASSERT_TRUE(WaitFor([&] { return Categories() == 2; })) << "the offline start lost the packs";
+        EXPECT_FALSE(Logged("Bundle get error"));
+    }
 }
 
 TEST_F(ContentServerTest, ABrokenPackListGivesTheCatchAll) {

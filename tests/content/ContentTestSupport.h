@@ -1,6 +1,6 @@
 // Helpers of the image-pack tests: a real nginx on a loopback port serving a content tree, a
-// small writer of stored zip archives (to craft bundles the pack tool would never make), and a
-// server that accepts connections and never answers.
+// small writer of stored zip archives (to craft bundles the pack tool would never make), a
+// server that accepts connections and never answers, and one that answers a byte at a time.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -200,6 +201,81 @@ public:
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// Answers every request with a status line and headers at once, then one byte of body every
+// `interval`, with no end (no length is given, so no cap refuses it up front): a transfer that
+// never stalls and never finishes.
+class TrickleServer {
+public:
+    explicit TrickleServer(std::chrono::milliseconds interval = std::chrono::milliseconds(500))
+        : interval_(interval) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { Accept(); });
+    }
+    ~TrickleServer() {
+        stopping_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        acceptor_.join();
+        for (auto& t : answering_) {
+            t.join();
+        }
+        ::close(fd_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int Requests() const { return requests_.load(); }
+
+private:
+    void Accept() {
+        for (;;) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0 || stopping_) {
+                if (client >= 0) {
+                    ::close(client);
+                }
+                return;
+            }
+            answering_.emplace_back([this, client] { Answer(client); });
+        }
+    }
+    void Answer(int client) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                ::close(client);
+                return;
+            }
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        ++requests_;
+        const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        bool open = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (open && !stopping_) {
+            open = ::send(client, "[", 1, MSG_NOSIGNAL) == 1;
+            for (auto slept = std::chrono::milliseconds(0); open && !stopping_ && slept < interval_;
+                 slept += std::chrono::milliseconds(10)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ::close(client);
+    }
+    std::chrono::milliseconds interval_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
+    std::thread acceptor_;
+    std::vector<std::thread> answering_;
 };
 
 // A zip archive of stored (uncompressed) entries, with any names.

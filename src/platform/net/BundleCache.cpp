@@ -18,6 +18,7 @@ struct BundleRequest::State {
     std::string name;
     std::string versionHash;
     BundleLimits limits;
+    RequestLimits transfer;
     HttpProgress progress;
     std::atomic<bool> done{false};
     std::atomic<bool> sent{false};
@@ -61,12 +62,14 @@ std::filesystem::path CachedBundlePath(const std::string& name, const std::strin
     return CacheRoot() / name / versionHash / "bundle.zip";
 }
 
-BundleRequest::BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits)
+BundleRequest::BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits,
+                             RequestLimits transfer)
     : state_(std::make_shared<State>()) {
     state_->url = std::move(url);
     state_->name = std::move(name);
     state_->versionHash = std::move(versionHash);
     state_->limits = limits;
+    state_->transfer = transfer;
 }
 
 BundleRequest::~BundleRequest() = default;
@@ -117,7 +120,7 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path temporary =
         folder / (".download-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    HttpResponse response = GetToFile(s.url, temporary, &s.progress);
+    HttpResponse response = GetToFile(s.url, temporary, s.transfer, &s.progress);
     if (!response.ok() || s.progress.abort.load()) {
         std::filesystem::remove(temporary, ec);
         if (response.ok()) {
@@ -137,7 +140,7 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
     if (!bundle) {
         std::filesystem::remove(temporary, ec);
         Finish(s, "the bundle from " + s.url + " is refused: " + bundle.error(), nullptr, false,
-               HttpFailure::Other);
+               HttpFailure::Refused);
         return;
     }
     std::filesystem::create_directories(stored.parent_path(), ec);

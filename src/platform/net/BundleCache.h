@@ -33,9 +33,11 @@ std::filesystem::path CachedBundlePath(const std::string& name, const std::strin
 // One bundle request: Send() starts it on the shared worker pool and returns at once; the
 // frame loop polls isDone() and progress(), and may Abort() at any time. An aborted request
 // counts as done and always reports an error, even when its transfer had just finished.
+// `transfer` gives the download its deadline (and, if set, a cap below the default).
 class BundleRequest {
 public:
-    BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits = {});
+    BundleRequest(std::string url, std::string name, std::string versionHash, BundleLimits limits = {},
+                  RequestLimits transfer = {});
     ~BundleRequest();
     BundleRequest(const BundleRequest&) = delete;
     BundleRequest& operator=(const BundleRequest&) = delete;
@@ -46,7 +48,8 @@ public:
     float downloadProgress() const;
     // Empty on success; meaningful once done.
     std::string error() const;
-    // What kind of failure error() tells of (None on success; Other for a refused bundle).
+    // What kind of failure error() tells of (None on success; Refused for a bundle that came and
+    // broke a rule of the reader).
     HttpFailure failure() const;
     bool servedFromCache() const;
     // What the worker noticed on the way that did not stop it (a damaged cache entry), for the

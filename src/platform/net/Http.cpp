@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "platform/io/FileUtil.h"
@@ -16,6 +17,16 @@ std::mutex settingsMutex;
 std::filesystem::path extraCa;
 std::string caBlob;  // the system bundle followed by the extra file, built once per setting
 HttpOptions defaults;
+
+// The transfers in flight, each driven by a multi handle of its own so that AbortAllTransfers can
+// wake it out of its wait for the network.
+std::mutex transfersMutex;
+std::set<CURLM*> transfers;
+std::atomic<bool> abortingAll{false};
+
+// How long a transfer waits for the network before it looks at its own abort flag again (a
+// cancelled download); AbortAllTransfers does not wait for it, it wakes every transfer.
+constexpr int kAbortCheckMs = 100;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -60,7 +71,52 @@ int Progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_
     if (total > 0) {
         progress->fraction.store(static_cast<float>(static_cast<double>(now) / static_cast<double>(total)));
     }
-    return progress->abort.load() ? 1 : 0;
+    return progress->abort.load() || abortingAll.load() ? 1 : 0;
+}
+
+// Runs one transfer to its end, or until it is aborted (its own flag or AbortAllTransfers).
+CURLcode Drive(CURL* curl, HttpProgress* progress) {
+    CURLM* multi = curl_multi_init();
+    if (!multi) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+    {
+        std::lock_guard lock(transfersMutex);
+        transfers.insert(multi);
+    }
+    CURLcode code = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+    } else {
+        const auto aborted = [&] { return abortingAll.load() || (progress && progress->abort.load()); };
+        for (int running = 1;;) {
+            if (aborted()) {
+                code = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                CURLMsg* message = curl_multi_info_read(multi, &left);
+                code = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kAbortCheckMs, nullptr) != CURLM_OK) {
+                code = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, curl);
+    }
+    {
+        std::lock_guard lock(transfersMutex);
+        transfers.erase(multi);
+    }
+    curl_multi_cleanup(multi);
+    return code;
 }
 
 enum class Method { Get, Head, Post };
@@ -124,6 +180,13 @@ HttpResponse Perform(const std::string& url, Method method, Sink& sink, HttpProg
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSec);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, options.stallBytesPerSec);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallSec);
+    if (options.deadlineSec > 0) {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.deadlineSec);
+    }
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // An aborted transfer does not wait for a name lookup that is still running.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "piecemere");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
@@ -150,7 +213,7 @@ HttpResponse Perform(const std::string& url, Method method, Sink& sink, HttpProg
         headers = curl_slist_append(headers, ("Content-Type: " + contentType).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Drive(curl, progress);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -162,7 +225,7 @@ HttpResponse Perform(const std::string& url, Method method, Sink& sink, HttpProg
         response.error = "could not store the answer from " + url;
         response.failure = HttpFailure::Other;
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        response.error = "aborted";
+        response.error = abortingAll.load() ? "aborted: the game is quitting" : "aborted";
         response.failure = HttpFailure::Aborted;
     } else if (code != CURLE_OK) {
         response.error = std::string(errorText[0] ? errorText : curl_easy_strerror(code)) + " (" + url + ")";
@@ -210,8 +273,35 @@ HttpOptions DefaultOptions() {
     return defaults;
 }
 
-HttpResponse Get(const std::string& url, HttpProgress* progress) {
-    const HttpOptions options = DefaultOptions();
+void AbortAllTransfers() {
+    abortingAll.store(true);
+    std::lock_guard lock(transfersMutex);
+    for (CURLM* multi : transfers) {
+        curl_multi_wakeup(multi);
+    }
+}
+
+void ResumeTransfers() {
+    abortingAll.store(false);
+}
+
+namespace {
+
+HttpOptions OptionsFor(const RequestLimits& limits) {
+    HttpOptions options = DefaultOptions();
+    if (limits.deadlineSec > 0) {
+        options.deadlineSec = limits.deadlineSec;
+    }
+    if (limits.maxBytes > 0) {
+        options.maxBytes = limits.maxBytes;
+    }
+    return options;
+}
+
+}  // namespace
+
+HttpResponse Get(const std::string& url, const RequestLimits& limits, HttpProgress* progress) {
+    const HttpOptions options = OptionsFor(limits);
     HttpResponse response;
     Sink sink;
     sink.memory = &response.body;
@@ -224,7 +314,7 @@ HttpResponse Get(const std::string& url, HttpProgress* progress) {
     return result;
 }
 
-HttpResponse Head(const std::string& url) {
+HttpResponse Head(const std::string& url, const RequestLimits& limits) {
     const std::filesystem::path local = FileUrlPath(url);
     if (!local.empty()) {
         HttpResponse response;
@@ -237,11 +327,12 @@ HttpResponse Head(const std::string& url) {
     }
     Sink sink;
     sink.maxBytes = 0;
-    return Perform(url, Method::Head, sink, nullptr, nullptr, "", DefaultOptions());
+    return Perform(url, Method::Head, sink, nullptr, nullptr, "", OptionsFor(limits));
 }
 
-HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file, HttpProgress* progress) {
-    const HttpOptions options = DefaultOptions();
+HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file, const RequestLimits& limits,
+                       HttpProgress* progress) {
+    const HttpOptions options = OptionsFor(limits);
     HttpResponse response;
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) {
@@ -260,9 +351,12 @@ HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file
     return response;
 }
 
-HttpResponse Post(const std::string& url, const std::string& body, const std::string& contentType) {
-    HttpOptions options = DefaultOptions();
-    options.maxBytes = 64 * 1024;
+HttpResponse Post(const std::string& url, const std::string& body, const std::string& contentType,
+                  const RequestLimits& limits) {
+    HttpOptions options = OptionsFor(limits);
+    if (limits.maxBytes == 0) {
+        options.maxBytes = 64 * 1024;
+    }
     Sink sink;
     std::vector<std::uint8_t> ignored;
     sink.memory = &ignored;
@@ -284,6 +378,7 @@ ProbeResult Probe(const std::string& url, long timeoutSec) {
     HttpOptions options = DefaultOptions();
     options.connectTimeoutSec = timeoutSec;
     options.stallSec = timeoutSec;
+    options.deadlineSec = timeoutSec;
     Sink sink;
     result.response = Perform(url, Method::Head, sink, nullptr, nullptr, "", options);
     return result;

@@ -3,8 +3,10 @@
 // Every call blocks its thread until the transfer ends, so the game calls them from a worker of
 // the shared pool (RunAsync) and never from the frame loop. Only http, https and file URLs are
 // accepted (redirects only to http and https); certificates are always verified; a transfer
-// that cannot connect within the connect timeout, or that moves fewer than stallBytesPerSec for
-// stallSec seconds, ends with an error, so a silent server cannot hold a worker for ever.
+// that cannot connect within the connect timeout, that moves fewer than stallBytesPerSec for
+// stallSec seconds, or that is not over by its deadline ends with an error, so neither a silent
+// server nor one that trickles can hold a worker for long. AbortAllTransfers() ends every
+// transfer in flight at once (the game calls it when it quits).
 #pragma once
 
 #include <atomic>
@@ -20,8 +22,16 @@ struct HttpOptions {
     long connectTimeoutSec = 10;
     long stallSec = 20;
     long stallBytesPerSec = 1;
+    // The whole transfer, connection included, for a request whose kind sets none.
+    long deadlineSec = 300;
     // Longer bodies end the transfer with an error (a hostile server must not fill memory or disk).
     std::size_t maxBytes = std::size_t{64} << 20;
+};
+
+// What one kind of request may take: its whole time and its body. Zero keeps the default's.
+struct RequestLimits {
+    long deadlineSec = 0;
+    std::size_t maxBytes = 0;
 };
 
 // Shared between the caller and the worker doing the transfer.
@@ -36,8 +46,9 @@ enum class HttpFailure {
     Unreachable,  // no answer: the host is unknown, refuses the connection or stays silent
     Untrusted,    // the secure connection failed: a certificate that is not trusted, or no TLS
     Status,       // the server answered with a status of 400 and above
-    Interrupted,  // the answer began and then stopped: a stall, a dropped connection
-    Aborted,      // the caller aborted it
+    Interrupted,  // the answer began and then stopped: a stall, the deadline, a dropped connection
+    Aborted,      // the caller aborted it, or the game is quitting
+    Refused,      // the answer came whole and broke a rule of its reader (a bundle's)
     Other,        // too large, not stored, an unsupported URL, a file:// path that is missing
 };
 
@@ -58,14 +69,20 @@ std::filesystem::path ExtraCaFile();
 void SetDefaultOptions(const HttpOptions& options);
 HttpOptions DefaultOptions();
 
-HttpResponse Get(const std::string& url, HttpProgress* progress = nullptr);
+// Ends every transfer in flight at once (each with HttpFailure::Aborted), and every later one
+// before it begins, until ResumeTransfers(). Safe from any thread.
+void AbortAllTransfers();
+void ResumeTransfers();  // tests: transfers may run again
+
+HttpResponse Get(const std::string& url, const RequestLimits& limits = {}, HttpProgress* progress = nullptr);
 // Asks whether a file exists without taking its body (HEAD for http, a stat for file://).
-HttpResponse Head(const std::string& url);
+HttpResponse Head(const std::string& url, const RequestLimits& limits = {});
 // The body goes to `file` (created or truncated); the response's body stays empty.
 HttpResponse GetToFile(const std::string& url, const std::filesystem::path& file,
-                       HttpProgress* progress = nullptr);
-HttpResponse Post(const std::string& url, const std::string& body, const std::string& contentType);
-// A HEAD with `timeoutSec` for the connection and for the answer: what the service's host
+                       const RequestLimits& limits = {}, HttpProgress* progress = nullptr);
+HttpResponse Post(const std::string& url, const std::string& body, const std::string& contentType,
+                  const RequestLimits& limits = {});
+// A HEAD with `timeoutSec` for the connection, the answer and the whole: what the service's host
 // answers, and why not when it does not. answered(): any HTTP response, or an existing file://
 // folder.
 struct ProbeResult {
