@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
+#include "board/BoardLayout.h"
 #include "board/PuzzleBoard.h"
+#include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
@@ -29,10 +33,21 @@ Routine CameraController::InitDelay() {
     if (!cameraComponent) {
         co_return;
     }
-    const int width = PuzzleBoard::Current() ? PuzzleBoard::Current()->width : 0;
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    const int width = board ? board->width : 0;
     originalSize = cameraComponent->orthographicSize;
     const float aspect = cameraComponent->aspect();
     tableHalfExtent = {originalSize * aspect, originalSize};
+    // A continued board lies where it was saved, perhaps in a window of another shape: the table
+    // reaches every piece.
+    if (board) {
+        for (const PuzzlePiece* piece : board->puzzlePieces) {
+            const glm::vec3 p = piece->transform().position();
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                tableHalfExtent = glm::max(tableHalfExtent, glm::abs(glm::vec2(p)) + kScatteredPieceReach);
+            }
+        }
+    }
     fitAspect_ = aspect;
     maxZoom = FitSizeFor(tableHalfExtent, aspect);
     minZoom = MinZoomFor(originalSize, width);

@@ -45,7 +45,7 @@ public:
     // step on a phone's boards, which the notch ratio below never exceeds there.
     float wheelZoomStep = 0.8f;
     // Half the table's width and height, world units, about the origin: the view the board
-    // opened with. Set with the limits.
+    // opened with, grown to every piece a continued board holds. Set with the limits.
     glm::vec2 tableHalfExtent{0.0f};
     // How far an arrow key moves the view, as a fraction of its height.
     float keyPanFraction = 0.125f;

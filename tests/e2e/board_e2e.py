@@ -329,6 +329,15 @@ def test_big_board_saves_and_continues(binary):
     check(len(moved) < 20, f"{label}: {len(moved)} pieces moved on continuing")
     check(cp[pair[0]]["root"] == cp[pair[1]]["root"], f"{label}: pieces {pair} are not joined again")
 
+    # Continued in a narrow portrait window, the board lies as it was saved in the wide one, far
+    # wider than this window's own table: the whole-table view (F) still shows every piece.
+    narrow = Game(binary, game.workdir, ["--continue", str(files[0])], window=(540, 960))
+    narrow.run(["frames 3", f"tap {LOCK}", "frames 2", "move 270 480", "wheel 3", "frames 1", "key F", "wait 0.6",
+                f"dump {game.dump_path('narrow')}"] + shots("continued_narrow_540x960.png"))
+    n = game.load("narrow")
+    out = [p["id"] for p in n["pieces"] if not in_view(n, p)]
+    check(not out, f"{label}: continued at 540x960, pieces {out[:5]} lie outside the whole table's view {n['camera']}")
+
 
 def shots(name):
     folder = os.environ.get("PM_SHOTS")
