@@ -65,6 +65,12 @@ void CameraController::Update() {
     }
     KeepToTheTable();
     const Input& input = World::Current().input();
+    // F, as the tab's fit button, also while locked (where the view is the whole table already
+    // but for a window that changed its shape during the scatter).
+    if (const GameManager* gm = GameManager::Instance();
+        input.GetKeyDown("F") && (!gm || gm->keysReachBoard())) {
+        FitView();
+    }
     const int touches = input.touchCount();
     if (BlockMovement) {
         // The lock's glide back to the whole table runs on; nothing else moves a locked camera.
@@ -245,10 +251,6 @@ void CameraController::KeyboardControls() {
     }
     if (any({"-", "Keypad -"})) {
         ZoomNotches(-1.0f);
-    }
-    if (input.GetKeyDown("F")) {
-        FitView();
-        return;
     }
     const float step = keyPanFraction * 2.0f * cameraComponent->orthographicSize;
     glm::vec3 move(0.0f);

@@ -381,6 +381,8 @@ def test_big_board_navigation(binary):
         lines += at + ["wheel 1", "frames 1"] * 4 + [f"dump {game.dump_path('in2')}", f"tap {LOCK}", "wait 0.6",
                                                      f"dump {game.dump_path('locked')}"]
         lines += at + ["wheel 1", "frames 2", f"dump {game.dump_path('still')}"]
+        # The window turned on its side: the locked camera keeps the whole table in view.
+        lines += [f"resize {h} {w}", "wait 0.8", f"dump {game.dump_path('turned')}"] + shots(f"nav_turned_{h}x{w}.png")
         game.run(lines)
         sizes = [game.load(f"n{k}")["camera"]["size"] for k in range(9)]
         cams = {name: game.load(name)["camera"]
@@ -410,6 +412,10 @@ def test_big_board_navigation(binary):
         check(not out, f"{label}: after F pieces {out[:5]} are out of view")
         check(cams["locked"]["locked"] is True and cams["still"]["size"] == cams["locked"]["size"],
               f"{label}: the locked camera zoomed: {cams['still']}")
+        turned = game.load("turned")
+        out = [p["id"] for p in turned["pieces"] if not in_view(turned, p)]
+        check(abs(turned["camera"]["aspect"] - h / w) < EPS and not out,
+              f"{label}: turned to {h}x{w}, pieces {out[:5]} are out of the locked view {turned['camera']}")
 
 
 def main():
