@@ -438,6 +438,12 @@ TEST_F(CameraFixture, LockingGlidesBackToTheWholeTableAndKeepsItInView) {
     EXPECT_TRUE(control->ShowsWholeTable());
     EXPECT_TRUE(ShowsTable()) << "size " << Size() << " at aspect " << camera->aspect();
     EXPECT_GT(control->maxZoom, control->originalSize * 1.5f) << "a tall window needs a farther view";
+
+    camera->orthographicSize = control->originalSize;  // as the board opened, a little closer
+    input.KeyDown("F");
+    Frame();
+    Run(0.5f);
+    EXPECT_TRUE(control->ShowsWholeTable()) << "F acts while locked too";
 }
 
 }  // namespace
