@@ -20,6 +20,11 @@
 //                            for the top half dropped onto the bottom half (`ms_cascade_last_half`,
 //                            600 pieces). `ms_raise_last_half` is raising that half to the top of
 //                            the drawing order as it is picked up
+//   BigBoard_FitGlide        the glide from readable pieces at the top band's corner back to the
+//                            whole table (F, the fit button, the lock): every frame of it, the view
+//                            growing from a few pieces to all of them; `x_over_whole_table`
+//                            divides its mean frame by a still frame of the whole table, and
+//                            `ms_readable` is a still frame at the readable zoom it starts from
 //   BigBoard_PeakMemory      a fresh process (this program run with --peak-memory-child) makes the
 //                            photograph, builds the board and plays the scatter out; its peak
 //                            resident set (getrusage ru_maxrss) in `mib_peak`, the target
@@ -56,6 +61,7 @@
 #include "platform/render/ImageCodec.h"
 #include "platform/render/SdlRenderDevice.h"
 #include "platform/render/WorldRenderer.h"
+#include "play/CameraController.h"
 #include "play/GameManager.h"
 #include "saves/PersistantData.h"
 
@@ -298,6 +304,63 @@ void BM_BigBoard_DragGroup(benchmark::State& state) {
     state.counters["group"] = inGroup;
 }
 BENCHMARK(BM_BigBoard_DragGroup)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_BigBoard_FitGlide(benchmark::State& state) {
+    Game game;
+    CameraController* view = nullptr;
+    if (!game.device || !game.Playing(kAcross) || !(view = CameraController::Instance()) ||
+        !view->limitsReady()) {
+        state.SkipWithError("the board was not built");
+        return;
+    }
+    view->BlockMovement = false;
+    Camera* cam = Camera::main();
+    const float z = cam->transform().position().z;
+    // Readable pieces at the top band's left end, where the scatter began.
+    const glm::vec3 corner(-view->tableHalfExtent.x + view->minZoom * cam->aspect(),
+                           view->tableHalfExtent.y - view->minZoom, z);
+    const auto zoomIn = [&] {
+        cam->orthographicSize = view->minZoom;
+        cam->transform().SetPosition(corner);
+        game.Frame();
+    };
+    zoomIn();
+    const double readable = game.StillFrame(31);
+    view->FitView();
+    while (view->gliding()) {
+        game.Frame();
+    }
+    if (!view->ShowsWholeTable()) {
+        state.SkipWithError("the glide did not end at the whole table");
+        return;
+    }
+    const double whole = game.StillFrame(31);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zoomIn();
+        view->FitView();
+        state.ResumeTiming();
+        while (view->gliding()) {
+            frames.push_back(game.TimedFrame());
+        }
+    }
+    double total = 0.0;
+    for (double f : frames) {
+        total += f;
+    }
+    const double mean = frames.empty() ? 0.0 : total / static_cast<double>(frames.size());
+    std::sort(frames.begin(), frames.end());
+    state.counters["ms_frame"] = mean * 1e3;
+    state.counters["ms_worst"] = frames.empty() ? 0.0 : frames.back() * 1e3;
+    state.counters["ms_readable"] = readable * 1e3;
+    state.counters["ms_whole_table"] = whole * 1e3;
+    state.counters["x_over_whole_table"] = whole > 0.0 ? mean / whole : 0.0;
+    state.counters["frames_per_glide"] =
+        static_cast<double>(frames.size()) /
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+BENCHMARK(BM_BigBoard_FitGlide)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Times the drop of `piece`'s group at `position`: {raise and carry, join cascade, end check}.
 std::array<double, 3> TimedDrop(PuzzlePiece& piece, glm::vec2 position) {

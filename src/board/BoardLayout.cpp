@@ -310,8 +310,8 @@ BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixe
             cellPixelHeight + margins[kSideUp] + margins[kSideDown]};
 }
 
-BandStarts ScatterBandStarts(float orthoSize, float cameraY) {
-    const float top = orthoSize - kTopBandFraction * 2.0f * orthoSize - kBandMargin;
+BandStarts ScatterBandStarts(float orthoSize, float cameraY, float topCover) {
+    const float top = orthoSize - topCover * 2.0f * orthoSize - kTopBandMargin;
     const float bottom = -orthoSize + kBottomBandFraction * 2.0f * orthoSize + kBandMargin;
     return {cameraY + std::min(top, orthoSize - kScatteredPieceReach),
             cameraY + std::max(bottom, kScatteredPieceReach - orthoSize)};

@@ -143,24 +143,33 @@ struct BlockRect {
 [[nodiscard]] BlockRect TextureBlockRect(int column, int row, int cellPixelWidth, int cellPixelHeight,
                                          const std::array<int, kSideCount>& margins);
 
-// The scatter bands' first rows sit below the game's top bar and above the bottom edge, kept at
-// these fractions of the view height, less a margin in world units (the scene's ViewAnchor
-// markers).
-inline constexpr float kTopBandFraction = 0.085f;
-inline constexpr float kBottomBandFraction = 0.03f;
-inline constexpr float kBandMargin = 0.6f;
 // A scattered piece reaches this far from its centre, world units: half its cell and the longest
 // tab (8 of the cell's 30 base units), either way at every quarter turn. A view so short that the
-// rule above would put a first row closer to the edge than this (a one-row board in a very wide
+// rules below would put a first row closer to the edge than this (a one-row board in a very wide
 // window) has it moved in, so the whole piece shows.
 inline constexpr float kScatteredPieceReach = 0.5f + 8.0f / 30.0f;
 
-// The world y of the two bands' first rows for a camera of half height `orthoSize` at `cameraY`.
+// The scatter bands' first rows (the scene's ViewAnchor markers). The top band's pieces lie
+// wholly below the game's top bar, this much clear of its bottom edge, world units; the bar's
+// edge is read from the bar in every window (the share of the view's height it covers), this
+// share standing for it until the bar is laid out, and in the arithmetic's tests.
+inline constexpr float kBandGap = 0.1f;
+inline constexpr float kTopBandFraction = 0.085f;
+inline constexpr float kTopBandMargin =
+    kScatteredPieceReach + kBandGap;  // from the bar's edge to the first row
+// The bottom band's first row: this fraction of the view height above the bottom edge, less a
+// margin in world units.
+inline constexpr float kBottomBandFraction = 0.03f;
+inline constexpr float kBandMargin = 0.6f;
+
+// The world y of the two bands' first rows for a camera of half height `orthoSize` at `cameraY`,
+// under a top bar covering `topCover` of the view's height.
 struct BandStarts {
     float yTop = 0.0f;
     float yBottom = 0.0f;
 };
-[[nodiscard]] BandStarts ScatterBandStarts(float orthoSize, float cameraY = 0.0f);
+[[nodiscard]] BandStarts ScatterBandStarts(float orthoSize, float cameraY = 0.0f,
+                                           float topCover = kTopBandFraction);
 
 // Scatter slots for `pieceCount` pieces, in the order the scatter hands them out: the first
 // pieceCount / 2 fill the top band in rows going down from `yTop`, the rest the bottom band in

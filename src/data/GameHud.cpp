@@ -82,22 +82,27 @@ void CardText(GameObject& card, const std::string& title, const std::string& mes
     RectOf(m.gameObject()).Stretch(70.0f, 200.0f, 70.0f, 180.0f);
 }
 
-// The pause and the sorting helps: a small tab at the middle of the right edge, where neither
-// the scatter's bands nor the board lie, with the sort and the pause buttons; the sort button
-// opens a tray of the three helps beside it. Built before every card, which all draw over it.
-void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe) {
+// The pause, the sorting helps and the whole-table view: a small tab at the middle of the right
+// edge, where neither the scatter's bands nor the board lie, with the sort, the fit and the pause
+// buttons; the sort button opens a tray of the three helps beside it. Built before every card,
+// which all draw over it.
+void BuildPlayHelps(GameManager& manager, PuzzleCutter& cutter, GameObject& safe, CameraController& view) {
     constexpr float kTabButton = 80.0f;
     constexpr float kTabGap = 14.0f;
     constexpr float kTrayButtonWidth = 260.0f;
     GameObject& tab = Node("PlayHelps", safe);
-    const glm::vec2 tabSize{kTabButton + 2 * kTabGap, 2 * kTabButton + 3 * kTabGap};
+    const glm::vec2 tabSize{kTabButton + 2 * kTabGap, 3 * kTabButton + 4 * kTabGap};
     RectOf(tab).Pin({1.0f, 0.5f}, {-16.0f, 0.0f}, tabSize);
     Panel(tab, Palette::kBar, 28.0f);
     IconButton(tab, "SortButton", Icon::Menu, kTabButton, Palette::kButtonOnBar, Palette::kLight, nullptr);
+    IconButton(tab, "FitView", Icon::Fit, kTabButton, Palette::kButtonOnBar, Palette::kLight,
+               [&view] { view.FitView(); });
     IconButton(tab, "PauseButton", Icon::Pause, kTabButton, Palette::kButtonOnBar, Palette::kLight,
                [&manager] { manager.Pause(); });
     RectOf(tab.transform().Find("SortButton")->gameObject())
         .Pin({0.5f, 1.0f}, {0.0f, -kTabGap}, {kTabButton, kTabButton});
+    RectOf(tab.transform().Find("FitView")->gameObject())
+        .Pin({0.5f, 0.5f}, {0.0f, 0.0f}, {kTabButton, kTabButton});
     RectOf(tab.transform().Find("PauseButton")->gameObject())
         .Pin({0.5f, 0.0f}, {0.0f, kTabGap}, {kTabButton, kTabButton});
 
@@ -175,7 +180,12 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     RectOf(safe).Stretch();
     safe.AddComponent<SaveArea>()._CanvasRect = &RectOf(canvasObject);
 
-    BuildPlayHelps(manager, cutter, safe);
+    // The camera first: the tab's fit button and the lock reach it.
+    auto& cameraControl = cameraObject.AddComponent<CameraController>();
+    GameObject& zoomFocus = world.CreateObject("ZoomFocus");
+    cameraControl.zoomInObj = &zoomFocus;
+
+    BuildPlayHelps(manager, cutter, safe, cameraControl);
 
     // --- Top bar: exit, preview | timer | coins, save, lock (the hint's slot kept) -----------
     GameObject& bar = Node("TopBar", safe);
@@ -185,6 +195,10 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     RectOf(bar).sizeDelta = {0.0f, kBarHeight};
     auto& barImage = bar.AddComponent<ui::Image>();
     barImage.color = Palette::kBar;
+    // The scatter's top band keeps below the bar in every window.
+    if (ViewAnchor* topBand = cutter.upperRight ? cutter.upperRight->GetComponent<ViewAnchor>() : nullptr) {
+        topBand->clearOf = &RectOf(bar);
+    }
 
     GameObject& left = Node("Left", bar);
     RectOf(left).SetAnchors({0, 0}, {0, 1});
@@ -255,11 +269,6 @@ void BuildGameHud(GameManager& manager, PuzzleCutter& cutter, GameObject& camera
     barLayout.pillMin = 170.0f;
     barLayout.pillMax = 280.0f;
     barLayout.rightButtons = 2 * kBarButton + 2 * kBarGap + 48.0f;
-
-    // --- The camera -------------------------------------------------------------------
-    auto& cameraControl = cameraObject.AddComponent<CameraController>();
-    GameObject& zoomFocus = world.CreateObject("ZoomFocus");
-    cameraControl.zoomInObj = &zoomFocus;
 
     // --- Picture preview --------------------------------------------------------------
     GameObject& preview = Overlay(safe, "PreviewPanel", {940.0f, 1100.0f});

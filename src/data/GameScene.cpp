@@ -81,8 +81,8 @@ void BuildGameScene() {
     GameObject& upperRight = GameObject::Create("UpperRight");
     auto& top = upperRight.AddComponent<ViewAnchor>();
     top.fromTop = true;
-    top.viewFraction = kTopBandFraction;
-    top.marginUnits = kBandMargin;
+    top.viewFraction = kTopBandFraction;  // until the top bar is laid out (BuildGameHud)
+    top.marginUnits = kTopBandMargin;
     top.minInsetUnits = kScatteredPieceReach;
     GameObject& lowerLeft = GameObject::Create("LowerLeft");
     auto& bottom = lowerLeft.AddComponent<ViewAnchor>();

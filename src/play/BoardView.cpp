@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "board/PuzzleBoard.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiText.h"
 
 namespace pm {
 
@@ -21,6 +25,13 @@ void ViewAnchor::Place() {
     Camera* cam = Camera::main();
     if (!cam) {
         return;
+    }
+    const int screenHeight = World::Current().screenHeight();
+    if (clearOf && screenHeight > 0) {
+        if (const std::optional<ScreenRect> r = clearOf->screenRect()) {
+            viewFraction =
+                std::clamp((r->y + r->h + clearPixels) / static_cast<float>(screenHeight), 0.0f, 1.0f);
+        }
     }
     glm::vec3 p = transform().position();
     p.y = YFor(cam->transform().position().y, cam->orthographicSize);
@@ -67,14 +78,6 @@ void BoardFrame::Update() {
     sr->sprite = FrameSprite(size.x, size.y);
     sr->drawSize = size;
 }
-
-}  // namespace pm
-
-#include "platform/core/World.h"
-#include "platform/ui/UiRect.h"
-#include "platform/ui/UiText.h"
-
-namespace pm {
 
 void EndScreenLayout::OnEnable() {
     Place();

@@ -4,16 +4,24 @@
 #include "platform/core/Component.h"
 
 namespace pm {
+namespace ui {
+class UiRect;
+}  // namespace ui
 
 // Keeps an object at a fixed place of the camera's view: its world y a fraction of the view's
 // height below the top edge (or above the bottom edge), less a margin in world units. The scatter
-// bands' markers use it, so the bands stay on screen for every board size and window shape.
+// bands' markers use it, so the bands stay on screen for every board size and window shape; the
+// top one keeps below the top bar, whose bottom edge gives its fraction in every window.
 class ViewAnchor : public Component {
 public:
     bool fromTop = true;
     float viewFraction = 0.0f;  // of the whole view height
     float marginUnits = 0.0f;
     float minInsetUnits = 0.0f;  // never closer to its edge than this (a very short view)
+    // A widget along the top edge to keep below: while it is on screen, `viewFraction` is the
+    // share of the window's height down to its bottom edge and `clearPixels` more.
+    const ui::UiRect* clearOf = nullptr;
+    float clearPixels = 4.0f;
 
     // The world y this anchor takes for a camera at `cameraY` showing `size` units above its centre.
     float YFor(float cameraY, float size) const;

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
+
+#include "board/BoardLayout.h"
 #include "board/PuzzleBoard.h"
+#include "board/PuzzlePiece.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
@@ -29,11 +33,24 @@ Routine CameraController::InitDelay() {
     if (!cameraComponent) {
         co_return;
     }
-    const int width = PuzzleBoard::Current() ? PuzzleBoard::Current()->width : 0;
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    const int width = board ? board->width : 0;
     originalSize = cameraComponent->orthographicSize;
-    maxZoom = MaxZoomFor(originalSize);
-    minZoom = MinZoomFor(originalSize, width);
     const float aspect = cameraComponent->aspect();
+    tableHalfExtent = {originalSize * aspect, originalSize};
+    // A continued board lies where it was saved, perhaps in a window of another shape: the table
+    // reaches every piece.
+    if (board) {
+        for (const PuzzlePiece* piece : board->puzzlePieces) {
+            const glm::vec3 p = piece->transform().position();
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                tableHalfExtent = glm::max(tableHalfExtent, glm::abs(glm::vec2(p)) + kScatteredPieceReach);
+            }
+        }
+    }
+    fitAspect_ = aspect;
+    maxZoom = FitSizeFor(tableHalfExtent, aspect);
+    minZoom = MinZoomFor(originalSize, width);
     const float z = transform().position().z;
     World& world = World::Current();
     upperRight = &world.CreateObject("CameraUpperRight");
@@ -46,10 +63,17 @@ void CameraController::Update() {
     if (!cameraComponent || !limitsReady()) {
         return;
     }
+    KeepToTheTable();
     const Input& input = World::Current().input();
+    // F, as the tab's fit button, also while locked (where the view is the whole table already
+    // but for a window that changed its shape during the scatter).
+    if (const GameManager* gm = GameManager::Instance();
+        input.GetKeyDown("F") && (!gm || gm->keysReachBoard())) {
+        FitView();
+    }
     const int touches = input.touchCount();
     if (BlockMovement) {
-        StopGlide();
+        // The lock's glide back to the whole table runs on; nothing else moves a locked camera.
         if (_lockScreenFinished || IsPointerOverUIObject() || touches != 2) {
             return;
         }
@@ -143,8 +167,7 @@ void CameraController::DesktopControls() {
     if (wheel != 0.0f && !IsPointerOverUIObject()) {
         const glm::vec2 m = input.mousePosition();
         const glm::vec3 before = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
-        cameraComponent->orthographicSize =
-            std::clamp(cameraComponent->orthographicSize - wheel * wheelZoomStep, minZoom, maxZoom);
+        ZoomNotches(wheel);
         const glm::vec3 after = cameraComponent->ScreenToWorldPoint({m.x, m.y, 0.0f});
         MoveClamped(transform().position() + (before - after));
     }
@@ -165,10 +188,51 @@ void CameraController::MoveClamped(glm::vec3 pos) {
     transform().SetPosition(pos);
 }
 
-void CameraController::ZoomBy(float units) {
+void CameraController::ZoomNotches(float notches) {
     StopGlide();
     cameraComponent->orthographicSize =
-        std::clamp(cameraComponent->orthographicSize + units, minZoom, maxZoom);
+        Notched(cameraComponent->orthographicSize, notches, minZoom, maxZoom, wheelZoomStep);
+}
+
+float CameraController::NotchRatio(float farthest, float closest) {
+    const float readable = std::max(closest, kReadableSize);
+    if (farthest <= readable || readable <= 0.0f) {
+        return 1.0f;
+    }
+    return std::pow(readable / farthest, 1.0f / static_cast<float>(kNotchesToReadable));
+}
+
+float CameraController::Notched(float size, float notches, float closest, float farthest, float linearStep) {
+    const float ratio = NotchRatio(farthest, closest);
+    const auto in = [&](float s) { return std::min(s - linearStep, s * ratio); };
+    const auto out = [&](float s) { return std::max(s + linearStep, s / ratio); };
+    const bool zoomIn = notches > 0.0f;
+    float left = std::fabs(notches);
+    // A whole notch at a time, then the share of one that is left (a touchpad's small turns).
+    for (int i = 0; left >= 1.0f && i < 1000; ++i, left -= 1.0f) {
+        size = std::clamp(zoomIn ? in(size) : out(size), closest, farthest);
+    }
+    if (left > 0.0f) {
+        size += ((zoomIn ? in(size) : out(size)) - size) * left;
+    }
+    return std::clamp(size, closest, farthest);
+}
+
+// The farthest view follows the window's shape; a locked camera keeps showing the whole table
+// when the window changes shape (once the board is ready), and a free one never stays farther
+// than the table needs.
+void CameraController::KeepToTheTable() {
+    const float aspect = cameraComponent->aspect();
+    maxZoom = std::max(FitSizeFor(tableHalfExtent, aspect), minZoom);
+    const PuzzleBoard* board = PuzzleBoard::Current();
+    if (BlockMovement) {
+        if (aspect != fitAspect_ && !(board && board->blockInput)) {
+            fitAspect_ = aspect;
+            FitView();
+        }
+    } else if (!gliding() && cameraComponent->orthographicSize > maxZoom) {
+        cameraComponent->orthographicSize = maxZoom;
+    }
 }
 
 void CameraController::KeyboardControls() {
@@ -183,10 +247,10 @@ void CameraController::KeyboardControls() {
     };
     // + sits on the = key of many layouts; the keypad has its own.
     if (any({"=", "+", "Keypad +"})) {
-        ZoomBy(-wheelZoomStep);
+        ZoomNotches(1.0f);
     }
     if (any({"-", "Keypad -"})) {
-        ZoomBy(wheelZoomStep);
+        ZoomNotches(-1.0f);
     }
     const float step = keyPanFraction * 2.0f * cameraComponent->orthographicSize;
     glm::vec3 move(0.0f);
@@ -229,7 +293,28 @@ void CameraController::GlideToShow(glm::vec2 point, float halfSizeUnits) {
     const glm::vec3 to(std::clamp(point.x, ll.x, ur.x), std::clamp(point.y, ll.y, ur.y),
                        transform().position().z);
     StopGlide();
-    glideRoutine_ = StartCoroutine(Glide(to));
+    glideRoutine_ = StartCoroutine(Glide(to, cameraComponent->orthographicSize));
+}
+
+void CameraController::FitView() {
+    if (!cameraComponent || !limitsReady()) {
+        return;
+    }
+    StopGlide();
+    fitAspect_ = cameraComponent->aspect();
+    if (ShowsWholeTable()) {
+        return;
+    }
+    const glm::vec3 to(0.0f, 0.0f, transform().position().z);
+    glideRoutine_ = StartCoroutine(Glide(to, maxZoom));
+}
+
+bool CameraController::ShowsWholeTable() const {
+    if (!cameraComponent || !limitsReady()) {
+        return false;
+    }
+    const glm::vec3 p = transform().position();
+    return p.x == 0.0f && p.y == 0.0f && cameraComponent->orthographicSize == maxZoom;
 }
 
 bool CameraController::gliding() const {
@@ -243,14 +328,21 @@ void CameraController::StopGlide() {
     }
 }
 
-Routine CameraController::Glide(glm::vec3 to) {
+// Moves to `to` and changes the size to `toSize` together, the size by equal ratios, so a long
+// zoom out does not rush its first part.
+Routine CameraController::Glide(glm::vec3 to, float toSize) {
     const glm::vec3 from = transform().position();
+    const float fromSize = cameraComponent->orthographicSize;
     float t = 0.0f;
     while (t < 1.0f) {
         co_await NextFrame{};
         t = std::min(1.0f, t + Time::deltaTime() / std::max(glideSeconds, 1e-3f));
         const float eased = t * t * (3.0f - 2.0f * t);  // slow at both ends
-        transform().SetPosition(from + (to - from) * eased);
+        transform().SetPosition(t < 1.0f ? from + (to - from) * eased : to);
+        if (fromSize != toSize && fromSize > 0.0f && toSize > 0.0f) {
+            cameraComponent->orthographicSize =
+                t < 1.0f ? fromSize * std::pow(toSize / fromSize, eased) : toSize;
+        }
     }
     glideRoutine_ = {};
 }
@@ -263,6 +355,7 @@ void LockFieldMove::Activate() {
     }
     if (CameraController* cam = CameraController::Instance()) {
         cam->BlockMovement = true;
+        cam->FitView();  // a locked camera shows the whole table
     }
     _status = true;
 }

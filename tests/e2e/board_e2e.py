@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end checks of the board in the real binary: what the scatter must give (every piece on
-a slot of its own in the two bands, in view, rows one pitch apart, quarter turns), the scatter's
-worked examples, joining a true neighbour, refusing a wrong or differently turned one, tap turns,
-and solving a whole board.
+a slot of its own in the two bands, in view and below the top bar, rows one pitch apart, quarter
+turns), the scatter's worked examples, joining a true neighbour, refusing a wrong or differently
+turned one, tap turns, solving a whole board, and finding one's way on the widest board with the
+wheel, F, the FitView button and the lock.
 
 Every run works in one temporary folder, removed at the end, also when a check fails or the run
-is stopped.
+is stopped. Screenshots of the big board's navigation go to $PM_SHOTS if set.
 
 usage: board_e2e.py PIECEMERE_BINARY
 """
 import math
+import os
 import signal
 import sys
 import tempfile
@@ -17,14 +19,18 @@ from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from pmrun import Game, check, drag, finish, pieces_by_id, tap  # noqa: E402
+from pmrun import Game, check, drag, finish, pieces_by_id, tap, to_screen  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 SUNSET = REPO / "data" / "pictures" / "sunset.png"  # 1024 x 1024
 MOSAIC = REPO / "data" / "pictures" / "mosaic.png"  # 1000 x 700
 SCATTERED = 3.2  # seconds from the start: the scatter has ended by then
 PITCH = 1.115  # slot pitch of the bands, also their row pitch
+REACH = 0.5 + 8 / 30  # how far a scattered piece reaches from its centre, at any quarter turn
 EPS = 1e-3
+TOP_BAR = "Canvas/SafeArea/TopBar"
+LOCK = "Canvas/SafeArea/TopBar/Right/LockButton"
+FIT = "Canvas/SafeArea/PlayHelps/FitView"
 workroot = None  # the one temporary folder of this run
 
 
@@ -71,6 +77,11 @@ def check_scatter(d, label, rotate):
             check(p["angle"] == 0, f"{label}: piece {p['id']} turned to {p['angle']} without turning on")
     if rotate and n >= 12:
         check(len({p["angle"] for p in d["pieces"]}) > 1, f"{label}: every piece has the same angle")
+    # The top band's pieces lie wholly below the top bar, in window pixels.
+    bar = next(o["rect"] for o in d["objects"] if o["path"] == TOP_BAR)
+    highest = min(to_screen(d, p["x"], p["y"] + REACH)[1] for p in d["pieces"])
+    check(highest >= bar[1] + bar[3], f"{label}: a piece reaches to row {highest:.1f}, under the top bar "
+          f"(to row {bar[1] + bar[3]:.1f})")
 
     top, bottom = bands(d)
     ntop = sum(len(r) for _, r in top)
@@ -318,6 +329,94 @@ def test_big_board_saves_and_continues(binary):
     check(len(moved) < 20, f"{label}: {len(moved)} pieces moved on continuing")
     check(cp[pair[0]]["root"] == cp[pair[1]]["root"], f"{label}: pieces {pair} are not joined again")
 
+    # Continued in a narrow portrait window, the board lies as it was saved in the wide one, far
+    # wider than this window's own table: the whole-table view (F) still shows every piece.
+    narrow = Game(binary, game.workdir, ["--continue", str(files[0])], window=(540, 960))
+    narrow.run(["frames 3", f"tap {LOCK}", "frames 2", "move 270 480", "wheel 3", "frames 1", "key F", "wait 0.6",
+                f"dump {game.dump_path('narrow')}"] + shots("continued_narrow_540x960.png"))
+    n = game.load("narrow")
+    out = [p["id"] for p in n["pieces"] if not in_view(n, p)]
+    check(not out, f"{label}: continued at 540x960, pieces {out[:5]} lie outside the whole table's view {n['camera']}")
+
+
+def shots(name):
+    folder = os.environ.get("PM_SHOTS")
+    return [f"screenshot {Path(folder) / name}"] if folder else []
+
+
+def in_view(d, p):
+    cam = d["camera"]
+    return (abs(p["x"] - cam["x"]) + REACH <= cam["size"] * cam["aspect"] + EPS
+            and abs(p["y"] - cam["y"]) + REACH <= cam["size"] + EPS)
+
+
+def test_big_board_navigation(binary):
+    # The widest board at 1920x1080 (and the screenshots at 1280x720 too): from the whole table the
+    # wheel, at the top band, reaches readable pieces (a cell a twelfth of the window's height) in
+    # 5 to 7 notches; it never zooms out past the whole table; F glides back to it, as the tab's
+    # FitView button and locking the camera do.
+    for window in ((1920, 1080), (1280, 720)):
+        w, h = window
+        label = f"40 across at {w}x{h}"
+        game = Game(binary, workdir(f"nav-{w}x{h}"), ["--picture", str(MOSAIC), "--across", "40"], window=window)
+        d = scatter_dump(game)
+        check_scatter(d, label, rotate=False)
+        top_row = max(p["y"] for p in d["pieces"])
+        cursor = to_screen(d, 0.0, top_row)
+        tag = f"{w}x{h}"
+        lines = [f"wait {SCATTERED}"] + shots(f"nav_overview_{tag}.png") + [f"tap {LOCK}", "frames 2",
+                 f"move {cursor[0]:.1f} {cursor[1]:.1f}", "frames 1", f"dump {game.dump_path('n0')}"]
+        for k in range(1, 9):
+            lines += ["wheel 1", "frames 1", f"dump {game.dump_path(f'n{k}')}"]
+            if k == 3:
+                lines += shots(f"nav_3_notches_{tag}.png")
+        lines += ["key F", "frames 6", f"dump {game.dump_path('gliding')}", "wait 0.6",
+                  f"dump {game.dump_path('fitted')}"] + shots(f"nav_fit_{tag}.png")
+        lines += ["wheel -1", "frames 1"] * 10 + [f"dump {game.dump_path('floor')}"]
+        # Zoomed in again at the cursor (a tap leaves the pointer on its button), then the button,
+        # and again, then the lock.
+        at = [f"move {cursor[0]:.1f} {cursor[1]:.1f}", "frames 1"]
+        lines += at + ["wheel 1", "frames 1"] * 4 + [f"dump {game.dump_path('in1')}", f"tap {FIT}", "wait 0.6",
+                                                     f"dump {game.dump_path('button')}"]
+        lines += at + ["wheel 1", "frames 1"] * 4 + [f"dump {game.dump_path('in2')}", f"tap {LOCK}", "wait 0.6",
+                                                     f"dump {game.dump_path('locked')}"]
+        lines += at + ["wheel 1", "frames 2", f"dump {game.dump_path('still')}"]
+        # The window turned on its side: the locked camera keeps the whole table in view.
+        lines += [f"resize {h} {w}", "wait 0.8", f"dump {game.dump_path('turned')}"] + shots(f"nav_turned_{h}x{w}.png")
+        game.run(lines)
+        sizes = [game.load(f"n{k}")["camera"]["size"] for k in range(9)]
+        cams = {name: game.load(name)["camera"]
+                for name in ("gliding", "fitted", "floor", "in1", "button", "in2", "locked", "still")}
+        fit = cams["fitted"]["maxSize"]
+        check(cams["in1"]["size"] < fit / 2 and cams["in2"]["size"] < fit / 2,
+              f"{label}: the wheel did not zoom in before the button and the lock: {cams['in1']}, {cams['in2']}")
+        check(abs(sizes[0] - d["camera"]["size"]) < EPS, f"{label}: unlocking moved the view: {sizes[0]}")
+        readable = next((k for k, s in enumerate(sizes) if h / (2 * s) >= h / 12 - 0.01), None)
+        check(readable is not None and 5 <= readable <= 7,
+              f"{label}: readable pieces after {readable} notches (sizes {[round(s, 2) for s in sizes]})")
+        check(all(a > b for a, b in zip(sizes, sizes[1:readable + 1] if readable else [])),
+              f"{label}: a notch did not zoom in: {sizes}")
+        near = game.load("n3")
+        check(abs(to_screen(near, 0.0, top_row)[1] - cursor[1]) < 1.0,
+              f"{label}: the wheel does not zoom about the cursor")
+        g = cams["gliding"]
+        check(sizes[-1] < g["size"] < fit - EPS, f"{label}: F jumped or did not move: {g['size']} of {fit}")
+        for name in ("fitted", "floor", "button", "locked"):
+            c = cams[name]
+            check(abs(c["size"] - fit) < EPS and abs(c["x"]) < EPS and abs(c["y"]) < EPS,
+                  f"{label}: {name}: the view is not the whole table: {c}")
+        check(fit <= d["camera"]["size"] * 1.05 and fit >= d["camera"]["size"] * 1.02,
+              f"{label}: the whole table's view {fit} is not a small margin past the board's {d['camera']['size']}")
+        fitted = game.load("fitted")
+        out = [p["id"] for p in fitted["pieces"] if not in_view(fitted, p)]
+        check(not out, f"{label}: after F pieces {out[:5]} are out of view")
+        check(cams["locked"]["locked"] is True and cams["still"]["size"] == cams["locked"]["size"],
+              f"{label}: the locked camera zoomed: {cams['still']}")
+        turned = game.load("turned")
+        out = [p["id"] for p in turned["pieces"] if not in_view(turned, p)]
+        check(abs(turned["camera"]["aspect"] - h / w) < EPS and not out,
+              f"{label}: turned to {h}x{w}, pieces {out[:5]} are out of the locked view {turned['camera']}")
+
 
 def main():
     global workroot
@@ -330,7 +429,8 @@ def main():
         for test in (test_scatter_properties_in_every_window, test_scatter_worked_examples,
                      test_scatter_keeps_input_blocked_until_it_ends, test_true_neighbour_joins_and_others_do_not,
                      test_turns_and_turned_neighbours, test_solving_a_board_ends_the_game,
-                     test_big_board_solved_by_script, test_big_board_saves_and_continues):
+                     test_big_board_solved_by_script, test_big_board_saves_and_continues,
+                     test_big_board_navigation):
             print("==", test.__name__, flush=True)
             try:
                 test(binary)

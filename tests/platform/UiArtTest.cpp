@@ -21,7 +21,7 @@ std::pair<long, long> AlphaByHalf(const Texture& t) {
 }
 
 TEST(UiArtTest, EveryIconDrawsSomethingInsideItsSquare) {
-    for (int i = 0; i <= static_cast<int>(Art::Icon::Pause); ++i) {
+    for (int i = 0; i <= static_cast<int>(Art::Icon::Fit); ++i) {
         const auto icon = static_cast<Art::Icon>(i);
         const auto sprite = Art::IconSprite(icon, 48.0f);
         ASSERT_TRUE(sprite && sprite->texture) << Art::IconName(icon);

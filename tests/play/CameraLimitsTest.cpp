@@ -1,6 +1,8 @@
 // The board camera's zoom limits and its pan against them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "play/CameraController.h"
 
 namespace pm {
@@ -14,7 +16,44 @@ TEST(CameraLimitsTest, ZoomLimitsFollowTheBoardWidth) {
         EXPECT_FLOAT_EQ(CameraController::MinZoomFor(12.5f, row[0]), 12.5f - static_cast<float>(row[1]))
             << row[0] << " across";
     }
-    EXPECT_FLOAT_EQ(CameraController::MaxZoomFor(12.5f), 16.5f);
+    // The farthest: the whole table (the view the board opened with) and a small margin.
+    EXPECT_FLOAT_EQ(CameraController::MaxZoomFor(12.5f), 12.5f * 1.03f);
+}
+
+// The view of the whole table in every window shape: a table 2 × 17.8 by 2 × 10 units (the view
+// the board opened with in a 16:9 window) is held by its height in a wider window and by its
+// width in a narrower one, with the margin either way.
+TEST(CameraLimitsTest, TheFarthestViewHoldsTheWholeTableInEveryWindowShape) {
+    const glm::vec2 table(17.8f, 10.0f);
+    const struct {
+        float aspect, size;
+    } cases[] = {{1.78f, 10.3f}, {3.0f, 10.3f}, {1.0f, 17.8f * 1.03f}, {0.5f, 35.6f * 1.03f}};
+    for (const auto& c : cases) {
+        const float size = CameraController::FitSizeFor(table, c.aspect);
+        EXPECT_NEAR(size, c.size, 1e-3f) << "aspect " << c.aspect;
+        EXPECT_GE(size * c.aspect, table.x * 1.03f - 1e-3f);
+        EXPECT_GE(size, table.y * 1.03f - 1e-3f);
+    }
+}
+
+// A notch's ratio: none where the whole table already shows readable pieces (the fixed step
+// alone steps a small board, as it always has), and six notches from the table to readable
+// pieces, or to the closest zoom where that is farther, on bigger boards.
+TEST(CameraLimitsTest, TheNotchRatioTakesSixNotchesToReadablePieces) {
+    EXPECT_EQ(CameraController::NotchRatio(5.9f, 3.7f), 1.0f) << "4 across in a phone's window";
+    EXPECT_EQ(CameraController::NotchRatio(6.0f, 1.5f), 1.0f);
+    const struct {
+        float farthest, closest, reached;
+    } cases[] = {{34.39f, 6.0f, 6.0f}, {12.15f, 5.0f, 6.0f}, {20.7f, 11.1f, 11.1f}};
+    for (const auto& c : cases) {
+        const float ratio = CameraController::NotchRatio(c.farthest, c.closest);
+        EXPECT_LT(ratio, 1.0f);
+        EXPECT_NEAR(c.farthest * std::pow(ratio, 6.0f), c.reached, 1e-3f) << c.farthest << ", " << c.closest;
+        // Through the notches, where near the end the fixed step may be the larger.
+        EXPECT_LE(CameraController::Notched(c.farthest, 6.0f, c.closest, c.farthest, 0.8f),
+                  c.reached + 1e-3f);
+        EXPECT_GT(CameraController::Notched(c.farthest, 5.0f, c.closest, c.farthest, 0.8f), c.reached);
+    }
 }
 
 // A big board may be zoomed in as close as a small one: 40 across in a 540 x 960 window starts at

@@ -425,6 +425,22 @@ void DrawIcon(cairo_t* cr, Icon icon) {
             RoundedRectPath(cr, 2.5, 7.0, 19.0, 12.5, 1.8);
             cairo_fill(cr);
             break;
+        case Icon::Fit:
+            // The view's four corners, and the board whole inside them.
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            for (const double sx : {-1.0, 1.0}) {
+                for (const double sy : {-1.0, 1.0}) {
+                    const double x = 12.0 + sx * 8.0, y = 12.0 + sy * 8.0;
+                    cairo_move_to(cr, x, y - sy * 5.0);
+                    cairo_line_to(cr, x, y);
+                    cairo_line_to(cr, x - sx * 5.0, y);
+                }
+            }
+            cairo_stroke(cr);
+            RoundedRectPath(cr, 8.0, 8.5, 8.0, 7.0, 1.2);
+            cairo_fill(cr);
+            break;
     }
 }
 
@@ -594,6 +610,8 @@ const char* IconName(Icon icon) {
             return "Folder";
         case Icon::Pause:
             return "Pause";
+        case Icon::Fit:
+            return "Fit";
     }
     return "Icon";
 }

@@ -55,6 +55,7 @@ enum class Icon {
     Home,
     Folder,
     Pause,  // two bars
+    Fit,    // four corners around a square: the whole board in view
 };
 const char* IconName(Icon icon);
 // An icon filling a `size` × `size` square (canvas units).
