@@ -12,24 +12,52 @@ void LocalizationChanger::Awake() {
     PersonalUtility::DelayByFrames([this] { Init(); }, 1, *this);
 }
 
+namespace {
+
+// Why no language of the table was found, for the log line: "LANG is C", "LANG is de_DE.UTF-8:
+// no texts in de".
+std::string NoneFound(const Locale::PreferredLanguages& locale) {
+    if (locale.from.empty()) {
+        return "none of LC_ALL, LC_MESSAGES, LANG is set";
+    }
+    std::string reason = locale.from + " is " + locale.value;
+    if (!locale.codes.empty()) {
+        reason += ": no texts in ";
+        for (std::size_t i = 0; i < locale.codes.size(); ++i) {
+            reason += (i ? ", " : "") + locale.codes[i];
+        }
+    }
+    return reason;
+}
+
+}  // namespace
+
 void LocalizationChanger::Init() {
     const std::string stored = Preferences::Instance().GetString("Language");
     if (!stored.empty()) {
+        Log::Info("Language: " + stored + " (the stored choice)");
         Localization::SetLanguage(stored);
         return;
     }
     const DeviceLanguage device =
-        deviceLanguage ? deviceLanguage() : DeviceLanguage{{}, Locale::PreferredLanguage()};
+        deviceLanguage ? deviceLanguage() : DeviceLanguage{{}, Locale::PreferredLanguagesOfSession()};
     const LanguageConversion* found = nullptr;
-    std::string name;
+    std::string line;
     if (device.systemLanguage.empty()) {
-        for (const LanguageConversion& entry : _languageConversions) {
-            if (entry.ID == device.code) {
-                found = &entry;
+        // The first preferred language the table has, as gettext takes the first it has texts for.
+        for (const std::string& code : device.locale.codes) {
+            for (const LanguageConversion& entry : _languageConversions) {
+                if (entry.ID == code) {
+                    found = &entry;
+                    break;
+                }
+            }
+            if (found) {
                 break;
             }
         }
-        name = device.code;
+        line = found ? found->ID + " (from " + device.locale.from + ")"
+                     : "en (" + NoneFound(device.locale) + ")";
     } else {
         for (const LanguageConversion& entry : _languageConversions) {
             if (entry.systemLanguage == device.systemLanguage) {
@@ -37,9 +65,9 @@ void LocalizationChanger::Init() {
                 break;
             }
         }
-        name = device.systemLanguage;
+        line = device.systemLanguage + " (the system language)";
     }
-    Log::Info("Language: " + name);
+    Log::Info("Language: " + line);
     if (found) {
         PersonalUtility::DelayByFrames([id = found->ID] { Localization::SetLanguage(id); }, 1, *this);
     } else {

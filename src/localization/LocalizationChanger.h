@@ -2,9 +2,11 @@
 // scene-surviving single instance of the first scene.
 //
 // One frame after it is created, Init(): the language stored under the preference "Language";
-// else the desktop's preferred language when the language table lists it (set one more frame
-// later); else English at once. Every SetLanguage stores its choice, so the detected language is
-// stored too and later starts take the stored one.
+// else the first of the desktop's preferred languages (Locale::PreferredLanguages: LANGUAGE,
+// LC_ALL, LC_MESSAGES, LANG as gettext reads them) that the language table lists (set one more
+// frame later); else English at once. Every SetLanguage stores its choice, so the detected
+// language is stored too and later starts take the stored one. The log says which language was
+// chosen and why: "Language: sr (from LANG)", "Language: en (LANG is C)".
 #pragma once
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "framework/SurvivingSingleton.h"
+#include "platform/services/Locale.h"
 
 namespace pm {
 
@@ -34,10 +37,10 @@ struct LanguageFont {
 };
 
 // What the device says about its language: the system language's name when the platform has a
-// list of them (empty: unknown), and the locale's language code.
+// list of them (empty: unknown), and the locale's language codes, best first.
 struct DeviceLanguage {
     std::string systemLanguage;
-    std::string code;
+    Locale::PreferredLanguages locale;
 };
 
 class LocalizationChanger : public SurvivingSingleton<LocalizationChanger> {

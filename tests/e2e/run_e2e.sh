@@ -79,9 +79,9 @@ assert "Slike" in texts and "Klasika" in texts and "U toku" in texts, sorted(t f
 assert dump["prefs"]["strings"].get("Language") == "sr", dump["prefs"]
 PY
     if [ "$round" = first ]; then
-      grep -qx "Language: sr" err.txt || fail "first start did not log 'Language: sr': $(cat err.txt)"
-    elif grep -q "Language: " err.txt; then
-      fail "the next start looked for the desktop's language again"
+      grep -qx "Language: sr (from LANG)" err.txt || fail "first start did not log 'Language: sr (from LANG)': $(cat err.txt)"
+    elif ! grep -qx "Language: sr (the stored choice)" err.txt; then
+      fail "the next start did not take the stored language: $(grep 'Language: ' err.txt)"
     fi
   else
     fail "menu.script with LANG=$lang exited $?"

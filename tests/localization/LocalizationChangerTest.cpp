@@ -21,20 +21,21 @@
 namespace pm {
 namespace {
 
-// Sets the locale variables the desktop reads for the life of the object, then puts them back.
+// Sets the locale variables the desktop reads for the life of the object (null: unset), then
+// puts them back.
 class LocaleEnvironment {
 public:
-    LocaleEnvironment(const char* lang, const char* language) {
-        for (const char* name : kNames) {
-            const char* value = std::getenv(name);
+    LocaleEnvironment(const char* lang, const char* language, const char* lcAll = nullptr,
+                      const char* lcMessages = nullptr) {
+        const char* values[] = {lang, language, lcAll, lcMessages};
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            const char* value = std::getenv(kNames[i]);
             saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-            ::unsetenv(name);
-        }
-        if (lang) {
-            ::setenv("LANG", lang, 1);
-        }
-        if (language) {
-            ::setenv("LANGUAGE", language, 1);
+            if (values[i]) {
+                ::setenv(kNames[i], values[i], 1);
+            } else {
+                ::unsetenv(kNames[i]);
+            }
         }
     }
     ~LocaleEnvironment() {
@@ -52,21 +53,54 @@ private:
     std::vector<std::optional<std::string>> saved_;
 };
 
-TEST(Locale, TheFirstPreferredLanguageWithoutItsCountry) {
+// The environments a desktop session may hand over, read as gettext reads them.
+TEST(Locale, PreferredLanguagesAsGettextReadsThem) {
     struct Case {
+        const char* lcAll;
+        const char* lcMessages;
         const char* lang;
         const char* language;
-        const char* expected;
+        std::vector<std::string> codes;
+        const char* from;
     };
     const Case cases[] = {
-        {"sr_RS.UTF-8", nullptr, "sr"}, {"en_GB.UTF-8", "sr:en", "en"},  // LANG comes first
-        {nullptr, "sr_RS:en", "sr"},    {"SR_rs", nullptr, "sr"},       {nullptr, nullptr, ""},
+        {nullptr, nullptr, "sr_RS.UTF-8", nullptr, {"sr"}, "LANG"},
+        {nullptr, nullptr, "SR_rs", nullptr, {"sr"}, "LANG"},
+        {nullptr, nullptr, "sr_RS.UTF-8@latin", nullptr, {"sr"}, "LANG"},
+        {nullptr, "sr_RS.UTF-8", "en_GB.UTF-8", nullptr, {"sr"}, "LC_MESSAGES"},
+        {"de_DE.UTF-8", "sr_RS.UTF-8", "en_GB.UTF-8", nullptr, {"de"}, "LC_ALL"},
+        {"", "", "sr_RS.UTF-8", nullptr, {"sr"}, "LANG"},  // empty counts as unset
+        // LANGUAGE goes before the locale, every entry in order...
+        {nullptr, nullptr, "en_GB.UTF-8", "de:sr_RS:en", {"de", "sr", "en"}, "LANGUAGE"},
+        {"en_US.UTF-8", nullptr, nullptr, "sr", {"sr"}, "LANGUAGE"},
+        {nullptr, nullptr, "C.UTF-8", "sr", {"sr"}, "LANGUAGE"},  // C.UTF-8 is not the C locale
+        {nullptr, nullptr, "sr_RS.UTF-8", "::", {"sr"}, "LANG"},  // a list of nothing is no list
+        // ...but the C locale, or no locale at all, ignores it: the program's own language.
+        {nullptr, nullptr, "C", "sr", {}, "LANG"},
+        {"POSIX", nullptr, "sr_RS.UTF-8", "sr", {}, "LC_ALL"},
+        {nullptr, nullptr, nullptr, "sr", {}, ""},
+        {nullptr, nullptr, nullptr, nullptr, {}, ""},
     };
     for (const Case& c : cases) {
-        LocaleEnvironment env(c.lang, c.language);
-        EXPECT_EQ(Locale::PreferredLanguage(), c.expected)
-            << (c.lang ? c.lang : "(no LANG)") << " / " << (c.language ? c.language : "(no LANGUAGE)");
+        const auto show = [](const char* v) {
+            return v ? "\"" + std::string(v) + "\"" : std::string("unset");
+        };
+        const std::string given = "LC_ALL " + show(c.lcAll) + ", LC_MESSAGES " + show(c.lcMessages) +
+                                  ", LANG " + show(c.lang) + ", LANGUAGE " + show(c.language);
+        const Locale::PreferredLanguages read =
+            Locale::ReadPreferredLanguages([&](const char* name) -> const char* {
+                const std::string n = name;
+                return n == "LC_ALL"        ? c.lcAll
+                       : n == "LC_MESSAGES" ? c.lcMessages
+                       : n == "LANG"        ? c.lang
+                                            : c.language;
+            });
+        EXPECT_EQ(read.codes, c.codes) << given;
+        EXPECT_EQ(read.from, c.from) << given;
     }
+    // The session's own environment is read the same way.
+    LocaleEnvironment env("en_GB.UTF-8", "sr_RS:en");
+    EXPECT_EQ(Locale::PreferredLanguagesOfSession().codes, (std::vector<std::string>{"sr", "en"}));
 }
 
 struct Changer : LocalizationFixture {
@@ -92,14 +126,14 @@ TEST_F(Changer, AStoredLanguageIsSetOneFrameAfterStartWhateverTheDesktopSays) {
     Frames(1);
     EXPECT_EQ(Localization::LanguageKey(), "sr");
     EXPECT_EQ(text->text, "Izađi");
-    EXPECT_FALSE(LoggedContaining("Language: "));  // nothing was detected
+    EXPECT_TRUE(Logged("Language: sr (the stored choice)"));  // nothing was detected
 }
 
 TEST_F(Changer, TheDesktopsLanguageIsSetOneFrameLaterAndStored) {
     LocaleEnvironment env("sr_RS.UTF-8", nullptr);
     StartWithChanger();
     Frames(1);
-    EXPECT_TRUE(Logged("Language: sr"));
+    EXPECT_TRUE(Logged("Language: sr (from LANG)"));
     EXPECT_NE(Localization::LanguageKey(), "sr");
     EXPECT_EQ(text->text, "Leave");
     Frames(1);
@@ -108,11 +142,36 @@ TEST_F(Changer, TheDesktopsLanguageIsSetOneFrameLaterAndStored) {
     EXPECT_EQ(Preferences::Instance().GetString("Language"), "sr");  // later starts take it
 }
 
-TEST_F(Changer, ALanguageTheTableDoesNotListIsEnglishAtOnce) {
-    const std::pair<const char*, const char*> cases[] = {{"de_DE.UTF-8", "Language: de"},
-                                                         {"C.UTF-8", "Language: "}};
-    for (const auto& [lang, logged] : cases) {
-        LocaleEnvironment env(lang, nullptr);
+// What the desktop asks for, what the game speaks and the line that says why. A language the
+// table lists is set one frame after the detection; English, the fallback, at once.
+TEST_F(Changer, TheDesktopsLanguageByTheTableWithTheReasonLogged) {
+    struct Case {
+        const char* lang;
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* key;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"sr_RS.UTF-8", nullptr, nullptr, nullptr, "sr", "Language: sr (from LANG)"},
+        {"en_GB.UTF-8", nullptr, nullptr, "sr_RS.UTF-8", "sr", "Language: sr (from LC_MESSAGES)"},
+        {"sr_RS.UTF-8", nullptr, "en_US.UTF-8", nullptr, "en", "Language: en (from LC_ALL)"},
+        {"en_GB.UTF-8", "de:sr:en", nullptr, nullptr, "sr", "Language: sr (from LANGUAGE)"},
+        {"de_DE.UTF-8", nullptr, nullptr, nullptr, "en",
+         "Language: en (LANG is de_DE.UTF-8: no texts in de)"},
+        {"sr_RS.UTF-8", "de:fr", nullptr, nullptr, "en",
+         "Language: en (LANGUAGE is de:fr: no texts in de, fr)"},
+        {"C", "sr", nullptr, nullptr, "en", "Language: en (LANG is C)"},
+        {"C.UTF-8", nullptr, nullptr, nullptr, "en", "Language: en (LANG is C.UTF-8: no texts in c)"},
+        {nullptr, "sr", nullptr, nullptr, "en", "Language: en (none of LC_ALL, LC_MESSAGES, LANG is set)"},
+    };
+    for (const Case& c : cases) {
+        const std::string given = std::string("LANG ") + (c.lang ? c.lang : "unset") + ", LANGUAGE " +
+                                  (c.language ? c.language : "unset") + ", LC_ALL " +
+                                  (c.lcAll ? c.lcAll : "unset") + ", LC_MESSAGES " +
+                                  (c.lcMessages ? c.lcMessages : "unset");
+        LocaleEnvironment env(c.lang, c.language, c.lcAll, c.lcMessages);
         Preferences::Instance().DeleteAll();
         Localization::Unload();
         logLines.clear();
@@ -120,18 +179,18 @@ TEST_F(Changer, ALanguageTheTableDoesNotListIsEnglishAtOnce) {
         world = std::make_unique<World>();
         SingletonExecutionManager::Install(*world);
         StartWithChanger();
-        Frames(1);
-        EXPECT_EQ(Localization::LanguageKey(), "en") << lang;
-        EXPECT_EQ(Preferences::Instance().GetString("Language"), "en") << lang;
-        EXPECT_TRUE(Logged(logged)) << lang << ": " << (logLines.empty() ? "" : logLines.front());
+        Frames(2);
+        EXPECT_EQ(Localization::LanguageKey(), c.key) << given;
+        EXPECT_EQ(Preferences::Instance().GetString("Language"), c.key) << given;
+        EXPECT_TRUE(Logged(c.logged)) << given << ": " << (logLines.empty() ? "" : logLines.front());
     }
 }
 
 TEST_F(Changer, ANamedSystemLanguageIsMatchedByName) {
     StartWithChanger();
-    changer->deviceLanguage = [] { return DeviceLanguage{"Serbian", "xx"}; };
+    changer->deviceLanguage = [] { return DeviceLanguage{"Serbian", {{"xx"}, "LANG", "xx_XX"}}; };
     Frames(2);
-    EXPECT_TRUE(Logged("Language: Serbian"));
+    EXPECT_TRUE(Logged("Language: Serbian (the system language)"));
     EXPECT_EQ(Localization::LanguageKey(), "sr");
 }
 
