@@ -50,6 +50,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "piecemere: %s\n\n%s", problem.c_str(), UsageText("piecemere").c_str());
         return 2;
     }
+    if (options->dataDir) {
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*options->dataDir, ec);
+        DataFolder::SetOverride(ec ? *options->dataDir : absolute);
+    }
+    // The log file the player can send, with the last runs' beside it, and the crash line.
+    if (std::string logError;
+        !Log::OpenFile(StateFolder::Path() / "piecemere.log", "piecemere " PIECEMERE_VERSION, &logError)) {
+        Log::Warning(logError);
+    }
+    Log::InstallCrashHandler();
     // The whole script is read before the window opens, so a mistake in it costs no run.
     AddSolveScriptAction();
     std::optional<Script> script;
@@ -59,11 +70,6 @@ int main(int argc, char** argv) {
             Log::Error(error);
             return 2;
         }
-    }
-    if (options->dataDir) {
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(*options->dataDir, ec);
-        DataFolder::SetOverride(ec ? *options->dataDir : absolute);
     }
     // Which copy of the game's files this run reads: the installed one, or a developer's tree.
     Log::Info("Assets: " + AssetFolder::Path().string());

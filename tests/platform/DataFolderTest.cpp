@@ -47,6 +47,36 @@ TEST(DataFolder, ResolutionOrder) {
     }
 }
 
+// The cache (bundles) and the state (the log file) follow the XDG rules, unless the data folder
+// was chosen by hand: then they are inside it, so a run with --data-dir touches nothing else.
+TEST(CacheAndStateFolders, ResolutionOrder) {
+    struct Case {
+        const char* what;
+        Env override_, dataDir, xdgCache, xdgState, home;
+        std::string cache, stateFolder;
+    } cases[] = {
+        {"the XDG folders", unset, unset, "/c", "/s", "/h", "/c/piecemere", "/s/piecemere"},
+        {"then the home folder", unset, unset, unset, unset, "/h", "/h/.cache/piecemere",
+         "/h/.local/state/piecemere"},
+        {"empty or relative XDG counts as unset", unset, unset, "", "rel", "/h", "/h/.cache/piecemere",
+         "/h/.local/state/piecemere"},
+        {"--data-dir keeps them", "/o", unset, "/c", "/s", "/h", "/o/cache", "/o/state"},
+        {"so does the data dir variable", unset, "/d", "/c", "/s", "/h", "/d/cache", "/d/state"},
+        {"an empty data dir variable does not", unset, "", "/c", "/s", "/h", "/c/piecemere", "/s/piecemere"},
+    };
+    for (const Case& c : cases) {
+        test::EnvGuard env;
+        env.Set("PIECEMERE_DATA_DIR", c.dataDir);
+        env.Set("XDG_CACHE_HOME", c.xdgCache);
+        env.Set("XDG_STATE_HOME", c.xdgState);
+        env.Set("HOME", c.home);
+        DataFolder::SetOverride(c.override_.value_or(""));
+        EXPECT_EQ(CacheFolder::Resolve(), fs::path(c.cache)) << c.what;
+        EXPECT_EQ(StateFolder::Resolve(), fs::path(c.stateFolder)) << c.what;
+        DataFolder::ClearOverride();
+    }
+}
+
 TEST(DataFolder, CreatedOnFirstUse) {
     test::TempFolder temp;
     test::EnvGuard env;

@@ -68,9 +68,27 @@ fs::path HomeFolder() {
     return fs::path(".");
 }
 
+// Resolves a folder of the account's (XDG base directory rules: an empty or relative variable
+// counts as unset), or the hand-chosen data folder's `inside` subfolder.
+fs::path AccountFolder(const char* variable, const fs::path& fallback, const char* inside);
+
+// Creates `folder` when missing; reports a failure once per folder.
+fs::path Created(const fs::path& folder, const char* what);
+
 }  // namespace
 
 namespace DataFolder {
+
+bool ChosenByHand() {
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.dataOverride) {
+            return true;
+        }
+    }
+    return EnvPath("PIECEMERE_DATA_DIR").has_value();
+}
 
 fs::path Resolve() {
     {
@@ -90,22 +108,7 @@ fs::path Resolve() {
 }
 
 fs::path Path() {
-    fs::path folder = Resolve();
-    // Checked on every call (one stat when it exists), so a folder removed while the game runs
-    // comes back before the next write.
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error && fs::is_directory(folder, error)) {
-        return folder;
-    }
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.reported != folder) {
-        Log::Error("cannot create the data folder " + folder.string() + ": " +
-                   (error ? error.message() : std::string("a file is in the way")));
-        s.reported = folder;  // once per folder, not on every call
-    }
-    return folder;
+    return Created(Resolve(), "data");
 }
 
 void SetOverride(const fs::path& folder) {
@@ -117,6 +120,62 @@ void ClearOverride() {
 }
 
 }  // namespace DataFolder
+
+namespace CacheFolder {
+
+fs::path Resolve() {
+    return AccountFolder("XDG_CACHE_HOME", fs::path(".cache"), "cache");
+}
+
+fs::path Path() {
+    return Created(Resolve(), "cache");
+}
+
+}  // namespace CacheFolder
+
+namespace StateFolder {
+
+fs::path Resolve() {
+    return AccountFolder("XDG_STATE_HOME", fs::path(".local") / "state", "state");
+}
+
+fs::path Path() {
+    return Created(Resolve(), "state");
+}
+
+}  // namespace StateFolder
+
+namespace {
+
+fs::path AccountFolder(const char* variable, const fs::path& fallback, const char* inside) {
+    if (DataFolder::ChosenByHand()) {
+        return DataFolder::Resolve() / inside;
+    }
+    if (auto xdg = EnvPath(variable); xdg && xdg->is_absolute()) {
+        return *xdg / "piecemere";
+    }
+    return HomeFolder() / fallback / "piecemere";
+}
+
+fs::path Created(const fs::path& folder, const char* what) {
+    // Checked on every call (one stat when it exists), so a folder removed while the game runs
+    // comes back before the next write.
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error && fs::is_directory(folder, error)) {
+        return folder;
+    }
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.reported != folder) {
+        Log::Error(std::string("cannot create the ") + what + " folder " + folder.string() + ": " +
+                   (error ? error.message() : std::string("a file is in the way")));
+        s.reported = folder;  // once per folder, not on every call
+    }
+    return folder;
+}
+
+}  // namespace
 
 namespace AssetFolder {
 

@@ -1,5 +1,6 @@
-// Where the game keeps its files: the data folder (preferences, saved boards, the bundle cache;
-// written by the game) and the asset folder (the read-only game files shipped in data/).
+// Where the game keeps its files: the data folder (preferences, saved boards; written by the
+// game), the cache folder (downloaded bundles), the state folder (the log file) and the asset
+// folder (the read-only game files shipped in data/).
 #pragma once
 
 #include <filesystem>
@@ -24,7 +25,26 @@ std::filesystem::path Path();
 void SetOverride(const std::filesystem::path& folder);
 void ClearOverride();
 
+// Whether the data folder was chosen by hand (--data-dir or $PIECEMERE_DATA_DIR). Such a folder
+// keeps everything the game writes, so a test's or a portable copy's run leaves nothing in the
+// account's folders: the cache and the state folder are then inside it.
+bool ChosenByHand();
+
 }  // namespace DataFolder
+
+// The cache folder, first match wins: <data folder>/cache when the data folder was chosen by hand,
+// $XDG_CACHE_HOME/piecemere, $HOME/.cache/piecemere. Path() creates it as DataFolder::Path() does.
+namespace CacheFolder {
+std::filesystem::path Resolve();
+std::filesystem::path Path();
+}  // namespace CacheFolder
+
+// The state folder (the log file), first match wins: <data folder>/state when the data folder was
+// chosen by hand, $XDG_STATE_HOME/piecemere, $HOME/.local/state/piecemere. Path() creates it.
+namespace StateFolder {
+std::filesystem::path Resolve();
+std::filesystem::path Path();
+}  // namespace StateFolder
 
 namespace AssetFolder {
 
