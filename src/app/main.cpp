@@ -22,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/Preferences.h"
+#include "platform/net/BundleCache.h"
 #include "platform/net/Http.h"
 #include "play/CloseSave.h"
 #include "play/CommandLineStart.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         Log::Warning(logError);
     }
     Log::InstallCrashHandler();
+    net::MoveOldBundleCache();
     // The whole script is read before the window opens, so a mistake in it costs no run.
     AddSolveScriptAction();
     std::optional<Script> script;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/core/Log.h"
 #include "platform/core/Routine.h"
 #include "platform/io/DataFolder.h"
 #include "platform/io/FileUtil.h"
@@ -55,7 +56,31 @@ bool IsSafeCacheName(std::string_view name) {
 }
 
 std::filesystem::path CacheRoot() {
-    return DataFolder::Path() / "BundleCache";
+    return CacheFolder::Path() / "bundles";
+}
+
+void MoveOldBundleCache() {
+    namespace fs = std::filesystem;
+    const fs::path old = DataFolder::Resolve() / "BundleCache";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(old, ec))) {
+        return;
+    }
+    const fs::path root = CacheRoot();
+    if (!fs::exists(fs::symlink_status(root, ec))) {
+        fs::rename(old, root, ec);
+        if (!ec) {
+            Log::Info("The bundle cache moved to " + root.string());
+            return;
+        }
+    }
+    fs::remove_all(old, ec);
+    if (ec) {
+        Log::Warning("The old bundle cache " + old.string() + " could not be removed: " + ec.message());
+    } else {
+        Log::Info("The old bundle cache " + old.string() + " was removed: the packs are fetched again into " +
+                  root.string());
+    }
 }
 
 std::filesystem::path CachedBundlePath(const std::string& name, const std::string& versionHash) {
@@ -87,6 +112,21 @@ void Finish(BundleRequest::State& s, std::string error, std::shared_ptr<Bundle> 
     }
     s.progress.fraction.store(1.0f);
     s.done.store(true, std::memory_order_release);
+}
+
+// Removes the name's other stored versions (folders named by a 32-digit hash), leaving
+// downloads in flight (".download-*" files) alone.
+void RemoveOtherVersions(const std::filesystem::path& folder, const std::string& keep) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool version =
+            name.size() == 32 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (version && name != keep && it->is_directory(ec) && !it->is_symlink(ec)) {
+            std::error_code removeError;
+            std::filesystem::remove_all(it->path(), removeError);
+        }
+    }
 }
 
 void Run(const std::shared_ptr<BundleRequest::State>& shared) {
@@ -149,6 +189,8 @@ void Run(const std::shared_ptr<BundleRequest::State>& shared) {
         std::lock_guard lock(s.mutex);
         s.notes += "The bundle from " + s.url + " could not be kept in the cache: " + ec.message();
         std::filesystem::remove(temporary, ec);
+    } else {
+        RemoveOtherVersions(folder, s.versionHash);
     }
     Finish(s, "", std::make_shared<Bundle>(std::move(*bundle)), false);
 }

@@ -1,9 +1,10 @@
-// The bundle cache: downloaded bundles kept in the data folder under
-// BundleCache/<name>/<version hash>/bundle.zip. A request whose name and version are stored is
+// The bundle cache: downloaded bundles kept in the cache folder under
+// bundles/<name>/<version hash>/bundle.zip. A request whose name and version are stored is
 // served from disk without a transfer; anything else is downloaded to a temporary file beside
 // the cache entry, read and checked as a bundle, and only then moved into place, so the cache
-// never holds a partial or refused download. A stored file that no longer reads as a bundle is
-// removed and fetched again.
+// never holds a partial or refused download. Storing a version removes the name's other
+// versions: a pack's cache holds only the last one fetched. A stored file that no longer reads as
+// a bundle is removed and fetched again.
 #pragma once
 
 #include <atomic>
@@ -26,8 +27,12 @@ std::string VersionHash(std::uint32_t version);
 // anything else is refused.
 bool IsSafeCacheName(std::string_view name);
 
-// BundleCache/ in the data folder.
+// bundles/ in the cache folder (CacheFolder).
 std::filesystem::path CacheRoot();
+// Earlier versions kept the cache in the data folder, as BundleCache/. Moved into the cache
+// folder once, at start-up before any request; where it cannot be moved (another file system,
+// a cache already there) it is removed instead and the packs are fetched again. Logs what it did.
+void MoveOldBundleCache();
 std::filesystem::path CachedBundlePath(const std::string& name, const std::string& versionHash);
 
 // One bundle request: Send() starts it on the shared worker pool and returns at once; the
