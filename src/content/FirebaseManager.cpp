@@ -188,10 +188,17 @@ void FirebaseManager::FirstTimeOpenEvent() {
     Preferences& prefs = Preferences::Instance();
     if (prefs.GetInt("FistTimeOpen", 0) <= 0) {
         const std::string base = BaseUrl();
-        Log::Info("Analytics event: first-open");
+        // Logged only once a service took it: packs read from disk have no one to tell, and an
+        // unanswered post was sent to no one. (Logging from the worker is safe.)
         if (net::FileUrlPath(base).empty()) {
             PostAsyncWork([url = base + "/analytics/events"] {
-                (void)net::Post(url, R"({"name":"first-open"})", "application/json", kAnalyticsLimits);
+                const net::HttpResponse sent =
+                    net::Post(url, R"({"name":"first-open"})", "application/json", kAnalyticsLimits);
+                if (sent.ok()) {
+                    Log::Info("Analytics event: first-open");
+                } else {
+                    Log::Info("Analytics event first-open not delivered: " + sent.error);
+                }
             });
         }
     }
@@ -233,7 +240,13 @@ Routine FirebaseManager::Authenticate() {
     }
     if (!uid.empty()) {
         user = uid;
-        Log::Info("User signed in successfully");
+        // Packs read from a folder have no service to sign in to: say where they come from.
+        if (!net::FileUrlPath(auth).empty()) {
+            Log::Info("Image packs are read from " + net::FileUrlPath(storage).string() +
+                      ": no service, no sign-in");
+        } else {
+            Log::Info("User signed in successfully");
+        }
     } else if (!user) {
         Log::Info("User NOT signed in successfully");
     }

@@ -88,6 +88,25 @@ PY
   fi
 done
 
+echo "== no service, no sign-in or analytics in the log"
+# The shipped packs read from disk, a content folder that is not there, a server that does not
+# answer: a first start (nothing stored) must not log a sign-in or an event as if one were taken.
+printf 'wait 1.5\n' > offline.script
+for url in "" "file:///nonexistent-piecemere-content" "http://127.0.0.1:9"; do
+  rm -rf "$work/data-offline"
+  if PIECEMERE_CONTENT_URL="$url" "$bin" --headless --fixed-dt 0.0166667 --data-dir "$work/data-offline" \
+      --script offline.script >out.txt 2>err.txt; then
+    if grep -E "signed in successfully|^Analytics event: " err.txt; then
+      fail "with PIECEMERE_CONTENT_URL='$url' the log tells of a sign-in or an event: $(cat err.txt)"
+    fi
+    if [ -z "$url" ] && ! grep -qx "Image packs are read from .*/packs: no service, no sign-in" err.txt; then
+      fail "the shipped packs' run does not say where its packs come from: $(cat err.txt)"
+    fi
+  else
+    fail "the run with PIECEMERE_CONTENT_URL='$url' exited $?"
+  fi
+done
+
 echo "== scripts that cannot be carried out"
 printf 'wait 0.1\n\n# a comment\njump 3\nframes 1\n' > unknown.script
 expect_refusal "unknown.script:4: unknown action jump" --script unknown.script

@@ -74,6 +74,7 @@ TEST(Locale, PreferredLanguagesAsGettextReadsThem) {
         {nullptr, nullptr, "en_GB.UTF-8", "de:sr_RS:en", {"de", "sr", "en"}, "LANGUAGE"},
         {"en_US.UTF-8", nullptr, nullptr, "sr", {"sr"}, "LANGUAGE"},
         {nullptr, nullptr, "C.UTF-8", "sr", {"sr"}, "LANGUAGE"},  // C.UTF-8 is not the C locale
+        {nullptr, nullptr, "C.UTF-8", nullptr, {}, "LANG"},       // but names no language
         {nullptr, nullptr, "sr_RS.UTF-8", "::", {"sr"}, "LANG"},  // a list of nothing is no list
         // ...but the C locale, or no locale at all, ignores it: the program's own language.
         {nullptr, nullptr, "C", "sr", {}, "LANG"},
@@ -163,7 +164,7 @@ TEST_F(Changer, TheDesktopsLanguageByTheTableWithTheReasonLogged) {
         {"sr_RS.UTF-8", "de:fr", nullptr, nullptr, "en",
          "Language: en (LANGUAGE is de:fr: no texts in de, fr)"},
         {"C", "sr", nullptr, nullptr, "en", "Language: en (LANG is C)"},
-        {"C.UTF-8", nullptr, nullptr, nullptr, "en", "Language: en (LANG is C.UTF-8: no texts in c)"},
+        {"C.UTF-8", nullptr, nullptr, nullptr, "en", "Language: en (LANG is C.UTF-8)"},
         {nullptr, "sr", nullptr, nullptr, "en", "Language: en (none of LC_ALL, LC_MESSAGES, LANG is set)"},
     };
     for (const Case& c : cases) {

@@ -47,7 +47,8 @@ PreferredLanguages ReadPreferredLanguages(const std::function<const char*(const 
             return fromList;
         }
     }
-    if (std::string code = LanguageCode(result.value); !code.empty()) {
+    // C.UTF-8 lets LANGUAGE speak, but names no language of its own.
+    if (std::string code = LanguageCode(result.value); !code.empty() && code != "c" && code != "posix") {
         result.codes.push_back(std::move(code));
     }
     return result;
