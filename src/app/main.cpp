@@ -31,6 +31,8 @@
 
 int main(int argc, char** argv) {
     using namespace pm;
+    // The game's own script actions, before --help lists them and a script names them.
+    AddSolveScriptAction();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     const std::optional<AppOptions> options = ParseCommandLine(args, &error);
@@ -64,7 +66,6 @@ int main(int argc, char** argv) {
     Log::InstallCrashHandler();
     net::MoveOldBundleCache();
     // The whole script is read before the window opens, so a mistake in it costs no run.
-    AddSolveScriptAction();
     std::optional<Script> script;
     if (options->script) {
         script = LoadScript(*options->script, &error);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "platform/app/ScriptRunner.h"
 #include "platform/core/NumberParse.h"
 
 namespace pm {
@@ -227,9 +228,17 @@ std::string UsageText(std::string_view programName) {
 
 Script actions, one a line (# starts a comment line); positions are window pixels from the
 top-left corner:
-  wait SECONDS | frames N | press X Y | move X Y | release | press2 X Y | move2 X Y | release2
-  tap OBJECT/PATH | key NAME | resize W H | screenshot FILE.png | dump FILE.json
 )";
+    // Every action the scripts take, from the runner's own table, a few to a line.
+    std::string line = " ";
+    for (const std::string& usage : ScriptActionUsages()) {
+        if (line.size() > 1 && line.size() + usage.size() + 3 > 96) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += (line.size() > 1 ? " | " : " ") + usage;
+    }
+    text += line + "\n";
     return text;
 }
 

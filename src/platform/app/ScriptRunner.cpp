@@ -68,9 +68,10 @@ struct ActionSpec {
     const char* usage;
 };
 
-const std::map<std::string_view, ActionSpec>& Specs() {
+// In the order --help lists them.
+const std::vector<std::pair<std::string_view, ActionSpec>>& OrderedSpecs() {
     using K = ScriptAction::Kind;
-    static const std::map<std::string_view, ActionSpec> specs = {
+    static const std::vector<std::pair<std::string_view, ActionSpec>> specs = {
         {"wait", {K::Wait, Args::Seconds, "wait SECONDS"}},
         {"frames", {K::Frames, Args::Count, "frames N"}},
         {"press", {K::Press, Args::Point, "press X Y"}},
@@ -91,6 +92,11 @@ const std::map<std::string_view, ActionSpec>& Specs() {
         {"screenshot", {K::Screenshot, Args::Rest, "screenshot FILE.png"}},
         {"dump", {K::Dump, Args::Rest, "dump FILE.json"}},
     };
+    return specs;
+}
+
+const std::map<std::string_view, ActionSpec>& Specs() {
+    static const std::map<std::string_view, ActionSpec> specs(OrderedSpecs().begin(), OrderedSpecs().end());
     return specs;
 }
 
@@ -210,6 +216,17 @@ std::string ParseLine(std::string_view line, ScriptAction& action) {
 }
 
 }  // namespace
+
+std::vector<std::string> ScriptActionUsages() {
+    std::vector<std::string> usages;
+    for (const auto& [name, spec] : OrderedSpecs()) {
+        usages.emplace_back(spec.usage);
+    }
+    for (const auto& [name, action] : GameActions()) {
+        usages.push_back(action.usage.empty() ? name : action.usage);
+    }
+    return usages;
+}
 
 bool AddScriptAction(const std::string& name, GameScriptAction action) {
     if (name.empty() || Specs().count(name) != 0 || !action.start) {

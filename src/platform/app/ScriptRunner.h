@@ -96,6 +96,9 @@ struct GameScriptAction {
 };
 [[nodiscard]] bool AddScriptAction(const std::string& name, GameScriptAction action);
 void RemoveScriptAction(const std::string& name);
+// Every action a script may hold, as --help shows it ("tap OBJECT/PATH"): the built-in ones, then
+// the game's added so far.
+std::vector<std::string> ScriptActionUsages();
 
 struct Script {
     std::string fileName;  // as given, for messages
