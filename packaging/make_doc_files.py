@@ -38,18 +38,6 @@ The complete text is at https://creativecommons.org/licenses/by-sa/4.0/legalcode
 }
 
 
-def font_licence(source):
-    """The Bitstream Vera licence text, as the fonts' own copyright file (data/fonts/LICENSE) has it."""
-    lines = (source / "data" / "fonts" / "LICENSE").read_text().splitlines()
-    start = lines.index("License: bitstream-vera")
-    body = []
-    for line in lines[start + 1:]:
-        if not line.startswith(" "):
-            break
-        body.append(line)
-    return "\n".join(body)
-
-
 def field_text(text):
     """A multi-line field value: each line indented by one space, empty lines as ' .'."""
     return "\n".join(" " + line if line.strip() else " ." for line in text.rstrip().splitlines())
@@ -85,7 +73,8 @@ def copyright_text(source):
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
         "Upstream-Name: piecemere",
         "Comment: The game's code, its drawings and its test pictures are under the MIT (Expat)",
-        " licence. The pictures, fonts and music it ships are listed below file by file; the",
+        " licence. The pictures and music it ships are listed below file by file (its fonts come",
+        " from the package fonts-dejavu-core, which carries their licence); the",
         " game's own credits text (data/CREDITS, also in /usr/share/piecemere/CREDITS) follows:",
         " .",
         field_text(credits),
@@ -112,12 +101,9 @@ def copyright_text(source):
         out += ["Files: data/packs/*", "Copyright: " + "\n ".join(sorted({a for _, a, _ in packs})),
                 "License: " + " and ".join(lics),
                 "Comment: " + "\n ".join(f"{n}: {a}, {lic}" for n, a, lic in packs), ""]
-    out += ["Files: data/fonts/*", "Copyright: 2003 Bitstream, Inc.",
-            " DejaVu changes are in the public domain.", "License: bitstream-vera", ""]
     out += ["License: Expat", field_text(body)]
     for lic in sorted(used - {"Expat"}):
         out += ["", f"License: {lic}", field_text(LICENCE_TEXTS[lic])]
-    out += ["", "License: bitstream-vera", font_licence(source)]
     return "\n".join(out) + "\n"
 
 

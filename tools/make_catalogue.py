@@ -278,7 +278,7 @@ def credits_text(rows):
         "  DejaVu fonts: Bitstream Vera derivative (c) 2003 Bitstream, Inc.; DejaVu changes in the",
         "  public domain. Licence: Bitstream Vera Fonts licence (free, with the Vera and Arev",
         "  notices), full text in data/fonts/LICENSE.",
-        "  Package: fonts-dejavu-core",
+        "  Package: fonts-dejavu-core (the game's Debian package depends on it and ships no copy)",
         "",
     ]
     return "\n".join(out)

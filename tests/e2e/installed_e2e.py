@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -35,6 +36,8 @@ class Player:
         self.work = work
         self.home = work / "home"
         self.xdg = self.home / "xdg-data"  # not there yet: the game makes it
+        self.xdg_state = self.home / "xdg-state"
+        self.xdg_cache = self.home / "xdg-cache"
         self.home.mkdir(mode=0o700)
         self.prefix = []
         self.uid = os.geteuid()
@@ -55,8 +58,9 @@ class Player:
             else:
                 print("note: no mount namespace here; the source tree stays visible, the log is checked")
         self.runs = 0
+        self.version = "?"
 
-    def run(self, args, lines=None):
+    def run(self, args, lines=None, extra_env=None):
         """Runs the game with `args` (and a script of `lines`); returns (exit code, stdout, stderr)."""
         if lines is not None:
             self.runs += 1
@@ -65,7 +69,9 @@ class Player:
             args = ["--headless", "--fixed-dt", repr(FRAME), "--seed", "7", "--window", "540x960",
                     "--script", str(script)] + args
         env = {"PATH": "/usr/bin:/bin", "HOME": str(self.home), "XDG_DATA_HOME": str(self.xdg),
+               "XDG_STATE_HOME": str(self.xdg_state), "XDG_CACHE_HOME": str(self.xdg_cache),
                "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "LANG": "C.UTF-8"}
+        env.update(extra_env or {})
         proc = subprocess.run(self.prefix + [str(self.binary)] + args, capture_output=True, text=True,
                               env=env, cwd=self.work, timeout=300)
         return proc.returncode, proc.stdout, proc.stderr
@@ -80,12 +86,36 @@ def check_layout(root):
     check(os.access(usr / "games" / "piecemere", os.X_OK), "no /usr/games/piecemere")
     share = usr / "share"
     for path in ["piecemere/catalogue.json", "piecemere/localization.json", "piecemere/icon.png",
-                 "piecemere/fonts/DejaVuSans.ttf", "piecemere/CREDITS", f"applications/{APP_ID}.desktop",
+                 "piecemere/CREDITS", f"applications/{APP_ID}.desktop",
                  f"metainfo/{APP_ID}.metainfo.xml", f"icons/hicolor/scalable/apps/{APP_ID}.svg",
                  "man/man6/piecemere.6.gz", "doc/piecemere/copyright", "doc/piecemere/changelog.Debian.gz"]:
         check((share / path).is_file(), f"the package has no /usr/share/{path}")
     for size in (48, 64, 128, 256, 512):
         check((share / f"icons/hicolor/{size}x{size}/apps/{APP_ID}.png").is_file(), f"no {size} px icon")
+    # No copies of the system's fonts (the package depends on fonts-dejavu-core) and no test data.
+    fonts = sorted(str(p.relative_to(root)) for p in root.rglob("*.ttf"))
+    check(not fonts, f"the package carries fonts of its own: {fonts}")
+    test_data = sorted(str(p.relative_to(root)) for p in root.rglob("*") if "Test" in p.name or p.name == "fonts")
+    check(not test_data, f"the package carries test data: {test_data}")
+
+
+def check_control_and_hardening(deb, root):
+    """The package's dependencies, and the binary built with Debian's hardening flags."""
+    depends = subprocess.run(["dpkg-deb", "-f", str(deb), "Depends"], capture_output=True, text=True,
+                             check=True).stdout
+    names = {d.strip().split()[0] for d in depends.replace("|", ",").split(",") if d.strip()}
+    check("fonts-dejavu-core" in names, f"the package does not depend on fonts-dejavu-core: {depends.strip()}")
+    check("libsdl2-2.0-0" in names, f"the libraries' dependencies are missing: {depends.strip()}")
+    binary = root / "usr" / "games" / "piecemere"
+    dynamic = subprocess.run(["readelf", "-d", "-W", str(binary)], capture_output=True, text=True, check=True).stdout
+    check("BIND_NOW" in dynamic or "Flags: NOW" in dynamic, "the binary is not linked with -z now (bind-now)")
+    headers = subprocess.run(["readelf", "-l", "-W", str(binary)], capture_output=True, text=True, check=True).stdout
+    check("GNU_RELRO" in headers, "the binary has no read-only relocations (relro)")
+    symbols = subprocess.run(["readelf", "--dyn-syms", "-W", str(binary)], capture_output=True, text=True,
+                             check=True).stdout
+    check("__stack_chk_fail" in symbols, "the binary is built without the stack protector")
+    check(any(w.endswith("_chk") or "_chk@" in w for w in symbols.split()),
+          "the binary calls no fortified libc function (_FORTIFY_SOURCE)")
 
 
 def check_plain_run(player, stderr, label):
@@ -98,6 +128,7 @@ def check_plain_run(player, stderr, label):
 def test_version(player):
     code, out, _ = player.run(["--version"])
     check(code == 0 and out.startswith("piecemere ") and len(out.split()) == 2, f"--version gave {code} {out!r}")
+    player.version = out.split()[-1] if out.split() else "?"
     code, out, _ = player.run(["--help"])
     check(code == 0 and "--version" in out, "--help does not mention --version")
 
@@ -154,6 +185,58 @@ def test_one_game_from_the_menu(player):
     check(isinstance(coins, int) and coins > 10, f"the won coins were not kept under XDG_DATA_HOME (Coins {coins})")
 
 
+def test_log_file_and_the_crash_line(player):
+    """The runs so far left their logs under $XDG_STATE_HOME (three kept); a SIGSEGV sent to a
+    running game leaves the signal and a backtrace at the end of its log, and ends it by that
+    signal."""
+    folder = player.xdg_state / "piecemere"
+    log = folder / "piecemere.log"
+    if not check(log.is_file(), f"no log file at {log}"):
+        return
+    check(log.stat().st_uid == player.uid, "the log file is not the player's")
+    kept = sorted(p.name for p in folder.iterdir())
+    check(kept == ["piecemere.log", "piecemere.log.1", "piecemere.log.2"], f"the log folder holds {kept}")
+    # The first start (the menu run, two runs back) found the language; later ones took it stored.
+    first, last = (folder / "piecemere.log.2").read_text(), log.read_text()
+    check(first.splitlines()[0].endswith(" piecemere " + player.version) and
+          "Language: en (LANG is C.UTF-8)\n" in first,
+          f"the first start's log does not open with the version and tell the language:\n{first[:1500]}")
+    check("Language: en (the stored choice)\n" in last, f"the last run's log does not tell the language:\n{last[:1500]}")
+    check(not (player.home / ".local").exists() and not (player.home / ".cache").exists(),
+          "with the XDG folders set the game still wrote to ~/.local or ~/.cache")
+    bundles = player.xdg_cache / "piecemere" / "bundles"
+    check(bundles.is_dir() and any(bundles.iterdir()), f"the shipped packs' bundles are not cached in {bundles}")
+    check(not (player.xdg / "piecemere" / "BundleCache").exists(), "a bundle cache is still in the data folder")
+
+    script = player.work / "long.script"
+    script.write_text("wait 120\n")  # real time: no --fixed-dt
+    env = {"PATH": "/usr/bin:/bin", "HOME": str(player.home), "XDG_DATA_HOME": str(player.xdg),
+           "XDG_STATE_HOME": str(player.xdg_state), "XDG_CACHE_HOME": str(player.xdg_cache),
+           "SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "LANG": "C.UTF-8"}
+    proc = subprocess.Popen(player.prefix + [str(player.binary), "--headless", "--script", str(script)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env,
+                            cwd=player.work)
+    try:
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and "Language: " not in (log.read_text() if log.exists() else ""):
+            time.sleep(0.1)
+        time.sleep(0.5)
+        os.kill(proc.pid, signal.SIGSEGV)
+        _, err = proc.communicate(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    check(proc.returncode == -signal.SIGSEGV, f"the crashed game ended with {proc.returncode}, not by SIGSEGV")
+    text = log.read_text()
+    at = text.find("crash: signal 11 (SIGSEGV)\n")
+    if check(at >= 0, f"no crash line in the log:\n{text[-2000:]}"):
+        frames = [line for line in text[at:].splitlines()[1:] if "[0x" in line]
+        check(len(frames) >= 3, f"the crash line has no backtrace:\n{text[at:]}")
+        check(text.endswith("(end of the backtrace)\n"), f"the backtrace is cut short:\n{text[at:]}")
+    check("crash: signal 11 (SIGSEGV)" in err, "the crash line is not on stderr too")
+
+
 def main():
     deb = Path(sys.argv[1]).resolve()
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -165,8 +248,10 @@ def main():
         subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
         os.chmod(work, 0o755)
         check_layout(root)
+        check_control_and_hardening(deb, root)
         player = Player(root, work)
-        for test in (test_version, test_first_start_reaches_the_menu, test_one_game_from_the_menu):
+        for test in (test_version, test_first_start_reaches_the_menu, test_one_game_from_the_menu,
+                     test_log_file_and_the_crash_line):
             print("==", test.__name__, flush=True)
             test(player)
     finally:

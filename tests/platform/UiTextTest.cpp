@@ -1,5 +1,8 @@
 // Text: line breaking, best fit, rendering into a cached texture at the screen's pixel size.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <sstream>
 
@@ -19,6 +22,29 @@ const std::string kSentence =
 
 int WidthOf(const std::string& s, int sizePx) {
     return LayOutText(s, *Font::Default(), false, sizePx, 0).widthPx;
+}
+
+// The game's own copy of a font first, else the system's (the installed game ships none).
+TEST(FontFile, TheAssetFoldersCopyThenTheSystemsThenTheAssetPathForTheError) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("pm-fontfile-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "assets" / "fonts");
+    std::filesystem::create_directories(root / "system");
+    std::ofstream(root / "assets" / "fonts" / "Own.ttf") << "x";
+    std::ofstream(root / "system" / "Own.ttf") << "x";
+    std::ofstream(root / "system" / "Shared.ttf") << "x";
+    EXPECT_EQ(ui::FontFile("Own.ttf", root / "assets", root / "system"),
+              root / "assets" / "fonts" / "Own.ttf");
+    EXPECT_EQ(ui::FontFile("Shared.ttf", root / "assets", root / "system"), root / "system" / "Shared.ttf");
+    EXPECT_EQ(ui::FontFile("None.ttf", root / "assets", root / "system"),
+              root / "assets" / "fonts" / "None.ttf");
+    std::filesystem::remove_all(root);
+    // The faces the game uses, where fonts-dejavu-core puts them (scripts/setup installs it).
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ui::kSystemFontFolder) / face))
+            << face;
+    }
 }
 
 TEST(UiTextLayoutTest, WrapsGreedilyBetweenWordsWithinTheWidth) {

@@ -151,13 +151,31 @@ void BreakWord(const std::string& word, const Metrics& m, int wrapPx, std::vecto
 
 }  // namespace
 
+std::filesystem::path FontFile(const std::filesystem::path& file, const std::filesystem::path& assetFolder,
+                               const std::filesystem::path& systemFolder) {
+    std::error_code error;
+    if (const std::filesystem::path own = assetFolder / "fonts" / file;
+        std::filesystem::is_regular_file(own, error)) {
+        return own;
+    }
+    if (const std::filesystem::path system = systemFolder / file;
+        std::filesystem::is_regular_file(system, error)) {
+        return system;
+    }
+    return assetFolder / "fonts" / file;  // missing: the error names where the game's own would be
+}
+
+std::filesystem::path FontFile(const std::filesystem::path& file) {
+    return FontFile(file, AssetFolder::Path(), kSystemFontFolder);
+}
+
 std::shared_ptr<Font> Font::Load(const std::string& regularFile, const std::string& boldFile) {
     auto resolve = [](const std::string& file) -> std::filesystem::path {
         if (file.empty()) {
             return {};
         }
         const std::filesystem::path p(file);
-        return p.is_absolute() ? p : AssetFolder::Path() / "fonts" / p;
+        return p.is_absolute() ? p : FontFile(p);
     };
     auto font = std::make_shared<Font>();
     font->name = std::filesystem::path(regularFile).stem().string();

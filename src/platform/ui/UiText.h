@@ -21,10 +21,22 @@
 
 namespace pm::ui {
 
+// Where Debian's fonts-dejavu-core keeps the faces the game uses. The installed game ships no
+// copies of its own and finds them there.
+inline constexpr const char* kSystemFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+// A font file by name: the asset folder's fonts/<file> when it is there (the source tree, a
+// build that carries its fonts), else <systemFolder>/<file>; when neither exists, the asset
+// folder's path, so the error names it.
+std::filesystem::path FontFile(const std::filesystem::path& file, const std::filesystem::path& assetFolder,
+                               const std::filesystem::path& systemFolder);
+// The same for the running game's asset folder and kSystemFontFolder.
+std::filesystem::path FontFile(const std::filesystem::path& file);
+
 // A font family: a regular face and optionally a bold one, as files.
 class Font {
 public:
-    // Files in the asset folder's fonts/ directory (or absolute paths).
+    // Files found by FontFile (or absolute paths).
     static std::shared_ptr<Font> Load(const std::string& regularFile, const std::string& boldFile = {});
     // DejaVu Sans with its bold face.
     static std::shared_ptr<Font> Default();
