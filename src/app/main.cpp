@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
     // The world waits for its routines' work before it goes: a transfer in flight (a content
     // service that trickles or stays silent) must not hold the exit.
     net::AbortAllTransfers();
-    // Like settings on a phone, preferences set during play are kept when the game closes.
+    // Like settings on a phone, preferences set during play are kept when the game closes. Every
+    // way the game ends comes here (the menu's exit, the window, a signal, the end of a script),
+    // so a store that could not write during play (a full disk) has its last try too.
     Preferences::Instance().Save();
     return code;
 }

@@ -11,6 +11,8 @@ namespace pm::Notices {
 inline constexpr std::string_view kNoNetwork = "No network connection!";
 inline constexpr std::string_view kSaved = "Successfully saved!";
 inline constexpr std::string_view kNotSaved = "The puzzle was not saved.";
+// The preferences (coins, hints, unlocks, stars) could not be written; told once a run.
+inline constexpr std::string_view kProgressNotStored = "Progress cannot be stored on this device.";
 inline constexpr std::string_view kAdNotLoaded =
     "We are sorry, there was a problem loading the ad. Please check your internet connection.";
 inline constexpr std::string_view kUnreadablePicture = "This file is not a picture the game can read.";
@@ -45,6 +47,7 @@ inline constexpr std::string_view kPackRefused = "This image pack is damaged.";
 inline constexpr std::array kAll{kNoNetwork,
                                  kSaved,
                                  kNotSaved,
+                                 kProgressNotStored,
                                  kAdNotLoaded,
                                  kUnreadablePicture,
                                  kPictureSidesTooLong,

@@ -3,6 +3,7 @@
 #include "framework/PersonalUtility.h"
 #include "localization/Localization.h"
 #include "localization/LocalizationComponent.h"
+#include "localization/Notices.h"
 #include "platform/core/World.h"
 #include "platform/io/Preferences.h"
 #include "platform/ui/UiCanvas.h"
@@ -78,6 +79,13 @@ void PersistantData::Start() {
 }
 
 void PersistantData::Update() {
+    // What is in memory stays, and the store writes again at the next change and at the end; the
+    // player hears once that it is not kept for now.
+    if (!toldProgressNotStored_ && instance_.get() == this && Preferences::Instance().SaveFailed() &&
+        infoText) {
+        toldProgressNotStored_ = true;
+        InfoBox(std::string(Notices::kProgressNotStored));
+    }
     if (!developmentKeys) {
         return;
     }

@@ -106,6 +106,9 @@ public:
     // Shows `text` (an English key, shown in the player's language) in the info box for 2 seconds;
     // a new message replaces the one shown and restarts the time.
     void InfoBox(const std::string& text);
+    // Whether the player has been told this run that progress cannot be stored: the first frame
+    // after a write of the preferences failed says so in the info box, and later failures do not.
+    bool toldProgressNotStored() const { return toldProgressNotStored_; }
     void toggleLoad() { useLoadedData = true; }
     // The legacy record path of one catalogue picture.
     static std::filesystem::path GetSaveFilePath(const std::string& fileId);
@@ -117,6 +120,7 @@ protected:
 
 private:
     Routine InfoBoxTimer();
+    bool toldProgressNotStored_ = false;
     RoutineHandle infoTimer_;
     RoutineHandle infoRelayout_;
     static inline Ref<PersistantData> instance_;

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/core/WorkerPool.h"
@@ -18,11 +17,6 @@
 namespace pm {
 
 nrbf::FileWriteResult WriteRecordFile(const std::filesystem::path& path, const SaveStruct& record) {
-#ifdef PIECEMERE_TEST_SEAMS
-    if (const char* full = std::getenv(kTestDiskFullVariable); full && *full) {
-        return {false, true, "cannot save " + path.string() + ": write failed: " + std::strerror(ENOSPC)};
-    }
-#endif
     const std::vector<std::uint8_t> bytes = SerializeSaveStruct(record);
     return nrbf::ReplaceFile(path, bytes);
 }

@@ -62,12 +62,6 @@ struct RecordWithMappedPicture {
 [[nodiscard]] nrbf::Result<RecordWithMappedPicture> ReadRecordFileMappingPicture(
     const std::filesystem::path& path);
 
-#ifdef PIECEMERE_TEST_SEAMS
-// Test builds only: while the environment variable PIECEMERE_TEST_DISK_FULL is set (non-empty),
-// WriteRecordFile writes nothing and answers as a full disk (ENOSPC) would.
-inline constexpr const char* kTestDiskFullVariable = "PIECEMERE_TEST_DISK_FULL";
-#endif
-
 // Largest side of a record's picture. The game cuts pictures of at most 4096 pixels a side, and
 // records written before that cap may hold up to 8192; a record's picture is raw pixels, so the
 // decoders' own limits do not apply to it.

@@ -11,6 +11,7 @@
 #include "GameSceneFixture.h"
 #include "board/PuzzlePiece.h"
 #include "localization/LocalizationComponent.h"
+#include "platform/io/FileUtil.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/render/Screen.h"
 #include "platform/render/SdlRenderDevice.h"

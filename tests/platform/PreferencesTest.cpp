@@ -14,6 +14,7 @@
 
 #include "FileTestSupport.h"
 #include "platform/io/DataFolder.h"
+#include "platform/io/FileUtil.h"
 #include "platform/io/Preferences.h"
 
 namespace pm {
@@ -353,6 +354,50 @@ TEST(Preferences, MembersItDoesNotKnowSurviveASave) {
     ASSERT_TRUE(prefs.Save());
     EXPECT_EQ(nlohmann::json::parse(ReadWithStream(folder.path() / "prefs.json")),
               nlohmann::json::parse(R"({"ints": {}, "strings": {}})"));
+}
+
+// A disk that fills up in play (the test builds' full-disk seam, on for as long as its marker
+// file stands): what the store holds stays in memory, every change tries the write again, and the
+// first write after the space came back stores all of it.
+TEST(Preferences, AWriteThatFailsIsTriedAgainAtEveryChangeUntilOneGetsThrough) {
+    test::TempFolder folder;
+    const fs::path dataFolder = folder.path() / "data";
+    const fs::path marker = folder.path() / "disk-is-full";
+    DataFolder::SetOverride(dataFolder);
+    Preferences& prefs = Preferences::Instance();
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::NoFile);
+    const auto onDisk = [&] { return nlohmann::json::parse(ReadWithStream(dataFolder / "prefs.json")); };
+    prefs.SetInt("Coins", 10);
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_FALSE(prefs.SaveFailed());
+
+    test::EnvGuard env;
+    env.Set(kTestDiskFullVariable, marker.string());
+    WriteWithStream(marker, "");
+    test::LogRecorder log;
+    prefs.SetInt("Coins", 16);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << "a change before any failure waits for its Save";
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(prefs.SaveFailed());
+    EXPECT_EQ(prefs.GetInt("Coins"), 16) << "kept in memory";
+    prefs.SetInt("Hints", 4);  // the next change tries again, and fails again
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    EXPECT_TRUE(prefs.SaveFailed());
+    EXPECT_EQ(onDisk(), nlohmann::json::parse(R"({"ints": {"Coins": 10}, "strings": {}})"));
+
+    fs::remove(marker);                 // room again
+    prefs.SetString("Language", "sr");  // a change without a Save of its own
+    EXPECT_FALSE(prefs.SaveFailed());
+    EXPECT_EQ(onDisk(),
+              nlohmann::json::parse(R"({"ints": {"Coins": 16, "Hints": 4}, "strings": {"Language": "sr"}})"));
+    prefs.SetInt("Coins", 20);  // working again: changes wait for Save as always
+    EXPECT_EQ(onDisk()["ints"]["Coins"], 16);
+    EXPECT_EQ(log.Count(LogLevel::Error), 2);
+    for (const auto& entry : fs::directory_iterator(dataFolder)) {
+        EXPECT_EQ(entry.path().filename(), "prefs.json") << "left behind";
+    }
+    DataFolder::ClearOverride();
+    prefs.DeleteAll();
 }
 
 TEST(Preferences, GameInstanceFollowsTheDataFolder) {

@@ -6,9 +6,12 @@
 #include <thread>
 
 #include "../localization/LocalizationFixture.h"
+#include "../platform/FileTestSupport.h"
 #include "RecordTestSupport.h"
 #include "localization/LocalizationComponent.h"
+#include "localization/Notices.h"
 #include "platform/core/GameObject.h"
+#include "platform/io/FileUtil.h"
 #include "platform/render/ImageCodec.h"
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiLayout.h"
@@ -160,6 +163,47 @@ TEST_F(PersistantDataTest, AnInfoBoxMessageShowsInTheLanguageAndAFollowingOneRes
     // A text the table lacks shows as given.
     data->InfoBox("Only English");
     EXPECT_EQ(info->text, "Only English");
+}
+
+// Preferences that cannot be written (the full-disk seam, on while its marker stands): the first
+// frame after the failure says so in the player's language, and no later failure says it again.
+TEST_F(PersistantDataTest, PreferencesThatCannotBeWrittenAreToldOnceARun) {
+    const std::string key(Notices::kProgressNotStored);
+    WriteTable(R"({"TextDictionary": {"en": {")" + key + R"(": ")" + key + R"("},
+                                      "sr": {")" +
+               key + R"(": "Napredak ne može da se sačuva."}}})");
+    Boot();
+    Frames(2);
+    Localization::SetLanguage("sr");
+    Preferences& prefs = Preferences::Instance();
+    ASSERT_TRUE(prefs.Save());
+    Frames(1);
+    EXPECT_FALSE(Box().activeSelf()) << "a write that works tells nothing";
+
+    const std::filesystem::path marker = dir / "disk-is-full";
+    test::WriteBytes(marker, {});
+    test::EnvGuard env;
+    env.Set(kTestDiskFullVariable, marker.string());
+    prefs.SetInt("Coins", 16);
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_FALSE(data->toldProgressNotStored());
+    Frames(1);
+    EXPECT_TRUE(Box().activeSelf());
+    EXPECT_EQ(info->text, "Napredak ne može da se sačuva.");
+    EXPECT_TRUE(data->toldProgressNotStored());
+    Frames(150);
+    EXPECT_FALSE(Box().activeSelf());
+    prefs.SetInt("Coins", 22);  // tries again and fails again
+    EXPECT_FALSE(prefs.Save());
+    Frames(5);
+    EXPECT_FALSE(Box().activeSelf()) << "told once a run";
+
+    std::filesystem::remove(marker);
+    prefs.SetInt("Hints", 3);  // room again: the next change stores everything
+    EXPECT_FALSE(prefs.SaveFailed());
+    Preferences reread(dir / "data");
+    ASSERT_EQ(reread.Load(), Preferences::LoadResult::Loaded);
+    EXPECT_EQ(reread.GetInt("Coins"), 22);
 }
 
 TEST_F(PersistantDataTest, AnInfoBoxRightAfterALanguageSwitchLeavesItsRelayoutRunning) {

@@ -1,6 +1,7 @@
 #include "platform/io/FileUtil.h"
 
 #include "platform/core/Log.h"
+#include "platform/io/DataFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,10 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 namespace pm {
 namespace {
@@ -252,6 +256,12 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes, 
     if (auto refused = refuseNonRegular()) {
         return *refused;
     }
+#ifdef PIECEMERE_TEST_SEAMS
+    if (TestDiskFull(path)) {
+        setCode(ENOSPC);
+        return fail("write failed: " + ErrnoText(ENOSPC));
+    }
+#endif
 
     // A name no other writer in this or another process picks: the pid tells processes apart,
     // the counter tells calls apart. O_EXCL refuses whatever already has the name, a planted
@@ -315,6 +325,25 @@ bool WriteFileAtomic(const fs::path& path, std::string_view text, std::string* e
     return WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                            error);
 }
+
+#ifdef PIECEMERE_TEST_SEAMS
+bool TestDiskFull(const fs::path& path) {
+    const char* full = std::getenv(kTestDiskFullVariable);
+    if (full == nullptr || *full == '\0') {
+        return false;
+    }
+    // Only the data folder's disk fills up: a test's own files (dumps, screenshots) still write.
+    const fs::path folder = DataFolder::Resolve().lexically_normal();
+    const fs::path file = fs::absolute(path).lexically_normal();
+    const auto [end, ignored] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (end != folder.end() && !(std::next(end) == folder.end() && end->empty())) {
+        return false;
+    }
+    const fs::path marker(full);
+    struct stat info {};
+    return !marker.is_absolute() || ::lstat(marker.c_str(), &info) == 0;
+}
+#endif
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 #ifdef RENAME_NOREPLACE

@@ -52,6 +52,16 @@ std::string DescribeNonRegular(const std::filesystem::path& path);
 [[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text,
                                    std::string* error = nullptr);
 
+#ifdef PIECEMERE_TEST_SEAMS
+// Test builds only: while the environment variable PIECEMERE_TEST_DISK_FULL is set (non-empty),
+// WriteFileAtomic writes nothing into the data folder and fails there as a full disk does
+// (ENOSPC). Set to an absolute path, the disk counts as full only while something stands at that
+// path, so a run can get its space back halfway (the game deleting that file, say) where the
+// test may not mount a small disk.
+inline constexpr const char* kTestDiskFullVariable = "PIECEMERE_TEST_DISK_FULL";
+[[nodiscard]] bool TestDiskFull(const std::filesystem::path& path);
+#endif
+
 // A temporary no writer has touched for this long belongs to a run that died mid-write: a save
 // writes and renames its temporary within one call.
 inline constexpr int kStaleTemporarySec = 10 * 60;

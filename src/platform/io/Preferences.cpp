@@ -48,6 +48,7 @@ int Preferences::GetInt(std::string_view key, int defaultValue) const {
 
 void Preferences::SetInt(std::string_view key, int value) {
     values_.insert_or_assign(std::string(key), value);
+    Changed();
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
@@ -61,6 +62,7 @@ std::string Preferences::GetString(std::string_view key, std::string_view defaul
 
 void Preferences::SetString(std::string_view key, std::string_view value) {
     values_.insert_or_assign(std::string(key), std::string(value));
+    Changed();
 }
 
 bool Preferences::HasKey(std::string_view key) const {
@@ -71,11 +73,19 @@ void Preferences::DeleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) {
         values_.erase(it);
+        Changed();
     }
 }
 
 void Preferences::DeleteAll() {
     values_.clear();
+    Changed();
+}
+
+void Preferences::Changed() {
+    if (saveFailed_) {
+        Save();
+    }
 }
 
 nlohmann::json Preferences::ToJson() const {
@@ -196,6 +206,7 @@ Preferences::LoadResult Preferences::Load() {
     values_.clear();
     others_ = nlohmann::json::object();
     notReplaced_.reset();
+    saveFailed_ = false;
     const fs::path file = FilePath();
     const auto unreadable = [&](const std::string& why) {
         Log::Warning("starting with empty preferences: " + file.string() + " " + why +
@@ -225,15 +236,8 @@ Preferences::LoadResult Preferences::Load() {
         // ReadFileText has said why; the file stays, since it may be fine once it can be read.
         return unreadable("could not be read");
     }
-    const nlohmann::json document = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     std::string problem;
-    if (document.is_discarded()) {
-        problem = "not valid JSON";
-    } else if (!FromJson(document, values_, others_, problem)) {
-        values_.clear();
-        others_ = nlohmann::json::object();
-    }
-    if (!problem.empty()) {
+    if (!LoadText(*text, problem)) {
         if (!SetAside(file, problem)) {
             notReplaced_ = "is damaged and could not be moved aside";
         }
@@ -242,24 +246,45 @@ Preferences::LoadResult Preferences::Load() {
     return LoadResult::Loaded;
 }
 
-bool Preferences::Save() const {
-    const fs::path file = FilePath();
-    if (notReplaced_) {
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT) {
-            Log::Error("not saving preferences: " + file.string() + " " + *notReplaced_ +
-                       " when the game started, and is left as it is");
-            return false;
-        }
+bool Preferences::LoadText(std::string_view text, std::string& problem) {
+    values_.clear();
+    others_ = nlohmann::json::object();
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded()) {
+        problem = "not valid JSON";
+        return false;
     }
+    if (!FromJson(document, values_, others_, problem)) {
+        values_.clear();
+        others_ = nlohmann::json::object();
+        return false;
+    }
+    return true;
+}
+
+std::string Preferences::Text() const {
     nlohmann::json document = others_;
     nlohmann::json known = ToJson();
     document["ints"] = std::move(known["ints"]);
     document["strings"] = std::move(known["strings"]);
     // Strings are stored as given; bytes that are not UTF-8 would make the JSON invalid, so they
     // are written as U+FFFD rather than failing the whole save.
-    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    return WriteFileAtomic(file, text);
+    return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool Preferences::Save() {
+    const fs::path file = FilePath();
+    if (notReplaced_) {
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) == 0 || errno != ENOENT) {
+            Log::Error("not saving preferences: " + file.string() + " " + *notReplaced_ +
+                       " when the game started, and is left as it is");
+            saveFailed_ = true;
+            return false;
+        }
+    }
+    saveFailed_ = !WriteFileAtomic(file, Text());
+    return !saveFailed_;
 }
 
 }  // namespace pm

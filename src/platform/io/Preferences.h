@@ -20,7 +20,11 @@
 // player's coins. Once nothing stands there any more, or after a Load() that succeeds, saving
 // works again.
 //
-// Changes live in memory until Save(), which replaces the file atomically. Main thread only.
+// Changes live in memory until Save(), which replaces the file atomically. A Save() that cannot
+// write (a full disk, say) keeps everything in memory and leaves the store failing (SaveFailed()):
+// from then on every change writes again at once, and so does every Save(), until one gets
+// through, so the coins of a game won on a full disk reach the file as soon as there is room.
+// Main thread only.
 #pragma once
 
 #include <filesystem>
@@ -62,9 +66,19 @@ public:
     // Replaces what is in memory with the file's content (empty when there is no usable file).
     LoadResult Load();
     // Writes every key to the file atomically. False after a Log::Error when it cannot, or when the
-    // last Load() could not read what stands at the path; the old file is then unchanged. Not
-    // [[nodiscard]]: game code saves and moves on, the log tells.
-    bool Save() const;
+    // last Load() could not read what stands at the path; the old file is then unchanged and the
+    // store is failing until a write succeeds. Not [[nodiscard]]: game code saves and moves on;
+    // the log tells, and the game tells the player once (SaveFailed()).
+    bool Save();
+    // True from a Save() that could not write until one that could (or a Load()): what is in
+    // memory is not all on disk.
+    bool SaveFailed() const { return saveFailed_; }
+
+    // The reader and writer of the file's text, without the file: LoadText replaces what is in
+    // memory with the text's content, or empties it and gives the reason when the text is
+    // damaged; Text() is what Save() writes, which LoadText reads back as it was.
+    bool LoadText(std::string_view text, std::string& problem);
+    std::string Text() const;
 
     // Every key with its value, in the file's shape, keys sorted (the scripted-run dump uses it).
     nlohmann::json ToJson() const;
@@ -88,6 +102,9 @@ private:
     nlohmann::json others_ = nlohmann::json::object();  // unknown top-level members, kept for Save
     // Why the last Load() left the file alone; while something stands at the path, Save refuses.
     std::optional<std::string> notReplaced_;
+    bool saveFailed_ = false;
+    // A change: written at once while the store is failing.
+    void Changed();
 };
 
 }  // namespace pm
