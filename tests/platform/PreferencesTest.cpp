@@ -176,6 +176,31 @@ TEST(Preferences, DamagedFileIsKeptAsideAndPreferencesStartEmpty) {
     }
 }
 
+// Nesting is refused before it is built: a copy of a deep member (kept to be written back) would
+// go one call deeper a level, and 200,000 levels (400 kB) overflowed the stack at every start.
+TEST(Preferences, DeeplyNestedMembersMakeTheFileDamaged) {
+    const auto nested = [](int levels) {
+        return R"({"ints": {"Coins": 5}, "later": )" + std::string(levels, '[') + std::string(levels, ']') +
+               "}";
+    };
+    test::TempFolder folder;
+    WriteWithStream(folder.path() / "prefs.json", nested(31));  // 32 levels with the top
+    test::LogRecorder log;
+    Preferences prefs(folder.path());
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Loaded);
+    EXPECT_EQ(prefs.GetInt("Coins"), 5);
+    ASSERT_TRUE(prefs.Save());  // the member is written back, and reads again
+    ASSERT_EQ(prefs.Load(), Preferences::LoadResult::Loaded);
+    EXPECT_EQ(prefs.GetInt("Coins"), 5);
+    for (const int levels : {32, 200000}) {
+        WriteWithStream(folder.path() / "prefs.json", nested(levels));
+        EXPECT_EQ(prefs.Load(), Preferences::LoadResult::Damaged) << levels;
+        EXPECT_FALSE(prefs.HasKey("Coins")) << levels;
+        EXPECT_NE(log.lines.back().second.find("nested more than 32 levels"), std::string::npos)
+            << log.lines.back().second;
+    }
+}
+
 TEST(Preferences, LaterDamageDoesNotOverwriteEarlierDamagedCopy) {
     test::TempFolder folder;
     WriteWithStream(folder.path() / "prefs.json", "first bad");

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr const char* kFileName = "prefs.json";
 // Preferences are a few kilobytes; a file far larger than that is not ours.
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+// The store's own members are two levels deep; the others (a later version's) get some room.
+constexpr int kMaxDepth = 32;
 
 }  // namespace
 
@@ -249,9 +251,17 @@ Preferences::LoadResult Preferences::Load() {
 bool Preferences::LoadText(std::string_view text, std::string& problem) {
     values_.clear();
     others_ = nlohmann::json::object();
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) {
-        problem = "not valid JSON";
+    // Nothing deeper than kMaxDepth is built: members the store does not know are copied and
+    // written back, and a copy (as the writing) goes one call deeper for every level.
+    bool tooDeep = false;
+    const auto shallow = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        tooDeep = tooDeep || depth >= kMaxDepth;  // the top level is at depth 0
+        return !tooDeep;
+    };
+    const nlohmann::json document = nlohmann::json::parse(text, shallow, /*allow_exceptions=*/false);
+    if (document.is_discarded() || tooDeep) {
+        problem =
+            tooDeep ? "nested more than " + std::to_string(kMaxDepth) + " levels deep" : "not valid JSON";
         return false;
     }
     if (!FromJson(document, values_, others_, problem)) {

@@ -7,11 +7,11 @@
 //   { "ints": { "Coins": 120, "Sound": 1 }, "strings": { "Language": "en" } }
 //
 // Either member may be missing; other top-level members (written by a later version, or by hand)
-// are kept and written back by Save(). Anything else — bad JSON, a non-object, an int member that
-// is not a whole number in the 32-bit range, a string member that is not a string, one key in
-// both maps — makes the file damaged: Load() renames it aside to prefs.json.damaged-<n> (the first
-// unused n from 1 to 999, then a name with the date and time; an existing file is never
-// replaced), logs a warning and starts empty.
+// are kept and written back by Save(). Anything else — bad JSON, a non-object, nesting more than
+// 32 levels deep, an int member that is not a whole number in the 32-bit range, a string member
+// that is not a string, one key in both maps — makes the file damaged: Load() renames it aside to
+// prefs.json.damaged-<n> (the first unused n from 1 to 999, then a name with the date and time; an existing
+// file is never replaced), logs a warning and starts empty.
 //
 // A file that cannot be read at all — no permission, a read error, anything but a regular file
 // (a folder, a FIFO, a device, a symbolic link), or a damaged file that could not be moved aside
