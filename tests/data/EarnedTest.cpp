@@ -32,10 +32,7 @@ constexpr const char* kTimer = "Canvas/SafeArea/TopBar/Timer";
 struct EarnedTest : GameSceneFixture {
     void SetUp() override {
         GameSceneFixture::SetUp();
-        GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
-        world->RegisterScene("MainMenu", BuildMenuScene);
-        Preferences::Instance().SetInt("FirstGame", 1);
-        data->dataHolder = LoadBuiltInCatalogue();
+        WithMenu();
     }
     GameManager& Game() {
         GameManager* gm = GameManager::Instance();

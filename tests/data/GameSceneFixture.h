@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/PuzzlePiece.h"
+#include "data/AppScenes.h"
 #include "data/GameScene.h"
 #include "framework/SingletonExecutionManager.h"
 #include "platform/core/GameObject.h"
@@ -23,7 +24,9 @@
 #include "platform/ui/UiCanvas.h"
 #include "platform/ui/UiRect.h"
 #include "play/GameManager.h"
+#include "saves/Catalogue.h"
 #include "saves/PersistantData.h"
+#include "saves/SaveImportedManager.h"
 
 namespace pm {
 
@@ -68,6 +71,15 @@ struct GameSceneFixture : ::testing::Test {
         DataFolder::ClearOverride();
         std::filesystem::remove_all(dir);
         Log::SetEcho(true);
+    }
+
+    // The rest of the player's road around a game: the menu to go back to, the built-in catalogue
+    // and the saved lists' manager, for a player who has seen the first-game card.
+    void WithMenu() {
+        GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
+        world->RegisterScene("MainMenu", BuildMenuScene);
+        Preferences::Instance().SetInt("FirstGame", 1);
+        data->dataHolder = LoadBuiltInCatalogue();
     }
 
     // A picture of one colour, for boards whose pixels do not matter.

@@ -186,10 +186,7 @@ TEST_F(SoundEventsTest, PlayingNeverHoldsAFrameUp) {
 struct RestoredJoinsTest : GameSceneFixture {
     void SetUp() override {
         GameSceneFixture::SetUp();
-        GameObject::Create("SaveImportedManager").AddComponent<SaveImportedManager>();
-        world->RegisterScene("MainMenu", BuildMenuScene);
-        Preferences::Instance().SetInt("FirstGame", 1);
-        data->dataHolder = LoadBuiltInCatalogue();
+        WithMenu();
         SoundToggle::StartSoundEffects();
     }
     void TearDown() override {
