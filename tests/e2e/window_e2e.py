@@ -57,8 +57,15 @@ class Run:
                           "wait 120\n")
         env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
         env.pop("SDL_VIDEODRIVER", None)
-        self.proc = subprocess.Popen([binary, "--data-dir", str(data_dir), "--script", str(script)] + list(extra),
-                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # The system's OpenGL driver is unloaded before the sanitizers' leak check runs, and what it
+        # keeps then has no module name a suppression could match: the headless runs check leaks.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+        # The log goes to a file: a pipe nobody reads while the game runs could fill and stop it.
+        self.log = work / f"{name}.log"
+        with open(self.log, "w") as sink:
+            self.proc = subprocess.Popen([binary, "--data-dir", str(data_dir), "--script", str(script)] + list(extra),
+                                         env=env, stdout=subprocess.DEVNULL, stderr=sink)
         self.env = env
         deadline = time.time() + 60
         while not (work / (name + ".json")).exists():
@@ -91,7 +98,7 @@ class Run:
         return self.stderr()
 
     def stderr(self):
-        return self.proc.stderr.read() if self.proc.poll() is not None else ""
+        return self.log.read_text()
 
 
 def on_screen(rect):

@@ -221,10 +221,12 @@ void InstallCrashHandler() {
     // handler.
     void* warmUp[2];
     (void)::backtrace(warmUp, 2);
-    static std::vector<char> altStack(64 * 1024);
+    // The handler's own stack lives as long as the process: a crash (or the leak checker's abort)
+    // after the exit handlers ran must not find it freed.
+    alignas(16) static char altStack[64 * 1024];
     stack_t stack{};
-    stack.ss_sp = altStack.data();
-    stack.ss_size = altStack.size();
+    stack.ss_sp = altStack;
+    stack.ss_size = sizeof altStack;
     (void)::sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = OnCrashSignal;
